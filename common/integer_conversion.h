@@ -1,0 +1,39 @@
+// Turning reals into the program's integer fields.
+//
+// A real becomes an integer by truncation toward zero, and a field keeps the
+// low bits of that integer (Escala 70000 is 4464 in a 16-bit field).  Done
+// with fmod so that huge values, infinities and NaN never reach an
+// undefined conversion: those give the low bits of the exact truncated
+// value, and 0 for a value that is not finite.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace common {
+
+inline std::int64_t LowBitsOfTruncated(double x, double modulus) {
+  if (!std::isfinite(x)) return 0;
+  double r = std::fmod(std::trunc(x), modulus);  // exact, sign of x
+  if (r < 0) r += modulus;
+  return static_cast<std::int64_t>(r);
+}
+
+inline std::int16_t TruncToInt16(double x) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(LowBitsOfTruncated(x, 65536.0)));
+}
+
+inline std::int32_t TruncToInt32(double x) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(LowBitsOfTruncated(x, 4294967296.0)));
+}
+
+// Truncation toward zero without wrapping, for range checks of values as
+// they were read: the result is clamped to the 64-bit range, NaN gives 0.
+inline std::int64_t TruncClamped(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 9.2e18) return INT64_MAX;
+  if (x <= -9.2e18) return INT64_MIN;
+  return static_cast<std::int64_t>(x);
+}
+
+}  // namespace common

@@ -1,0 +1,102 @@
+#include "engine/integration_step.h"
+
+#include <cmath>
+
+#include "common/integer_conversion.h"
+
+namespace engine {
+
+namespace {
+
+// The pending exclusion of a walk: the next pool entry, as a body index.
+// Reading stops at the end of the pool; past it nothing is excluded.
+int NextExclusion(const Engine& e, int& slot) {
+  if (slot < 1 || slot >= kListPoolSlots) return e.Environment.NumBodys;
+  int p = common::TruncToInt16(e.Pool.Slot[slot]);
+  ++slot;
+  return p;
+}
+
+}  // namespace
+
+void ComputeAccelerations(Engine& e, int first, int last) {
+  const int n = e.Environment.NumBodys;
+  const int dims = e.Environment.SpaceDimension;
+  const int fields = e.Environment.NumCampos;
+  for (int i = first; i < last; ++i) {
+    BodyRecord& bi = e.BodyTable[i];
+    const float* pi = CurrentPosition(e, bi);
+    float* acc = bi.Acceleration;
+    acc[0] = 0.0f;
+    if (dims > 1) acc[1] = 0.0f;
+    if (dims > 2) acc[2] = 0.0f;
+
+    int slot = bi.ExclusionStart;
+    int pending = n;
+    if (slot != 0) pending = NextExclusion(e, slot);
+
+    for (int j = 0; j < n; ++j) {
+      if (j != i && j != pending) {
+        const BodyRecord& bj = e.BodyTable[j];
+        const float* pj = CurrentPosition(e, bj);
+        float d0 = static_cast<float>(static_cast<double>(pi[0]) - pj[0]);
+        float d1 = dims > 1 ? static_cast<float>(static_cast<double>(pi[1]) - pj[1]) : 0.0f;
+        float d2 = dims > 2 ? static_cast<float>(static_cast<double>(pi[2]) - pj[2]) : 0.0f;
+        double sum = static_cast<double>(d0) * d0 + static_cast<double>(d1) * d1;
+        sum = sum + static_cast<double>(d2) * d2;
+        float r = static_cast<float>(std::sqrt(sum));
+        if (r != 0.0f) {
+          for (int f = 0; f < fields; ++f) {
+            int c = bj.FieldKind[f];
+            if (c < 0 || c >= kLawCount) continue;  // Null: no interaction in this field
+            float g = static_cast<float>(e.LawTable[c](e, i, j, f, r));
+            acc[0] = static_cast<float>(acc[0] + (static_cast<double>(g) * d0) / r);
+            if (dims > 1) acc[1] = static_cast<float>(acc[1] + (static_cast<double>(g) * d1) / r);
+            if (dims > 2) acc[2] = static_cast<float>(acc[2] + (static_cast<double>(g) * d2) / r);
+          }
+        }
+      }
+      // The walk moves on only past the entry it was waiting for, so the
+      // list must ascend; a body that lists itself passes that entry here.
+      if (j == pending) pending = NextExclusion(e, slot);
+    }
+  }
+}
+
+void MoveBodies(Engine& e) {
+  const int n = e.Environment.NumBodys;
+  const int dims = e.Environment.SpaceDimension;
+  const double dt = e.Environment.IncTemporal;
+  const double kick = e.FirstStep == 1 ? dt / 2 : dt;
+  for (int i = 0; i < n; ++i) {
+    BodyRecord& b = e.BodyTable[i];
+    const float* p = CurrentPosition(e, b);
+    const float* v = CurrentVelocity(e, b);
+    float* pn = NewPosition(e, b);
+    float* vn = NewVelocity(e, b);
+    for (int k = 0; k < dims; ++k) {
+      vn[k] = static_cast<float>(v[k] + kick * b.Acceleration[k]);
+      pn[k] = static_cast<float>(p[k] + dt * vn[k]);
+    }
+  }
+  e.CurrentBuffer = static_cast<std::int16_t>(1 - e.CurrentBuffer);
+}
+
+void IntegrationStep(Engine& e) {
+  ComputeAccelerations(e, 0, e.Environment.NumBodys);
+  MoveBodies(e);
+}
+
+int StateIsFinite(const Engine& e) {
+  const int dims = e.Environment.SpaceDimension;
+  for (int i = 0; i < e.Environment.NumBodys; ++i) {
+    const BodyRecord& b = e.BodyTable[i];
+    const float* p = e.CurrentBuffer ? b.PositionA : b.PositionB;
+    const float* v = e.CurrentBuffer ? b.VelocityA : b.VelocityB;
+    for (int k = 0; k < dims; ++k)
+      if (!std::isfinite(p[k]) || !std::isfinite(v[k])) return 0;
+  }
+  return 1;
+}
+
+}  // namespace engine

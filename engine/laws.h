@@ -1,0 +1,31 @@
+// The five interaction laws and the law table through which the
+// integration step calls them.
+#pragma once
+
+#include "engine/model.h"
+
+namespace engine {
+
+constexpr double kGravityConstant = -6.67e-11;  // the sign makes gravity a pull
+constexpr double kCoulombConstant = 8.99e9;
+
+// Each returns the signed magnitude of the acceleration that body j gives
+// body i through field f at distance r (> 0): positive pushes i away from j.
+double LawGrav(const Engine& e, int i, int j, int f, float r);
+double LawCoulomb(const Engine& e, int i, int j, int f, float r);
+double LawElast(const Engine& e, int i, int j, int f, float r);
+double LawUnitA(const Engine& e, int i, int j, int f, float r);
+double LawUnitR(const Engine& e, int i, int j, int f, float r);
+
+// Indexed by LawCode.
+constexpr LawFunction kLawFunctions[kLawCount] = {LawGrav, LawCoulomb, LawElast, LawUnitA, LawUnitR};
+
+// Fills the engine's LawTable in the order of the code.
+void FillLawTable(Engine& e);
+
+// The spring search of LawElast on its own: the list entry (k, L) of body
+// i's list in field f for partner j.  Returns 1 and sets k and L when a
+// triple names j; 0 when the list does not (or is no well-formed list).
+int FindSpring(const Engine& e, int i, int j, int f, float& k, float& restLength);
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+// The one interface through which the viewer draws, writes, reads and
+// waits.  The viewer's logic never sees a window system: back ends (a
+// window, a headless framebuffer, the tests' recording screen) stand
+// behind this class.
+//
+// Coordinates follow the PC graphics library the viewer was designed for:
+// pixel operations take coordinates relative to the drawing origin and are
+// drawn only inside the clip region; text positions are 1-based rows and
+// columns of 8-pixel-wide cells, and a position off the screen is moved to
+// the nearest row and column on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace screen {
+
+// The value that stands for the video mode that was active at start-up.
+constexpr int kStartupMode = -1;
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+
+  // Sets graphics mode 6 (640 x 200, 2 colours), 14 (640 x 200, 16) or 18
+  // (640 x 480, 16), or gives back the start-up mode.  Returns non-zero when
+  // the mode is set, 0 when it cannot be.  Resets the drawing origin to
+  // (0, 0), the clip region to the whole screen and clears the screen.
+  virtual int SetVideoMode(int mode) = 0;
+
+  // Drawing colour; a colour above the mode's highest is taken as the highest.
+  virtual void SetColor(int colour) = 0;
+  virtual int GetColor() const = 0;
+
+  virtual void PutPixel(int x, int y) = 0;
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LineTo(int x, int y) = 0;
+  // Border only when filled is 0, the whole rectangle otherwise.
+  virtual void Rectangle(int x1, int y1, int x2, int y2, int filled) = 0;
+  // Makes the physical rectangle the clip region and moves the drawing
+  // origin to its top-left corner.
+  virtual void SetViewport(int x1, int y1, int x2, int y2) = 0;
+
+  // Text position, 1-based; also where WriteLine writes and typed input shows.
+  virtual void SetTextPosition(int row, int column) = 0;
+  virtual void SetTextColor(int colour) = 0;
+  // Graphics text output: UTF-8 text at the text position in the text
+  // colour, in opaque character cells, not confined to the clip region.
+  virtual void OutText(std::string_view text) = 0;
+  // What a console program writes to standard output while the graphics
+  // mode is up: the text at the text position, then a line end.
+  virtual void WriteLine(std::string_view text) = 0;
+
+  // Reads one typed line (at most maxBytes bytes, without its line end),
+  // echoing it at the text position.  Returns 1 when a line was read, 0 when
+  // there is no more input (end of standard input, or the window closed).
+  virtual int ReadLine(std::string& line, int maxBytes) = 0;
+  // Waits for one key and discards it.  Returns 0 when no key will ever
+  // come (the window closed), 1 otherwise.
+  virtual int ReadKey() = 0;
+
+  // The process clock, milliseconds since the program started.
+  virtual std::int64_t Milliseconds() = 0;
+  // Called from inside busy waits so a window stays responsive and shows
+  // the picture.  Returns 0 when the user has closed the window.
+  virtual int KeepAlive() = 0;
+
+  // Saves the screen as a PNG at its native size; returns 1 on success.
+  virtual int SaveImage(const std::string& path) = 0;
+};
+
+}  // namespace screen

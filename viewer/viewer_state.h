@@ -1,0 +1,131 @@
+// The viewer's program-wide state: one record, so a test can build a fresh
+// viewer and run any step on it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "viewer/movement_input.h"
+#include "viewer/screen/screen.h"
+
+namespace viewer {
+
+using TokenCode = std::int16_t;
+
+// ---- Command line -------------------------------------------------------
+
+enum AdapterCode : int { kNoAdapter = 0, kCga = 1, kEga = 2, kVga = 3 };
+
+struct ViewerOptions {
+  std::string ProgramName;        // as started, upper-cased (letters a to z)
+  std::string MovementFileName;   // the whole first plain argument
+  int AdapterChoice = kNoAdapter;
+  int TechMessages = 0;
+  // The project's long options.
+  int Headless = 0;               // --headless
+  std::string PngFile;            // --png=FILE
+  std::string ScriptFile;         // --script=FILE
+  int Scale = 0;                  // --scale=N, 0 = the largest that fits
+};
+
+// ---- Movement file and frame store ---------------------------------------
+
+struct ViewerEnvironment {
+  std::int32_t Ciclos = 0;
+  float IncTemporal = 0.0f;
+  std::int16_t SpaceDimension = 0;
+  std::int16_t NumBodys = 0;
+  std::int16_t Steep = 1;
+};
+
+struct FreeDeleter {
+  void operator()(float* p) const { std::free(p); }
+};
+
+// Frame-major, then body, then coordinate: coordinate d of body b in frame
+// f is element (f * NumBodys + b) * SpaceDimension + d.
+struct FrameStore {
+  std::unique_ptr<float[], FreeDeleter> Elements;  // zero-filled when reserved
+  std::int64_t ElementCount = 0;
+  std::int32_t ReservedFrames = 0;
+  std::int32_t StoredFrames = 0;
+};
+
+struct MovementScannerState {
+  TokenCode CurrentToken = 0;
+};
+
+// ---- Display --------------------------------------------------------------
+
+struct DisplayProfile {
+  std::int16_t VideoMode;
+  std::int16_t PromptRow;
+  std::int16_t MaxX;
+  std::int16_t MaxY;
+  std::int16_t InitialCentreX;
+  std::int16_t InitialCentreY;
+  std::int16_t FrameColour;
+};
+
+struct ViewSettings {
+  std::int16_t Escala = 10;
+  std::int16_t CentroX = 0;
+  std::int16_t CentroY = 0;
+  std::int32_t Retardo = 0;
+  std::int16_t Steep = 1;
+  std::int16_t Marca = 0;
+  std::int16_t LocateRow = 2;
+  std::int16_t LocateColumn = 2;
+  std::int16_t CurrentColour = 0;
+  float OjoX = 10.0f;
+  float OjoY = 10.0f;
+  float OjoZ = 10.0f;
+  float AxisHalfLength = 0.0f;
+};
+
+struct Projection {
+  float Horizontal = 1.0f;
+  float Vertical = 1.0f;
+};
+
+// ---- Console ---------------------------------------------------------------
+
+constexpr int kConsoleLineBytes = 59;  // typed characters that fit the line
+
+struct CommandScannerState {
+  std::string ConsoleLine;
+  int ScanPosition = 0;
+  TokenCode CurrentToken = 0;
+  int ErrorFlag = 0;
+};
+
+// ---- The whole viewer -------------------------------------------------------
+
+struct Viewer {
+  ViewerOptions Options;
+  std::FILE* Console = stdout;   // the program's messages outside the screen
+
+  MovementInput MovementFile;
+  MovementScannerState MovementScanner;
+  ViewerEnvironment Environment;
+  FrameStore Store;
+
+  // The one number register that the movement reader and the console's
+  // scanner both fill.
+  float LastNumber = 0.0f;
+
+  const DisplayProfile* Profile = nullptr;
+  ViewSettings Settings;
+  Projection Eye;
+  CommandScannerState Command;
+  std::vector<std::string> ScriptLines;  // console lines still to run first
+  std::size_t NextScriptLine = 0;
+
+  screen::Screen* Screen = nullptr;  // the display back end, set up by step 6
+};
+
+}  // namespace viewer
