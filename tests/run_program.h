@@ -1,0 +1,41 @@
+// For end-to-end tests: runs a built program in a folder of its own, the
+// way a user runs it from a shell, and captures what it writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct RunResult {
+  int ExitCode = -1;     // the exit code, or 128 + signal when it was killed
+  std::string Out;       // standard output, byte for byte
+  std::string Err;       // standard error
+};
+
+// Runs program with args (argument 0 is program itself) in workdir, giving
+// it input on standard input (closed after it), with an optional
+// environment override list of "NAME=VALUE" entries added to ours.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workdir, const std::string& input = "",
+                     const std::vector<std::string>& extraEnvironment = {});
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+}  // namespace testing_support
