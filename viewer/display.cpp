@@ -1,0 +1,114 @@
+#include "viewer/display.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "viewer/option_console.h"
+#include "viewer/playback.h"
+
+namespace viewer {
+namespace {
+
+struct MenuEntry {
+  std::int16_t Row;
+  const char* Text;
+};
+
+// The menu panel, top to bottom; Quit and Escala work but are not listed.
+constexpr MenuEntry kMenu[] = {
+    {2, "OPCIONES"}, {4, "Cls"},      {5, "MovSis"},   {6, "Steep"},
+    {7, "Retardo"},  {8, "Marca"},    {9, "CentroX"},  {10, "CentroY"},
+    {11, "Locate"},  {12, "Print"},   {13, "Wait"},    {14, "Color"},
+    {15, "OjoX"},    {16, "OjoY"},    {17, "OjoZ"},    {18, "Ejes"},
+};
+constexpr int kMenuColumn = 71;
+
+// The script's lines, without their line ends, to run before any typed line.
+int ReadScript(Viewer& v) {
+  v.ScriptLines.clear();
+  v.NextScriptLine = 0;
+  if (v.Options.ScriptFile.empty()) return 0;
+  std::ifstream in(v.Options.ScriptFile, std::ios::binary);
+  if (!in) {
+    std::fprintf(v.Console, " ERROR - No puedo leer el guion %s\n", v.Options.ScriptFile.c_str());
+    return 1;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    v.ScriptLines.push_back(line);
+  }
+  if (in.bad()) {
+    std::fprintf(v.Console, " ERROR - No puedo leer el guion %s\n", v.Options.ScriptFile.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const DisplayProfile* FindDisplayProfile(int adapterChoice) {
+  if (adapterChoice < kCga || adapterChoice > kVga) return nullptr;
+  return &kDisplayProfiles[adapterChoice - kCga];
+}
+
+void SetStartingViewSettings(Viewer& v) {
+  ViewSettings& s = v.Settings;
+  s.Escala = 10;
+  s.Marca = 0;
+  s.Steep = 1;
+  s.LocateRow = 2;
+  s.LocateColumn = 2;
+  s.Retardo = 0;
+  s.OjoZ = 10.0f;
+  s.OjoY = 10.0f;
+  s.OjoX = 10.0f;
+  RecomputeNormalisers(v);
+  s.CentroX = v.Profile->InitialCentreX;
+  s.CentroY = v.Profile->InitialCentreY;
+  s.CurrentColour = v.Profile->FrameColour;
+}
+
+void DrawLayout(Viewer& v) {
+  screen::Screen& sc = *v.Screen;
+  const int mx = v.Profile->MaxX;
+  const int my = v.Profile->MaxY;
+  sc.SetColor(v.Profile->FrameColour);
+  sc.Rectangle(0, 0, mx, my, 0);
+  sc.Rectangle(2, 2, mx - 2, my - 2, 0);
+  sc.MoveTo(mx - 90, 2);
+  sc.LineTo(mx - 90, my - 2);
+  sc.MoveTo(2, my - 36);
+  sc.LineTo(mx - 90, my - 36);
+  sc.SetViewport(3, 3, mx - 91, my - 37);
+  for (const MenuEntry& entry : kMenu) {
+    sc.SetTextPosition(entry.Row, kMenuColumn);
+    sc.WriteLine(entry.Text);
+  }
+}
+
+int RunDisplay(Viewer& v) {
+  v.Profile = FindDisplayProfile(v.Options.AdapterChoice);
+  if (v.Profile == nullptr) return 1;
+  SetStartingViewSettings(v);
+  if (ReadScript(v)) return 1;
+  if (v.Screen->SetVideoMode(v.Profile->VideoMode) == 0) {
+    std::fprintf(v.Console, "\n\nERROR: no puedo inicializar la pantalla de video.\n");
+    return 1;
+  }
+  DrawLayout(v);
+  RunConsole(v);
+  int saved = 1;
+  if (!v.Options.PngFile.empty()) saved = v.Screen->SaveImage(v.Options.PngFile);
+  v.Screen->SetVideoMode(screen::kStartupMode);
+  if (!saved) {
+    std::fprintf(stderr, " ERROR - No puedo guardar la imagen %s\n", v.Options.PngFile.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace viewer
