@@ -1,0 +1,58 @@
+// The fast form of one integration cycle: the acceleration phase split over
+// threads and, where the processor has AVX2, vectorised across the
+// accelerated bodies.  It gives the same Acceleration bits as the plain
+// ComputeAccelerations for every thread count and on every path, because
+// each body still adds its contributions in ascending order of the acting
+// body, field by field, rounding exactly where the plain step rounds.
+#pragma once
+
+#include <vector>
+
+#include "engine/model.h"
+
+namespace engine {
+
+enum class KernelPath { kChoose, kPortable, kAvx2 };
+
+// Per-cycle copy of what the inner loop reads, laid out by quantity so the
+// vector code loads it directly.  Reals are held as doubles, the precision
+// the step computes in; every value is exactly the single-precision input
+// or a product the plain step forms the same way for every pair.
+struct KernelInput {
+  int Count = 0;
+  int Dimensions = 0;
+  int Fields = 0;
+  std::vector<double> X, Y, Z;       // current positions (0 beyond the dimension)
+  std::vector<double> Mass;          // m(b) of the accelerated body
+  std::vector<double> Receiver;      // q(i) for field f at [f * Count + i]
+  std::vector<double> Actor;         // the acting body's law factor at [f * Count + j]
+  std::vector<std::int16_t> Code;    // the acting body's law at [f * Count + j]
+};
+
+// Fills in from the current buffers of e.
+void PrepareKernelInput(const Engine& e, KernelInput& in);
+
+// Phase 1 for bodies first .. last-1 over prepared input, one body at a time.
+void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last);
+
+// The same, four bodies to a register; first must be a multiple of the
+// block the kernel works on (kAvx2Block), last may be anything.
+void Avx2Accelerations(Engine& e, const KernelInput& in, int first, int last);
+constexpr int kAvx2Block = 8;
+
+// 1 when this processor runs the AVX2 path.
+int Avx2Available();
+
+// The number of threads a cycle of e uses: Engine::Threads when set, else
+// every hardware thread once the system has pairs enough to gain from them.
+int ChooseThreadCount(const Engine& e);
+
+// Phase 1 for all bodies on the given path and number of threads.  Returns
+// 1 when the AVX2 path is asked for on a processor without it, else 0.
+int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads);
+
+// One whole cycle: the fast phase 1 on the chosen path and threads, then
+// MoveBodies.
+void AdvanceCycle(Engine& e);
+
+}  // namespace engine
