@@ -1,0 +1,46 @@
+// rundavex: loads a movement file whole and hands it to the display and
+// its console.  Eight steps in a fixed order; the first that fails ends the
+// program with its own number as the exit code.
+#include <cstdio>
+#include <memory>
+
+#include "viewer/display.h"
+#include "viewer/frame_store.h"
+#include "viewer/movement_file.h"
+#include "viewer/movement_reader.h"
+#include "viewer/screen/backends.h"
+#include "viewer/viewer_options.h"
+#include "viewer/viewer_state.h"
+
+namespace {
+
+int ShowDisplay(viewer::Viewer& v) {
+  std::unique_ptr<screen::Screen> backEnd =
+      v.Options.Headless
+          ? screen::CreateHeadlessScreen(stdin)
+          : screen::CreateWindowScreen("RUNDAVEX - " + v.Options.MovementFileName, v.Options.Scale);
+  v.Screen = backEnd.get();
+  int result = viewer::RunDisplay(v);
+  v.Screen = nullptr;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  viewer::Viewer v;
+  v.Console = stdout;
+  std::fprintf(v.Console, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n");
+  std::fprintf(v.Console, " Julio-1994, v1.1\n\n");
+
+  if (viewer::ReadViewerOptions(v, argc, argv)) return 1;
+  if (viewer::OpenMovementFile(v)) return 2;
+  if (viewer::ReadMovementEnvironment(v)) return 3;
+  if (viewer::ReserveFrameStore(v)) return 4;
+  if (viewer::ReadMovements(v)) return 5;
+  std::fflush(v.Console);
+  if (ShowDisplay(v)) return 6;
+  if (viewer::ReleaseFrameStore(v)) return 7;
+  if (viewer::CloseMovementFile(v)) return 8;
+  return 0;
+}

@@ -1,0 +1,31 @@
+// The movement reader: the environment block into v.Environment (step 3)
+// and the movement block into the frame store (step 5).
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/viewer_state.h"
+
+namespace viewer {
+
+// Step 3: "DefEntorno" "=" "{" entries "}".  Returns 0, or 1 when the
+// block is not opened or not closed, or when Steep is below 1.
+int ReadMovementEnvironment(Viewer& v);
+
+// One entry of the environment block, with the current token on it.
+void AssignViewerKey(Viewer& v);
+
+// Step 5: "MovSistema" "=" "{" Ciclos records "}".  Needs the frame store
+// reserved.  Returns 0, or 1 when the block is not opened or not closed,
+// or when the input ends inside it.
+int ReadMovements(Viewer& v);
+
+// These return 1 when the input has ended inside the record (the message
+// has been written), 0 otherwise.
+int ReadRecord(Viewer& v, std::int32_t frame);
+int ReadPosition(Viewer& v, std::int32_t frame, int body);
+// Passes over one record whose opening brace is the current token,
+// counting braces without reading the numbers.
+int SkipRecord(Viewer& v);
+
+}  // namespace viewer

@@ -1,0 +1,56 @@
+// The movement scanner: the tokens of a movement file.  Simpler than the
+// engine's source scanner: no comments, no line numbers, and its message
+// names neither file nor line.
+#pragma once
+
+#include <string_view>
+
+#include "viewer/viewer_state.h"
+
+namespace viewer {
+
+constexpr TokenCode kEndOfInput = -1;
+constexpr TokenCode kUnknownToken = 0;
+constexpr TokenCode kNumberToken = 248;   // its value is in Viewer::LastNumber
+constexpr TokenCode kDefEntorno = 255;
+constexpr TokenCode kMovSistema = 254;
+constexpr TokenCode kNumBodys = 253;
+constexpr TokenCode kSpaceDimension = 251;
+constexpr TokenCode kIncTemporal = 250;
+constexpr TokenCode kCiclos = 249;
+constexpr TokenCode kSteep = 247;
+
+// Words longer than this are never keywords.
+constexpr int kMovementWordBytes = 29;
+
+struct MovementKeyword {
+  const char* Name;
+  TokenCode Code;
+};
+
+// Searched in this order; the empty entry ends it.
+constexpr MovementKeyword MovementKeywordTable[] = {
+    {"DefEntorno", kDefEntorno},
+    {"MovSistema", kMovSistema},
+    {"Ciclos", kCiclos},
+    {"IncTemporal", kIncTemporal},
+    {"SpaceDimension", kSpaceDimension},
+    {"NumBodys", kNumBodys},
+    {"Steep", kSteep},
+    {"", 0},
+};
+
+// The code of the keyword equal to word, letters compared without regard
+// to case; 0 when there is none.
+TokenCode LookupMovementKeyword(std::string_view word);
+
+// Reads the next token of v.MovementFile into v.MovementScanner.CurrentToken
+// (a number's value into v.LastNumber).
+void NextMovementToken(Viewer& v);
+
+// When the current token is code, moves on to the next one and returns 0.
+// Otherwise writes " ERROR - Se esperaba '%c'" (no line end) with the low
+// byte of code, keeps the current token and returns 1.
+int ExpectMovementToken(Viewer& v, TokenCode code);
+
+}  // namespace viewer

@@ -1,0 +1,151 @@
+#include "viewer/viewer_options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace viewer {
+
+namespace {
+
+struct AdapterOption {
+  char Letter;
+  int Code;
+  const char* Line;
+};
+
+constexpr AdapterOption kAdapterOptions[] = {
+    {'c', kCga, " Seleccionada CGA\n"},
+    {'e', kEga, " Seleccionada EGA\n"},
+    {'v', kVga, " Seleccionada VGA\n"},
+};
+
+int FoldLetter(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+std::string UpperCased(const char* text) {
+  std::string s = text ? text : "";
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+int RefuseLongOption(const char* what, std::string_view arg) {
+  std::fprintf(stderr, "rundavex: %s %.*s\n", what, static_cast<int>(arg.size()), arg.data());
+  return 1;
+}
+
+// A whole number of at least 1 that fits an int, nothing else.
+int ReadScale(std::string_view text, int& scale) {
+  int value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first == last || *first < '0' || *first > '9') return 1;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || value < 1) return 1;
+  scale = value;
+  return 0;
+}
+
+// The project's own options: "--" and a name, some with "=VALUE".
+int ReadLongOption(ViewerOptions& o, std::string_view arg) {
+  std::string_view name = arg.substr(2);
+  std::string_view value;
+  std::size_t equals = name.find('=');
+  bool hasValue = equals != std::string_view::npos;
+  if (hasValue) {
+    value = name.substr(equals + 1);
+    name = name.substr(0, equals);
+  }
+  if (name == "headless") {
+    if (hasValue) return RefuseLongOption("option takes no value:", arg);
+    o.Headless = 1;
+    return 0;
+  }
+  if (name == "png" || name == "script") {
+    if (!hasValue || value.empty()) return RefuseLongOption("option needs a file name:", arg);
+    (name == "png" ? o.PngFile : o.ScriptFile) = std::string(value);
+    return 0;
+  }
+  if (name == "scale") {
+    if (!hasValue || ReadScale(value, o.Scale))
+      return RefuseLongOption("option needs a whole number of 1 or more:", arg);
+    return 0;
+  }
+  return RefuseLongOption("unknown option", arg);
+}
+
+// One option letter.  Returns 1 when "/h" ends the command line.
+int ReadShortOption(Viewer& v, const char* arg, int haveFile) {
+  int letter = FoldLetter(static_cast<unsigned char>(arg[1]));
+  if (letter == 'h') {
+    if (haveFile) return 0;
+    ShowViewerUsage(v);
+    return 1;
+  }
+  if (letter == 't') {
+    v.Options.TechMessages = 1;
+    return 0;
+  }
+  for (const AdapterOption& a : kAdapterOptions) {
+    if (a.Letter != letter) continue;
+    v.Options.AdapterChoice = a.Code;
+    std::fprintf(v.Console, "%s\n", a.Line);
+  }
+  return 0;
+}
+
+void TakeFileName(Viewer& v, const char* arg, int& haveFile) {
+  if (haveFile) {
+    std::fprintf(v.Console, " El ficheros de movimientos ya ha sido tomado\n\n");
+    std::fprintf(v.Console, " El fichero: %s sera desechado.\n", arg);
+    return;
+  }
+  haveFile = 1;
+  v.Options.MovementFileName = arg;
+  std::fprintf(v.Console, " Selecionado fichero de movimientos: %s\n",
+               v.Options.MovementFileName.c_str());
+}
+
+}  // namespace
+
+void ShowViewerUsage(Viewer& v) {
+  std::FILE* out = v.Console;
+  std::fprintf(out, " Modo de empleo: \n");
+  std::fprintf(out, "    %s <fichero de movimientos> <opciones>", v.Options.ProgramName.c_str());
+  std::fprintf(out, " Opciones:\n");
+  std::fprintf(out, "      /h  - Muestra este mensaje\n");
+  std::fprintf(out, "      /v  - Modo de video VGA\n");
+  std::fprintf(out, "      /e  - Modo de video EGA\n");
+  std::fprintf(out, "      /c  - Modo de video CGA\n");
+  std::fprintf(out, "      /t  - Pasa por pantalla mensajes tecnicos\n");
+}
+
+int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]) {
+  ViewerOptions& o = v.Options;
+  o.TechMessages = 0;
+  o.AdapterChoice = kNoAdapter;
+  o.ProgramName = UpperCased(argc > 0 ? argv[0] : "");
+  int haveFile = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strncmp(arg, "--", 2) == 0) {
+      if (ReadLongOption(o, arg)) return 1;
+    } else if (arg[0] == '/' || arg[0] == '-') {
+      if (ReadShortOption(v, arg, haveFile)) return 1;
+    } else {
+      TakeFileName(v, arg, haveFile);
+    }
+  }
+  if (!haveFile) {
+    std::fprintf(v.Console, " ERROR - Necesito fichero de programa\n");
+    ShowViewerUsage(v);
+    return 1;
+  }
+  if (o.AdapterChoice == kNoAdapter) {
+    std::fprintf(v.Console, " Modo de video no seleccionado. Se adopta: VGA\n\n");
+    o.AdapterChoice = kVga;
+  }
+  return 0;
+}
+
+}  // namespace viewer
