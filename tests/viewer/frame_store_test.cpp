@@ -1,0 +1,103 @@
+#include "viewer/frame_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tests/viewer/loading_harness.h"
+
+namespace {
+
+using loading_test::LoadingHarness;
+
+const std::string kRefused = " ERROR - No puedo conseguir la memoria requerida.\n";
+
+struct ReserveCase {
+  const char* Name;
+  std::int32_t Ciclos;
+  std::int16_t Steep, NumBodys, SpaceDimension;
+  int Result;
+  std::int32_t Frames;
+  std::int64_t Elements;
+  std::string Output;  // with technical messages on
+};
+
+const ReserveCase kReserveCases[] = {
+    {"a small store", 100, 1, 2, 2, 0, 101, 404, "\n TEC: Memoria requerida: 1.6 Kb"},
+    {"over 64 KB in one block", 3000, 1, 3, 3, 0, 3001, 27009,
+     "\n TEC: Memoria requerida: 105.5 Kb"},
+    {"Steep 2 leaves room for records 0, 2 and 4", 5, 2, 1, 2, 0, 3, 6,
+     "\n TEC: Memoria requerida: 0.0 Kb"},
+    {"Steep 3 and Ciclos 10", 10, 3, 2, 1, 0, 4, 8, "\n TEC: Memoria requerida: 0.0 Kb"},
+    {"Ciclos 0 still has room for one frame", 0, 1, 4, 3, 0, 1, 12,
+     "\n TEC: Memoria requerida: 0.0 Kb"},
+    {"no bodies", 10, 1, 0, 2, 1, 0, 0, "\n TEC: Memoria requerida: 0.0 Kb" + kRefused},
+    {"no dimensions", 10, 1, 3, 0, 1, 0, 0, "\n TEC: Memoria requerida: 0.0 Kb" + kRefused},
+    {"a negative count", -5, 1, 1, 1, 1, 0, 0, "\n TEC: Memoria requerida: -0.0 Kb" + kRefused},
+    // 2^31 x 32767 x 3 elements (2^23 x 98301 KB): in 32 bits this would wrap to a
+    // small positive count and be reserved.
+    {"larger than any memory", INT32_MAX, 1, 32767, 3, 1, 0, 0,
+     "\n TEC: Memoria requerida: 824608555008.0 Kb" + kRefused},
+    {"more frames than a 32-bit frame number reaches", INT32_MAX, 1, 1, 1, 1, 0, 0,
+     "\n TEC: Memoria requerida: 8388608.0 Kb" + kRefused},
+};
+
+TEST(FrameStore, Reserve) {
+  for (const ReserveCase& c : kReserveCases) {
+    SCOPED_TRACE(c.Name);
+    LoadingHarness h;
+    h.v.Options.TechMessages = 1;
+    h.v.Environment.Ciclos = c.Ciclos;
+    h.v.Environment.Steep = c.Steep;
+    h.v.Environment.NumBodys = c.NumBodys;
+    h.v.Environment.SpaceDimension = c.SpaceDimension;
+    EXPECT_EQ(viewer::ReserveFrameStore(h.v), c.Result);
+    EXPECT_EQ(h.Output(), c.Output);
+    EXPECT_EQ(h.v.Store.ReservedFrames, c.Frames);
+    EXPECT_EQ(h.v.Store.ElementCount, c.Elements);
+    EXPECT_EQ(h.v.Store.StoredFrames, 0);
+    EXPECT_EQ(h.v.Store.Elements != nullptr, c.Result == 0);
+    for (std::int64_t i = 0; i < h.v.Store.ElementCount; ++i)
+      EXPECT_EQ(h.v.Store.Elements[i], 0.0f) << "element " << i;
+  }
+}
+
+TEST(FrameStore, EstimateOnlyWithTechnicalMessages) {
+  LoadingHarness h;
+  h.v.Environment.Ciclos = 100;
+  h.v.Environment.NumBodys = 2;
+  h.v.Environment.SpaceDimension = 2;
+  EXPECT_EQ(viewer::ReserveFrameStore(h.v), 0);
+  h.v.Environment.NumBodys = 0;
+  EXPECT_EQ(viewer::ReserveFrameStore(h.v), 1);
+  EXPECT_EQ(h.Output(), kRefused);
+}
+
+TEST(FrameStore, ElementsAreFrameMajorThenBodyThenCoordinate) {
+  viewer::ViewerEnvironment env;
+  env.NumBodys = 3;
+  env.SpaceDimension = 2;
+  EXPECT_EQ(viewer::FrameElementIndex(env, 0, 0, 1), 1);
+  EXPECT_EQ(viewer::FrameElementIndex(env, 0, 2, 0), 4);
+  EXPECT_EQ(viewer::FrameElementIndex(env, 4, 1, 1), 27);
+  env.NumBodys = 32767;
+  env.SpaceDimension = 3;
+  EXPECT_EQ(viewer::FrameElementIndex(env, 100000, 0, 0), std::int64_t{9830100000});
+}
+
+TEST(FrameStore, ReleaseGivesTheBlockBack) {
+  LoadingHarness h;
+  h.v.Environment.Ciclos = 4;
+  h.v.Environment.NumBodys = 1;
+  h.v.Environment.SpaceDimension = 1;
+  ASSERT_EQ(viewer::ReserveFrameStore(h.v), 0);
+  h.v.Store.StoredFrames = 5;
+  EXPECT_EQ(viewer::ReleaseFrameStore(h.v), 0);
+  EXPECT_EQ(h.v.Store.Elements, nullptr);
+  EXPECT_EQ(h.v.Store.ElementCount, 0);
+  EXPECT_EQ(h.v.Store.ReservedFrames, 0);
+  EXPECT_EQ(h.v.Store.StoredFrames, 0);
+}
+
+}  // namespace

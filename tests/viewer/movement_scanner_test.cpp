@@ -1,0 +1,125 @@
+#include "viewer/movement_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/loading_harness.h"
+
+namespace {
+
+using loading_test::LoadingHarness;
+using viewer::TokenCode;
+
+// A token and, for numbers, the value LastNumber holds after it.
+struct Token {
+  TokenCode Code;
+  float Value = 0.0f;
+};
+
+struct ScanCase {
+  const char* Name;
+  std::string Text;
+  std::vector<Token> Tokens;  // up to and including the first end of input
+};
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+const ScanCase kScanCases[] = {
+    {"punctuation and separators", " =\t{\r\n}; ,", {{'='}, {'{'}, {'}'}, {';'}, {','}, {-1}}},
+    {"keywords in any case",
+     "DefEntorno MOVSISTEMA ciclos IncTemporal spacedimension NumBodys STEEP",
+     {{255}, {254}, {249}, {250}, {251}, {253}, {247}, {-1}}},
+    {"word ended by a digit-free byte", "Ciclos=", {{249}, {'='}, {-1}}},
+    {"words with digits and unknown words", "NumBodys2 Tiempo x1", {{0}, {0}, {0}, {-1}}},
+    {"a keyword must match whole", "Cicl Ciclosx", {{0}, {0}, {-1}}},
+    {"longest word that fits the buffer",
+     std::string(29, 'a') + ",", {{0}, {','}, {-1}}},
+    {"a longer word is one token 0", std::string(45, 'q') + "Ciclos,", {{0}, {','}, {-1}}},
+    {"the engine's numbers",
+     "{0.5,2,-0.000123,1.23457e+006,1e-005}",
+     {{'{'}, {248, 0.5f}, {','}, {248, 2.0f}, {','}, {248, -0.000123f}, {','},
+      {248, 1234570.0f}, {','}, {248, 1e-5f}, {'}'}, {-1}}},
+    {"numbers in other notations", "5. .5 -7 3E2 2e 4e+ 8e-1",
+     {{248, 5.0f}, {0}, {248, 5.0f}, {248, -7.0f}, {248, 300.0f}, {248, 2.0f},
+      {248, 4.0f}, {248, 0.8f}, {-1}}},
+    {"an exponent of many digits", "1e0000000000000000000000002", {{248, 100.0f}, {-1}}},
+    // Just below the midpoint of two floats: rounding through a double
+    // would land on the midpoint and then on the even neighbour above.
+    {"a long mantissa is rounded once", "1.0000001788139343261718749",
+     {{248, 1.00000011920928955078125f}, {-1}}},
+    {"out of range", "1e40 -1e40 1e-50", {{248, kInf}, {248, -kInf}, {248, 0.0f}, {-1}}},
+    {"a lone minus keeps the number before", "3 - }", {{248, 3.0f}, {248, 3.0f}, {'}'}, {-1}}},
+    {"a minus and a point without digits", "6 -.;", {{248, 6.0f}, {248, 6.0f}, {';'}, {-1}}},
+    {"a second point ends the number", "1.5.5", {{248, 1.5f}, {0}, {248, 5.0f}, {-1}}},
+    {"a plus, a slash and high bytes give 0", "+1/\x80\xff",
+     {{0}, {248, 1.0f}, {0}, {0}, {0}, {-1}}},
+    {"the number after an exponent letter", "2ex", {{248, 2.0f}, {0}, {-1}}},
+    {"Ctrl-Z ends the input", "{ \x1a }", {{'{'}, {-1}}},
+    {"Ctrl-Z right after a number", "12\x1a", {{248, 12.0f}, {-1}}},
+    {"empty input", "", {{-1}}},
+};
+
+void ExpectTokens(const ScanCase& c, std::size_t bufferBytes) {
+  LoadingHarness h;
+  h.v.LastNumber = 0.0f;
+  h.SetMovementText(c.Text, bufferBytes);
+  for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
+    viewer::NextMovementToken(h.v);
+    const Token& want = c.Tokens[i];
+    ASSERT_EQ(h.v.MovementScanner.CurrentToken, want.Code)
+        << c.Name << ", token " << i << ", buffer " << bufferBytes;
+    if (want.Code == viewer::kNumberToken) {
+      EXPECT_EQ(h.v.LastNumber, want.Value) << c.Name << ", token " << i << ", buffer " << bufferBytes;
+      EXPECT_EQ(std::signbit(h.v.LastNumber), std::signbit(want.Value)) << c.Name;
+    }
+  }
+  EXPECT_EQ(h.Output(), "") << "the scanner itself writes nothing";
+}
+
+TEST(MovementScanner, TokensWhateverTheBufferSize) {
+  for (const ScanCase& c : kScanCases)
+    for (std::size_t bytes : loading_test::kBufferSizes) ExpectTokens(c, bytes);
+}
+
+TEST(MovementScanner, EndOfInputRepeats) {
+  LoadingHarness h;
+  h.SetMovementText("}");
+  for (TokenCode want : {TokenCode{'}'}, TokenCode{-1}, TokenCode{-1}}) {
+    viewer::NextMovementToken(h.v);
+    EXPECT_EQ(h.v.MovementScanner.CurrentToken, want);
+  }
+}
+
+TEST(MovementScanner, KeywordLookup) {
+  EXPECT_EQ(viewer::LookupMovementKeyword("sPaCeDiMeNsIoN"), viewer::kSpaceDimension);
+  EXPECT_EQ(viewer::LookupMovementKeyword("Steep"), viewer::kSteep);
+  EXPECT_EQ(viewer::LookupMovementKeyword("Cicl"), 0);
+  EXPECT_EQ(viewer::LookupMovementKeyword(""), 0);
+}
+
+TEST(MovementScanner, ExpectAdvancesOnMatchAndReportsAMismatch) {
+  LoadingHarness h;
+  h.SetMovementText("= 4 {");
+  viewer::NextMovementToken(h.v);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v, '='), 0);
+  EXPECT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v, ';'), 1);
+  EXPECT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken) << "a mismatch keeps the token";
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v, viewer::kNumberToken), 0);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v, viewer::kDefEntorno), 1);
+  EXPECT_EQ(h.Output(), " ERROR - Se esperaba ';' ERROR - Se esperaba '\xff'");
+}
+
+TEST(MovementScanner, ExpectedNumberIsNamedByItsCodeByte) {
+  LoadingHarness h;
+  h.SetMovementText(";");
+  viewer::NextMovementToken(h.v);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v, viewer::kNumberToken), 1);
+  EXPECT_EQ(h.Output(), " ERROR - Se esperaba '\xf8'");
+}
+
+}  // namespace

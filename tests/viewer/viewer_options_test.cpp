@@ -1,0 +1,157 @@
+#include "viewer/viewer_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/viewer/loading_harness.h"
+#include "viewer/movement_file.h"
+
+namespace {
+
+using loading_test::LoadingHarness;
+
+const std::string kUsage =
+    " Modo de empleo: \n"
+    "    ./BIN/RUNDAVEX <fichero de movimientos> <opciones> Opciones:\n"
+    "      /h  - Muestra este mensaje\n"
+    "      /v  - Modo de video VGA\n"
+    "      /e  - Modo de video EGA\n"
+    "      /c  - Modo de video CGA\n"
+    "      /t  - Pasa por pantalla mensajes tecnicos\n";
+const std::string kVgaAdopted = " Modo de video no seleccionado. Se adopta: VGA\n\n";
+const std::string kNoFile = " ERROR - Necesito fichero de programa\n";
+
+std::string Selected(const std::string& name) {
+  return " Selecionado fichero de movimientos: " + name + "\n";
+}
+
+struct CommandLineCase {
+  const char* Name;
+  std::vector<const char*> Args;  // after the program name
+  int Result;
+  int Adapter;
+  int Tech;
+  std::string File;
+  std::string Output;
+};
+
+const CommandLineCase kCommandLineCases[] = {
+    {"no arguments", {}, 1, 0, 0, "", kNoFile + kUsage},
+    {"/h alone", {"/h"}, 1, 0, 0, "", kUsage},
+    {"/h before the name stops at once", {"-H", "a.fms", "/v"}, 1, 0, 0, "", kUsage},
+    {"/h after the name is ignored", {"a.fms", "/h"}, 0, 3, 0, "a.fms",
+     Selected("a.fms") + kVgaAdopted},
+    {"-E", {"a.fms", "-E"}, 0, 2, 0, "a.fms", Selected("a.fms") + " Seleccionada EGA\n\n"},
+    {"/e", {"/e", "a.fms"}, 0, 2, 0, "a.fms", " Seleccionada EGA\n\n" + Selected("a.fms")},
+    {"/ega", {"/ega", "a.fms"}, 0, 2, 0, "a.fms", " Seleccionada EGA\n\n" + Selected("a.fms")},
+    {"/c then /v", {"/c", "/v", "a.fms"}, 0, 3, 0, "a.fms",
+     " Seleccionada CGA\n\n Seleccionada VGA\n\n" + Selected("a.fms")},
+    {"/v then /c", {"a.fms", "/V", "-c"}, 0, 1, 0, "a.fms",
+     Selected("a.fms") + " Seleccionada VGA\n\n Seleccionada CGA\n\n"},
+    {"/t writes nothing", {"/T", "a.fms", "/v"}, 0, 3, 1, "a.fms",
+     Selected("a.fms") + " Seleccionada VGA\n\n"},
+    {"/t and /v without a file", {"/t", "/v"}, 1, 3, 1, "", " Seleccionada VGA\n\n" + kNoFile + kUsage},
+    {"other letters and lone prefixes are ignored", {"/x", "-", "/", "-9", "a.fms"}, 0, 3, 0,
+     "a.fms", Selected("a.fms") + kVgaAdopted},
+    {"a second file name is set aside", {"a.fms", "b.fms", "c"}, 0, 3, 0, "a.fms",
+     Selected("a.fms") + " El ficheros de movimientos ya ha sido tomado\n\n"
+     " El fichero: b.fms sera desechado.\n El ficheros de movimientos ya ha sido tomado\n\n"
+     " El fichero: c sera desechado.\n" + kVgaAdopted},
+    {"a long name is taken whole", {"movimientos-de-prueba.fms"}, 0, 3, 0,
+     "movimientos-de-prueba.fms", Selected("movimientos-de-prueba.fms") + kVgaAdopted},
+    {"long options are not file names", {"--headless", "a.fms", "--scale=2"}, 0, 3, 0, "a.fms",
+     Selected("a.fms") + kVgaAdopted},
+    {"a bad long option ends step 1", {"a.fms", "--scale=0", "/v"}, 1, 0, 0, "a.fms",
+     Selected("a.fms")},
+};
+
+TEST(ViewerOptions, CommandLines) {
+  for (const CommandLineCase& c : kCommandLineCases) {
+    SCOPED_TRACE(c.Name);
+    LoadingHarness h;
+    h.v.Options.TechMessages = 1;  // the step clears what it owns
+    std::vector<const char*> argv = {"./bin/rundavex"};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    EXPECT_EQ(viewer::ReadViewerOptions(h.v, static_cast<int>(argv.size()), argv.data()), c.Result);
+    EXPECT_EQ(h.v.Options.AdapterChoice, c.Adapter);
+    EXPECT_EQ(h.v.Options.TechMessages, c.Tech);
+    EXPECT_EQ(h.v.Options.MovementFileName, c.File);
+    EXPECT_EQ(h.v.Options.ProgramName, "./BIN/RUNDAVEX");
+    EXPECT_EQ(h.Output(), c.Output);
+  }
+}
+
+struct LongOptionCase {
+  const char* Arg;
+  int Result;
+  int Headless;
+  const char* Png;
+  const char* Script;
+  int Scale;
+};
+
+const LongOptionCase kLongOptionCases[] = {
+    {"--headless", 0, 1, "", "", 0},
+    {"--png=out/screen.png", 0, 0, "out/screen.png", "", 0},
+    {"--script=demo=1.txt", 0, 0, "", "demo=1.txt", 0},
+    {"--scale=3", 0, 0, "", "", 3},
+    {"--scale=2147483647", 0, 0, "", "", 2147483647},
+    {"--foo", 1, 0, "", "", 0},
+    {"--", 1, 0, "", "", 0},
+    {"--HEADLESS", 1, 0, "", "", 0},
+    {"--headless=1", 1, 0, "", "", 0},
+    {"--png", 1, 0, "", "", 0},
+    {"--png=", 1, 0, "", "", 0},
+    {"--script=", 1, 0, "", "", 0},
+    {"--scale", 1, 0, "", "", 0},
+    {"--scale=0", 1, 0, "", "", 0},
+    {"--scale=-2", 1, 0, "", "", 0},
+    {"--scale=+2", 1, 0, "", "", 0},
+    {"--scale=2x", 1, 0, "", "", 0},
+    {"--scale=2147483648", 1, 0, "", "", 0},
+};
+
+TEST(ViewerOptions, LongOptions) {
+  for (const LongOptionCase& c : kLongOptionCases) {
+    SCOPED_TRACE(c.Arg);
+    LoadingHarness h;
+    const char* argv[] = {"rundavex", c.Arg, "a.fms"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(viewer::ReadViewerOptions(h.v, 3, argv), c.Result);
+    std::string err = testing::internal::GetCapturedStderr();
+    const viewer::ViewerOptions& o = h.v.Options;
+    EXPECT_EQ(o.Headless, c.Headless);
+    EXPECT_EQ(o.PngFile, c.Png);
+    EXPECT_EQ(o.ScriptFile, c.Script);
+    EXPECT_EQ(o.Scale, c.Scale);
+    if (c.Result) {
+      EXPECT_EQ(err.rfind("rundavex: ", 0), 0u) << err;
+      EXPECT_NE(err.find(c.Arg), std::string::npos) << err;
+      EXPECT_EQ(h.Output(), "") << "nothing after a refused option";
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
+TEST(MovementFile, OpenAndClose) {
+  LoadingHarness h;
+  h.v.Options.MovementFileName = std::string(FIXTURES_DIR) + "/viewer/no-such-file.fms";
+  EXPECT_EQ(viewer::OpenMovementFile(h.v), 1);
+  EXPECT_EQ(h.Output(), " ERROR - No puedo abrir el fichero movimientos: " + h.v.Options.MovementFileName);
+  EXPECT_EQ(h.v.MovementFile.File, nullptr);
+
+  h.v.Options.MovementFileName = std::string(FIXTURES_DIR) + "/viewer/three_records.fms";
+  EXPECT_EQ(viewer::OpenMovementFile(h.v), 0);
+  EXPECT_NE(h.v.MovementFile.File, nullptr);
+  EXPECT_EQ(viewer::ReadMovementByte(h.v.MovementFile), 'D');
+  EXPECT_EQ(viewer::CloseMovementFile(h.v), 0);
+  EXPECT_EQ(h.v.MovementFile.File, nullptr);
+  EXPECT_EQ(viewer::CloseMovementFile(h.v), 1) << "nothing left to close";
+  EXPECT_NE(h.Output().find(" ERROR - No he podido cerrar el fichero de movimientos\n"),
+            std::string::npos);
+}
+
+}  // namespace
