@@ -17,7 +17,12 @@ struct DestinationOutput {
   int Direct = 0;              // 1: an existing non-regular file written in place
   std::string TemporaryPath;   // named temporary file, when one had to be made
   int Descriptor = -1;         // descriptor behind File
+  int Unnamed = 0;             // 1: an O_TMPFILE file, linked into place at the end
+  std::string Pending;         // formatted text not yet handed to File
 };
+
+// Hands the pending text to the destination stream.
+void FlushPending(DestinationOutput& out);
 
 // Run step 2: opens the source for reading and prepares the destination.
 int OpenFiles(Engine& e);

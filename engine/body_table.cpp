@@ -1,0 +1,33 @@
+#include "engine/body_table.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+namespace engine {
+
+int ReserveBodyTable(Engine& e) {
+  const int n = e.Environment.NumBodys;
+  const float kilobytes = static_cast<float>(n * static_cast<double>(sizeof(BodyRecord)) / 1024);
+  if (e.TechMessages) std::fprintf(e.Console, " TEC: Memoria requerida %.1f Kb\n", kilobytes);
+  // The size is formed in 64 bits, and a negative count is no request.
+  const std::int64_t bytes = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(sizeof(BodyRecord));
+  if (n < 0 || bytes < 0) {
+    std::fputs(" ERROR - No puedo conseguir memoria\n", e.Console);
+    return 1;
+  }
+  try {
+    e.BodyTable.assign(static_cast<std::size_t>(n), BodyRecord{});
+  } catch (const std::bad_alloc&) {
+    std::fputs(" ERROR - No puedo conseguir memoria\n", e.Console);
+    return 1;
+  }
+  return 0;
+}
+
+int ReleaseBodyTable(Engine& e) {
+  std::vector<BodyRecord>().swap(e.BodyTable);
+  return 0;
+}
+
+}  // namespace engine

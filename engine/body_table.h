@@ -1,0 +1,16 @@
+// The body table: one record per body, reserved once NumBodys is known.
+#pragma once
+
+#include "engine/model.h"
+
+namespace engine {
+
+// Run step 4: reports the memory estimate (with /t) and reserves NumBodys
+// records.  No bodies reserve an empty table.  0 on success, 1 when the
+// memory cannot be had.
+int ReserveBodyTable(Engine& e);
+
+// Run step 7: gives the table back; always succeeds.
+int ReleaseBodyTable(Engine& e);
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+#include "engine/command_line.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+constexpr char kThreadsOption[] = "--threads=";
+
+// The project's own long options.  Returns 0 when the argument was taken
+// (or is unknown, and so left to the option table), 1 on a bad value.
+int LongOption(Engine& e, const char* arg, int& handled) {
+  handled = 0;
+  const std::size_t prefix = sizeof kThreadsOption - 1;
+  if (std::strncmp(arg, kThreadsOption, prefix) != 0) return 0;
+  handled = 1;
+  const char* first = arg + prefix;
+  const char* last = first + std::strlen(first);
+  int n = 0;
+  auto r = std::from_chars(first, last, n);
+  if (first == last || r.ec != std::errc() || r.ptr != last || n < 1) {
+    std::fprintf(stderr, " ERROR - Valor de --threads no valido: '%s' (se espera un entero de 1 en adelante)\n",
+                 first);
+    return 1;
+  }
+  e.Threads = n;
+  return 0;
+}
+
+// '-' or '/' starts an option, except that a '/' followed by a path with
+// another '/' in it is an absolute file name: no option holds a slash.
+int IsOption(const char* arg) {
+  if (arg[0] == '-') return 1;
+  return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
+}
+
+// A one-letter option: 1 when it asks for the usage text before any name.
+int ShortOption(Engine& e, const char* arg, int namesTaken) {
+  int letter = static_cast<unsigned char>(arg[1]);
+  if (letter >= 'A' && letter <= 'Z') letter = letter - 'A' + 'a';
+  if (letter == 'h') return namesTaken == 0;
+  if (letter == 't') {
+    ++e.TechMessages;
+    return 0;
+  }
+  std::fprintf(e.Console, " Parametro -%c desconocido. Sera saltado.\n", letter);
+  return 0;
+}
+
+void TakeName(Engine& e, const char* arg, int& namesTaken) {
+  if (namesTaken == 0) {
+    e.SourceName = arg;
+    std::fprintf(e.Console, " Selecionado fichero fuente: %s\n", e.SourceName.c_str());
+  } else if (namesTaken == 1) {
+    e.DestinationName = arg;
+    std::fprintf(e.Console, " Selecionado fichero destino: %s\n", e.DestinationName.c_str());
+  } else {
+    std::fputs(" Los ficheros fuente y destino ya han sido tomados\n", e.Console);
+    std::fprintf(e.Console, " El fichero: %s sera desechado.\n", arg);
+    return;
+  }
+  ++namesTaken;
+}
+
+}  // namespace
+
+std::string DerivedDestinationName(const std::string& source) {
+  const std::size_t slash = source.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = source.find('.', base);
+  return source.substr(0, dot == std::string::npos ? source.size() : dot) + ".fms";
+}
+
+void ShowUsage(Engine& e, const char* programPath) {
+  std::string upper = programPath;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::fputs(" Modo de empleo: \n", e.Console);
+  std::fprintf(e.Console, "     %s <fuente> <destino> <opciones>", upper.c_str());
+  std::fputs(" Opciones:\n", e.Console);
+  std::fputs("      /h  - Muestra este mensaje\n", e.Console);
+  std::fputs("      /t  - Mensajes tecnicos\n", e.Console);
+}
+
+int ParseCommandLine(Engine& e, int argc, const char* const* argv) {
+  const char* program = argc > 0 ? argv[0] : "";
+  e.TechMessages = 0;
+  int namesTaken = 0;
+  for (int a = 1; a < argc; ++a) {
+    const char* arg = argv[a];
+    if (arg[0] == '-' && arg[1] == '-') {
+      int handled = 0;
+      if (LongOption(e, arg, handled)) return 1;
+      if (handled) continue;
+    }
+    if (IsOption(arg)) {
+      if (ShortOption(e, arg, namesTaken)) {
+        ShowUsage(e, program);
+        return 1;
+      }
+      continue;
+    }
+    TakeName(e, arg, namesTaken);
+  }
+  if (namesTaken == 0) {
+    std::fputs(" ERROR - No existe fichero de entrada\n", e.Console);
+    ShowUsage(e, program);
+    return 1;
+  }
+  if (namesTaken == 1) {
+    e.DestinationName = DerivedDestinationName(e.SourceName);
+    std::fprintf(e.Console, " Adoptado fichero destino: %s\n", e.DestinationName.c_str());
+  }
+  return 0;
+}
+
+}  // namespace engine

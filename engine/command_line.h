@@ -1,0 +1,22 @@
+// The engine's command line: options, the source and destination names and
+// the usage text.
+#pragma once
+
+#include <string>
+
+#include "engine/model.h"
+
+namespace engine {
+
+// Run step 1.  0 when a source was named, 1 on /h before any name, on no
+// name at all, or on a bad long option.
+int ParseCommandLine(Engine& e, int argc, const char* const* argv);
+
+// The usage text, with the program path in capitals.
+void ShowUsage(Engine& e, const char* programPath);
+
+// The movement file named after a source: the directory part is kept and,
+// in the last component, everything from its first '.' on becomes ".fms".
+std::string DerivedDestinationName(const std::string& source);
+
+}  // namespace engine

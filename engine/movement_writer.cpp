@@ -1,0 +1,110 @@
+#include "engine/movement_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/integer_conversion.h"
+#include "engine/integration_step.h"
+#include "engine/laws.h"
+#include "engine/number_format.h"
+
+namespace engine {
+
+namespace {
+
+// Formatted text is collected and handed to the stream in blocks of this
+// size: one write per block instead of one per number.
+constexpr std::size_t kWriteBlock = 1 << 20;
+
+void Put(Engine& e, const char* text) { e.DestinationFile.Pending.append(text); }
+
+void PutReal(Engine& e, double value) {
+  char text[kRealTextMax];
+  e.DestinationFile.Pending.append(text, FormatReal(value, text));
+}
+
+void PutInteger(Engine& e, long long value) {
+  char text[kRealTextMax];
+  e.DestinationFile.Pending.append(text, FormatInteger(value, text));
+}
+
+void WriteIfFull(Engine& e) {
+  if (e.DestinationFile.Pending.size() >= kWriteBlock) FlushPending(e.DestinationFile);
+}
+
+int ReportNonFinite(Engine& e, long long cycle) {
+  std::fprintf(e.Console, " ERROR - Valores no finitos en el ciclo %lld\n", cycle);
+  return 1;
+}
+
+}  // namespace
+
+void WriteEnvironmentHeader(Engine& e) {
+  const EngineEnvironment& env = e.Environment;
+  Put(e, "DefEntorno =\r\n{\r\n");
+  Put(e, " IncTemporal    = ");
+  PutReal(e, env.IncTemporal);
+  Put(e, ";\r\n Ciclos         = ");
+  PutInteger(e, static_cast<long long>(env.CycleCount) + 1);
+  Put(e, ";\r\n NumBodys       = ");
+  PutInteger(e, env.NumBodys);
+  Put(e, ";\r\n SpaceDimension = ");
+  PutInteger(e, env.SpaceDimension);
+  Put(e, ";\r\n}\r\n\r\n");
+}
+
+void WriteFrame(Engine& e) {
+  const int n = e.Environment.NumBodys;
+  const int dims = e.Environment.SpaceDimension;
+  std::string& out = e.DestinationFile.Pending;
+  char text[kRealTextMax];
+  out.push_back('{');
+  for (int b = 0; b < n; ++b) {
+    const float* p = CurrentPosition(e, e.BodyTable[b]);
+    out.push_back('{');
+    for (int k = 0; k < dims; ++k) {
+      out.append(text, FormatReal(p[k], text));
+      if (k < dims - 1) out.push_back(',');
+    }
+    out.push_back('}');
+    if (b < n - 1) out.push_back(',');
+  }
+  out.push_back('}');
+  WriteIfFull(e);
+}
+
+int RunSimulation(Engine& e) {
+  EngineEnvironment& env = e.Environment;
+  FillLawTable(e);
+  env.CycleCount = common::TruncToInt32(static_cast<double>(env.Tiempo) / env.IncTemporal);
+  if (e.TechMessages) {
+    std::fprintf(e.Console, " TEC: Procesando movimientos en %d dimensiones\n", env.SpaceDimension);
+    std::fprintf(e.Console, " TEC: Numero de ciclos: %lld\n", static_cast<long long>(env.CycleCount) + 1);
+  }
+  e.CurrentBuffer = 1;
+  e.FirstStep = 1;
+  // A number too large for a single-precision real is already infinite.
+  if (!StateIsFinite(e)) return ReportNonFinite(e, 0);
+  WriteEnvironmentHeader(e);
+  Put(e, "\r\nMovSistema = {\r\n");
+  WriteFrame(e);
+  for (std::int32_t c = 0; c < env.CycleCount; ++c) {
+    // Formed in 64 bits: a 32-bit count times 100 would overflow.
+    const long long percent = static_cast<long long>(c) * 100 / env.CycleCount;
+    std::fprintf(e.Console, "  Generando movimientos. Hecho: %lld %c \r", percent, '%');
+    std::fflush(e.Console);
+    IntegrationStep(e);
+    if (!StateIsFinite(e)) return ReportNonFinite(e, static_cast<long long>(c) + 1);
+    Put(e, ",\r\n");
+    WriteFrame(e);
+    e.FirstStep = 0;
+  }
+  Put(e, "\r\n             }");
+  FlushPending(e.DestinationFile);
+  std::fprintf(e.Console, " Proceso terminado. Los datos han sido grabados en %s", e.DestinationName.c_str());
+  std::fflush(e.Console);
+  return 0;
+}
+
+}  // namespace engine

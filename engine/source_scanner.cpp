@@ -1,0 +1,129 @@
+#include "engine/source_scanner.h"
+
+#include <cstdio>
+
+#include "common/real_text.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kCtrlZ = 26;
+
+int IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+int IsDigit(int c) { return c >= '0' && c <= '9'; }
+int IsPunctuation(int c) { return c == '=' || c == '{' || c == '}' || c == ';' || c == ','; }
+int IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+int FoldCase(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+int SameWord(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (FoldCase(static_cast<unsigned char>(*a)) != FoldCase(static_cast<unsigned char>(*b))) return 0;
+  return *a == *b;
+}
+
+// Collects an identifier that starts with c; characters past the room of
+// the buffer are read and dropped so the word ends where the file says.
+TokenCode ReadIdentifier(Engine& e, int c) {
+  char text[kIdentifierMax + 1];
+  int length = 0;
+  while (IsLetter(c) || IsDigit(c)) {
+    if (length < kIdentifierMax) text[length++] = static_cast<char>(c);
+    c = ReadSourceByte(e.SourceFile);
+  }
+  PutBackSourceByte(e.SourceFile, c);
+  text[length] = '\0';
+  return LookupKeyword(e, text);
+}
+
+// A number as formatted input reads it; without a digit CurrentNumber
+// keeps its value and the token is a number all the same.
+TokenCode ReadNumber(Engine& e) {
+  common::RealTextMatcher m;
+  common::StartReal(m);
+  int c = ReadSourceByte(e.SourceFile);
+  while (c >= 0 && common::FeedReal(m, c)) c = ReadSourceByte(e.SourceFile);
+  PutBackSourceByte(e.SourceFile, c);
+  common::FinishReal(m, e.Scanner.CurrentNumber);
+  return kNumber;
+}
+
+// Skips a comment whose '/' has been read.  Returns 0 when it closed, 1
+// when the file ended inside it.
+int SkipComment(Engine& e) {
+  int c = ReadSourceByte(e.SourceFile);
+  if (c != '*') {
+    std::fputs(" '/' sin '*'; Comentario\n", e.Console);
+    if (c == '\n') ++e.Scanner.LineNumber;
+    if (c < 0) return 1;
+  }
+  int afterStar = 0;
+  for (;;) {
+    c = ReadSourceByte(e.SourceFile);
+    if (c < 0) return 1;
+    if (c == '\n') ++e.Scanner.LineNumber;
+    if (afterStar && c == '/') return 0;
+    afterStar = c == '*';
+  }
+}
+
+}  // namespace
+
+TokenCode NextToken(Engine& e) {
+  for (;;) {
+    if (e.Scanner.CommentUnclosed) return kEndOfInput;
+    int c = ReadSourceByte(e.SourceFile);
+    if (c < 0) return kEndOfInput;
+    if (c == kCtrlZ) {
+      // Put back so that every later call ends the input too.
+      PutBackSourceByte(e.SourceFile, c);
+      return kEndOfInput;
+    }
+    if (IsPunctuation(c)) return static_cast<TokenCode>(c);
+    if (IsLetter(c)) return ReadIdentifier(e, c);
+    if (IsDigit(c) || c == '-') {
+      PutBackSourceByte(e.SourceFile, c);
+      return ReadNumber(e);
+    }
+    if (c == '\n') {
+      ++e.Scanner.LineNumber;
+      continue;
+    }
+    if (IsBlank(c)) continue;
+    if (c == '/') {
+      if (SkipComment(e)) {
+        std::fputs(" ERROR - Comentario sin fin\n", e.Console);
+        e.Scanner.CommentUnclosed = 1;
+        return kEndOfInput;
+      }
+      continue;
+    }
+    return kUnknownToken;
+  }
+}
+
+int Expect(Engine& e, TokenCode expected) {
+  if (e.Scanner.CurrentToken == expected) {
+    e.Scanner.CurrentToken = NextToken(e);
+    return 0;
+  }
+  std::fprintf(e.Console, " ERROR: %s(%d)  - Se esperaba '%c'\n", e.SourceName.c_str(),
+               static_cast<int>(e.Scanner.LineNumber), static_cast<unsigned char>(expected & 0xFF));
+  ++e.Scanner.ErrorCount;
+  return 1;
+}
+
+TokenCode LookupKeyword(Engine& e, const char* text) {
+  for (const Keyword* k = KeywordTable; k->Code != 0; ++k) {
+    if (SameWord(k->Name, text)) {
+      e.Scanner.CurrentNumber = static_cast<float>(k->Value);
+      return k->Code;
+    }
+  }
+  std::fprintf(e.Console, " ERROR %s(%d)  - Token '%s' desconocido\n ", e.SourceName.c_str(),
+               static_cast<int>(e.Scanner.LineNumber), text);
+  ++e.Scanner.ErrorCount;
+  return kUnknownToken;
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// The source scanner: turns the source file into tokens for the parser,
+// skips blanks and comments, counts lines and reports unknown words and
+// unmet expectations with the file name and line.
+#pragma once
+
+#include "engine/model.h"
+
+namespace engine {
+
+struct Keyword {
+  const char* Name;
+  TokenCode Code;  // 0 marks the end of the table
+  double Value;    // what CurrentNumber becomes when the word is found
+};
+
+// Searched in this order; the named constants are number tokens whose value
+// is a law code (or yes/no for SinInteraccion).
+constexpr Keyword KeywordTable[] = {
+    {"DefEntorno", kDefEntorno, 0},
+    {"DefSistema", kDefSistema, 0},
+    {"Tiempo", kTiempo, 0},
+    {"IncTemporal", kIncTemporal, 0},
+    {"SpaceDimension", kSpaceDimension, 0},
+    {"NumCampos", kNumCampos, 0},
+    {"NumBodys", kNumBodys, 0},
+    {"SinInteraccion", kSinInteraccion, 0},
+    {"Null", kNumber, 255},
+    {"Grav", kNumber, 0},
+    {"Coulomb", kNumber, 1},
+    {"Elast", kNumber, 2},
+    {"UnitR", kNumber, 4},
+    {"UnitA", kNumber, 3},
+    {"Si", kNumber, 1},
+    {"No", kNumber, 0},
+    {"Todos", kTodos, 0},
+    {"", 0, 0},
+};
+
+// Room for an identifier's text; longer ones are read whole and reported
+// with this many characters.
+constexpr int kIdentifierMax = 29;
+
+// The next token of the source file.
+TokenCode NextToken(Engine& e);
+
+// 0 and the next token made current when the current token is expected;
+// otherwise the expectation message, one more error, 1.
+int Expect(Engine& e, TokenCode expected);
+
+// The token code of an identifier; an unknown one is reported and counted.
+TokenCode LookupKeyword(Engine& e, const char* text);
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#include "engine/laws.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using engine::Engine;
+
+// Two bodies with the given masses and field-1 parameters.
+std::unique_ptr<Engine> Pair(float m0, float q0, float m1, float q1) {
+  auto e = std::make_unique<Engine>();
+  e->Environment.NumBodys = 2;
+  e->Environment.NumCampos = 2;
+  e->BodyTable.assign(2, engine::BodyRecord{});
+  e->BodyTable[0].FieldParam[0] = m0;
+  e->BodyTable[0].FieldParam[1] = q0;
+  e->BodyTable[1].FieldParam[0] = m1;
+  e->BodyTable[1].FieldParam[1] = q1;
+  engine::FillLawTable(*e);
+  return e;
+}
+
+struct LawCase {
+  int Code;
+  float MassI, ParamI, MassJ, ParamJ, R;
+  double Expected;
+};
+
+TEST(LawTable, GivesEachLawsMagnitude) {
+  const LawCase cases[] = {
+      {engine::kLawGrav, 5, 7, 1e10f, 9, 1, -0.667},
+      {engine::kLawGrav, 1, 0, 1e10f, 0, 2, -0.16675},
+      {engine::kLawCoulomb, 1, 1e-5f, 1, 1e-5f, 1, 0.899},
+      {engine::kLawCoulomb, 1, 1e-5f, 1, -1e-5f, 1, -0.899},
+      {engine::kLawUnitA, 1, 3, 1, 2, 2, -1.5},
+      {engine::kLawUnitR, 1, 3, 1, 2, 2, 1.5},
+      {engine::kLawUnitR, 2, 3, 1, 2, 2, 0.75},
+  };
+  for (const LawCase& c : cases) {
+    auto e = Pair(c.MassI, c.ParamI, c.MassJ, c.ParamJ);
+    double g = e->LawTable[c.Code](*e, 0, 1, 1, c.R);
+    EXPECT_NEAR(g, c.Expected, 1e-6 * std::abs(c.Expected)) << "law " << c.Code;
+  }
+}
+
+TEST(LawTable, SpringsPullWhenStretchedAndPushWhenCompressed) {
+  auto e = Pair(2, 1, 1, 0);
+  // Body 0's list in field 1: the triple (1, 10, 1) and its terminator.
+  e->Pool.Slot[1] = 1;
+  e->Pool.Slot[2] = 10;
+  e->Pool.Slot[3] = 1;
+  e->Pool.Slot[4] = 2;
+  e->Pool.ListFill = 5;
+  auto elast = e->LawTable[engine::kLawElast];
+  EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 1.5f), -2.5);
+  EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 0.5f), 2.5);
+  EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 1.0f), 0.0);
+}
+
+TEST(LawTable, TheFirstTripleNamingThePartnerDecides) {
+  auto e = Pair(1, 1, 1, 0);
+  const float list[] = {0, 0, 0, 1, 4, 0, 1, 8, 0, 2};
+  for (int s = 0; s < 10; ++s) e->Pool.Slot[1 + s] = list[s];
+  e->Pool.ListFill = 11;
+  EXPECT_DOUBLE_EQ(e->LawTable[engine::kLawElast](*e, 0, 1, 1, 1.0f), -4.0);
+  // A list that does not name the partner gives nothing.
+  e->Pool.Slot[4] = 0;
+  e->Pool.Slot[7] = 0;
+  EXPECT_DOUBLE_EQ(e->LawTable[engine::kLawElast](*e, 0, 1, 1, 1.0f), 0.0);
+}
+
+}  // namespace
