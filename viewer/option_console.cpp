@@ -1,12 +1,297 @@
 #include "viewer/option_console.h"
 
+#include <algorithm>
+#include <string>
+
+#include "common/integer_conversion.h"
+#include "common/real_text.h"
+#include "viewer/playback.h"
+
 namespace viewer {
+namespace {
+
+constexpr int kWordBytes = 29;  // letters and digits of one word that fit
+constexpr char kControlZ = 26;
+constexpr const char* kPromptText =
+    ">                                                            ";  // ">" and 60 blanks
+constexpr const char* kSyntaxError = " error de sintaxis";
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+// The character at ScanPosition; the end of the typed text reads as the
+// zero byte that ends it, and scanning never moves beyond it.
+char CharAt(const CommandScannerState& cs, int position) {
+  return position < static_cast<int>(cs.ConsoleLine.size()) ? cs.ConsoleLine[position] : '\0';
+}
+
+TokenCode ScanWord(CommandScannerState& cs) {
+  int start = cs.ScanPosition;
+  while (IsLetter(CharAt(cs, cs.ScanPosition)) || IsDigit(CharAt(cs, cs.ScanPosition)))
+    ++cs.ScanPosition;
+  int length = cs.ScanPosition - start;
+  if (length > kWordBytes) return 0;
+  return LookupCommand(std::string_view(cs.ConsoleLine).substr(start, length));
+}
+
+// The number is read as formatted input reads it, but the scan moves on
+// over the leading digits only: "12.5" leaves ".5" to scan, and "-3" leaves
+// the "-" to be read again.
+TokenCode ScanNumber(Viewer& v) {
+  CommandScannerState& cs = v.Command;
+  const std::string& line = cs.ConsoleLine;
+  float value = 0.0f;
+  int valid = 0;
+  common::ScanRealText(line.data() + cs.ScanPosition, line.size() - cs.ScanPosition, value, valid);
+  if (valid) v.LastNumber = value;
+  while (IsDigit(CharAt(cs, cs.ScanPosition))) ++cs.ScanPosition;
+  return kCommandNumber;
+}
+
+void ShowPrompt(Viewer& v) {
+  v.Screen->SetTextPosition(v.Profile->PromptRow, 2);
+  v.Screen->WriteLine(kPromptText);
+}
+
+// Returns kEndConsole when the key will never come (the window closed).
+int ShowSyntaxError(Viewer& v) {
+  ShowPrompt(v);
+  v.Screen->SetTextPosition(v.Profile->PromptRow, 3);
+  v.Screen->WriteLine(kSyntaxError);
+  return v.Screen->ReadKey() == 0 ? kEndConsole : kGoOn;
+}
+
+// At most kConsoleLineBytes bytes, never cutting a character in two; a
+// zero byte ends the line, as it ends the text the scanner reads.
+std::string CutToConsoleLine(const std::string& line) {
+  std::size_t end = std::min(line.find('\0'), line.size());
+  if (end <= static_cast<std::size_t>(kConsoleLineBytes)) return line.substr(0, end);
+  end = kConsoleLineBytes;
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  return line.substr(0, end);
+}
+
+// The next line of the script, shown as if typed, or else a typed line.
+// Returns 1 at the end of input.
+int ReadConsoleLine(Viewer& v) {
+  CommandScannerState& cs = v.Command;
+  v.Screen->SetTextPosition(v.Profile->PromptRow, 3);
+  if (v.NextScriptLine < v.ScriptLines.size()) {
+    cs.ConsoleLine = CutToConsoleLine(v.ScriptLines[v.NextScriptLine++]);
+    v.Screen->OutText(cs.ConsoleLine);
+    return 0;
+  }
+  std::string line;
+  if (v.Screen->ReadLine(line, kConsoleLineBytes) == 0) return 1;
+  cs.ConsoleLine = CutToConsoleLine(line);
+  return 0;
+}
+
+// ---- Commands ----------------------------------------------------------
+
+// The keyword is consumed first, which scans the argument; the setting is
+// then taken from LastNumber whether or not the argument was a number.
+int CheckNumberArgument(Viewer& v) {
+  if (ExpectCommandToken(v, kCommandNumber) == 0) return 0;
+  ++v.Command.ErrorFlag;
+  return 1;
+}
+
+int DoQuit(Viewer&) { return kEndConsole; }
+
+int DoMovSis(Viewer& v) {
+  const std::int16_t dimension = v.Environment.SpaceDimension;
+  int closed = 0;
+  if (dimension < 3) closed = Play2D(v, v.Settings.Steep, v.Settings.Retardo);
+  else if (dimension == 3) closed = Play3D(v, v.Settings.Steep, v.Settings.Retardo);
+  return closed ? kEndConsole : kGoOn;
+}
+
+int DoEscala(Viewer& v) {
+  ExpectCommandToken(v, kEscala);
+  v.Settings.Escala = common::TruncToInt16(v.LastNumber);
+  CheckNumberArgument(v);
+  return kGoOn;
+}
+
+int DoCentrox(Viewer& v) {
+  ExpectCommandToken(v, kCentrox);
+  v.Settings.CentroX = common::TruncToInt16(v.LastNumber);
+  CheckNumberArgument(v);
+  return kGoOn;
+}
+
+int DoCentroy(Viewer& v) {
+  ExpectCommandToken(v, kCentroy);
+  v.Settings.CentroY = common::TruncToInt16(v.LastNumber);
+  CheckNumberArgument(v);
+  return kGoOn;
+}
+
+int DoRetardo(Viewer& v) {
+  ExpectCommandToken(v, kRetardo);
+  v.Settings.Retardo = common::TruncToInt32(v.LastNumber);
+  CheckNumberArgument(v);
+  return kGoOn;
+}
+
+int DoSteep(Viewer& v) {
+  ExpectCommandToken(v, kSteep);
+  v.Settings.Steep = common::TruncToInt16(v.LastNumber);
+  CheckNumberArgument(v);
+  return kGoOn;
+}
+
+int DoCls(Viewer& v) {
+  screen::Screen& sc = *v.Screen;
+  const int colour = sc.GetColor();
+  sc.SetColor(0);
+  // Drawing-area coordinates: the physical (3, 3) to (mx - 91, my - 37).
+  sc.Rectangle(0, 0, v.Profile->MaxX - 94, v.Profile->MaxY - 40, 1);
+  sc.SetColor(colour);
+  return kGoOn;
+}
+
+int DoMarca(Viewer& v) {
+  ExpectCommandToken(v, kMarca);
+  v.Settings.Marca = common::TruncToInt16(v.LastNumber);
+  CheckNumberArgument(v);
+  return kGoOn;
+}
+
+// The text after the keyword is written as typed: the one character that
+// ended the keyword is skipped, the rest is not scanned.
+int DoPrint(Viewer& v) {
+  const CommandScannerState& cs = v.Command;
+  const std::size_t from = static_cast<std::size_t>(cs.ScanPosition) + 1;
+  v.Screen->SetTextPosition(v.Settings.LocateRow, v.Settings.LocateColumn);
+  if (from < cs.ConsoleLine.size()) v.Screen->OutText(std::string_view(cs.ConsoleLine).substr(from));
+  return kGoOn;
+}
+
+int DoLocate(Viewer& v) {
+  ExpectCommandToken(v, kLocate);
+  v.Settings.LocateRow = common::TruncToInt16(v.LastNumber);
+  if (CheckNumberArgument(v)) return kGoOn;
+  if (ExpectCommandToken(v, ',')) {
+    ++v.Command.ErrorFlag;
+    return kGoOn;
+  }
+  v.Settings.LocateColumn = common::TruncToInt16(v.LastNumber);
+  CheckNumberArgument(v);
+  return kGoOn;
+}
+
+int DoWait(Viewer& v) {
+  ExpectCommandToken(v, kWait);
+  const std::int64_t endTime = v.Screen->Milliseconds() + common::TruncToInt32(v.LastNumber);
+  if (CheckNumberArgument(v)) return kGoOn;
+  return WaitUntil(v, endTime) ? kEndConsole : kGoOn;
+}
+
+int DoColor(Viewer& v) {
+  ExpectCommandToken(v, kColor);
+  v.Settings.CurrentColour = common::TruncToInt16(v.LastNumber);
+  v.Screen->SetTextColor(v.Settings.CurrentColour);
+  CheckNumberArgument(v);
+  return kGoOn;
+}
+
+int SetEyeCoordinate(Viewer& v, TokenCode keyword, float& coordinate) {
+  ExpectCommandToken(v, keyword);
+  coordinate = v.LastNumber;
+  if (CheckNumberArgument(v) == 0) RecomputeNormalisers(v);
+  return kGoOn;
+}
+
+int DoOjoX(Viewer& v) { return SetEyeCoordinate(v, kOjoX, v.Settings.OjoX); }
+int DoOjoY(Viewer& v) { return SetEyeCoordinate(v, kOjoY, v.Settings.OjoY); }
+int DoOjoZ(Viewer& v) { return SetEyeCoordinate(v, kOjoZ, v.Settings.OjoZ); }
+
+int DoEjes(Viewer& v) {
+  ExpectCommandToken(v, kEjes);
+  v.Settings.AxisHalfLength = v.LastNumber;
+  if (CheckNumberArgument(v) == 0) DrawAxes(v);
+  return kGoOn;
+}
+
+}  // namespace
+
+const CommandEntry CommandTable[] = {
+    {"Quit", kQuit, DoQuit},          {"MovSis", kMovSis, DoMovSis},
+    {"Escala", kEscala, DoEscala},    {"Centrox", kCentrox, DoCentrox},
+    {"Centroy", kCentroy, DoCentroy}, {"Retardo", kRetardo, DoRetardo},
+    {"Steep", kSteep, DoSteep},       {"Cls", kCls, DoCls},
+    {"Marca", kMarca, DoMarca},       {"Print", kPrint, DoPrint},
+    {"Locate", kLocate, DoLocate},    {"Wait", kWait, DoWait},
+    {"Color", kColor, DoColor},       {"OjoX", kOjoX, DoOjoX},
+    {"OjoY", kOjoY, DoOjoY},          {"OjoZ", kOjoZ, DoOjoZ},
+    {"Ejes", kEjes, DoEjes},          {"", 0, nullptr},
+};
+
+TokenCode LookupCommand(std::string_view word) {
+  for (const CommandEntry* entry = CommandTable; entry->Code != 0; ++entry)
+    if (SameWord(word, entry->Name)) return entry->Code;
+  return 0;
+}
+
+TokenCode NextCommandToken(Viewer& v) {
+  CommandScannerState& cs = v.Command;
+  for (;;) {
+    const char c = CharAt(cs, cs.ScanPosition);
+    if (c == kControlZ) {
+      ++cs.ScanPosition;
+      return kCommandEnd;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++cs.ScanPosition;
+      continue;
+    }
+    switch (c) {
+      case '=': case '{': case '}': case ';': case '(': case ')': case '"': case ',':
+        ++cs.ScanPosition;
+        return c;
+      default:
+        break;
+    }
+    if (IsLetter(c)) return ScanWord(cs);
+    if (IsDigit(c) || c == '-') return ScanNumber(v);
+    if (c != '\0') ++cs.ScanPosition;
+    return 0;
+  }
+}
+
+int ExpectCommandToken(Viewer& v, TokenCode code) {
+  if (v.Command.CurrentToken != code) return 1;
+  v.Command.CurrentToken = NextCommandToken(v);
+  return 0;
+}
+
+int ExecuteCommand(Viewer& v) {
+  const TokenCode code = v.Command.CurrentToken;
+  if (code < kQuit || code > kEjes) return ShowSyntaxError(v);
+  return CommandTable[code - kQuit].Action(v);
+}
 
 int RunConsole(Viewer& v) {
-  std::string line;
-  v.Screen->SetTextPosition(v.Profile->PromptRow, 3);
-  v.Screen->ReadLine(line, kConsoleLineBytes);
-  return 0;
+  CommandScannerState& cs = v.Command;
+  for (;;) {
+    ShowPrompt(v);
+    if (ReadConsoleLine(v)) return 0;
+    cs.ScanPosition = 0;
+    cs.ErrorFlag = 0;
+    cs.CurrentToken = NextCommandToken(v);
+    if (ExecuteCommand(v) == kEndConsole) return 0;
+    if (cs.ErrorFlag != 0 && ShowSyntaxError(v) == kEndConsole) return 0;
+  }
 }
 
 }  // namespace viewer

@@ -1,8 +1,88 @@
 #include "viewer/playback.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include "common/integer_conversion.h"
+#include "viewer/frame_store.h"
 
 namespace viewer {
+namespace {
+
+using PlotBody = void (*)(Viewer& v, std::int64_t frame, int body);
+
+float Element(const Viewer& v, std::int64_t frame, int body, int coordinate) {
+  return FrameElement(v, static_cast<std::int32_t>(frame), body, coordinate);
+}
+
+// Frames 0 to StoredFrames - 1 hold positions; a store that is somehow
+// shorter than that is only read as far as it goes.
+std::int64_t ReadableFrames(const Viewer& v) {
+  const ViewerEnvironment& e = v.Environment;
+  if (v.Store.Elements == nullptr || e.NumBodys <= 0 || e.SpaceDimension <= 0) return 0;
+  std::int64_t perFrame = static_cast<std::int64_t>(e.NumBodys) * e.SpaceDimension;
+  return std::min<std::int64_t>(v.Store.StoredFrames, v.Store.ElementCount / perFrame);
+}
+
+// A one-dimensional system has no y: its bodies lie on the horizontal axis.
+void PlotBody2D(Viewer& v, std::int64_t frame, int body) {
+  float x = Element(v, frame, body, 0);
+  float y = v.Environment.SpaceDimension >= 2 ? Element(v, frame, body, 1) : 0.0f;
+  v.Screen->PutPixel(PixelX(v, x), PixelY(v, y));
+}
+
+void PlotBody3D(Viewer& v, std::int64_t frame, int body) {
+  ProjectAndPlot(v, Element(v, frame, body, 0), Element(v, frame, body, 1),
+                 Element(v, frame, body, 2));
+}
+
+void DrawFrame(Viewer& v, std::int64_t frame, PlotBody plot) {
+  for (int body = 0; body < v.Environment.NumBodys; ++body) plot(v, frame, body);
+}
+
+bool IsMarked(const Viewer& v, std::int64_t frame) {
+  return v.Settings.Marca != 0 && frame % v.Settings.Marca == 0;
+}
+
+// The frame loop shared by both playbacks.  The last stored frame is never
+// drawn.  A negative step walks back from the last frame that is drawn.
+int PlayFrames(Viewer& v, std::int16_t step, std::int32_t delay, PlotBody plot) {
+  screen::Screen& sc = *v.Screen;
+  const int colour = sc.GetColor();
+  const std::int64_t frames = ReadableFrames(v);
+  const std::int64_t stride = step == 0 ? 1 : step;
+  int closed = 0;
+  for (std::int64_t f = stride > 0 ? 0 : frames - 2; f >= 0 && f + 1 < frames; f += stride) {
+    sc.SetColor(colour);
+    DrawFrame(v, f, plot);
+    closed = WaitUntil(v, sc.Milliseconds() + delay);
+    if (closed) break;
+    // The erase pass works the pixels out again from the store: nothing is
+    // kept per frame.
+    if (!IsMarked(v, f)) {
+      sc.SetColor(0);
+      DrawFrame(v, f, plot);
+    }
+  }
+  sc.SetColor(colour);
+  return closed;
+}
+
+// One axis, t from -half to half in steps of spacing, t held in single
+// precision.  A walk that no longer moves t (the step is lost in the
+// rounding of a large t) ends there instead of running for ever.
+void WalkAxis(Viewer& v, int axis, float half, double spacing) {
+  float t = -half;
+  while (t < half) {
+    ProjectAndPlot(v, axis == 0 ? t : 0.0f, axis == 1 ? t : 0.0f, axis == 2 ? t : 0.0f);
+    float next = static_cast<float>(t + spacing);
+    if (next == t) break;
+    t = next;
+  }
+}
+
+}  // namespace
 
 void RecomputeNormalisers(Viewer& v) {
   const ViewSettings& s = v.Settings;
@@ -15,6 +95,50 @@ void RecomputeNormalisers(Viewer& v) {
   double z2 = static_cast<double>(s.OjoZ) * s.OjoZ;
   v.Eye.Vertical = static_cast<float>(1.0 / std::sqrt(a * a + z2 * a));
   v.Eye.Horizontal = static_cast<float>(1.0 / std::sqrt(a));
+}
+
+std::int16_t PixelX(const Viewer& v, double u) {
+  return common::TruncToInt16(static_cast<double>(v.Settings.Escala) * u + v.Settings.CentroX);
+}
+
+std::int16_t PixelY(const Viewer& v, double w) {
+  return common::TruncToInt16(v.Settings.CentroY - static_cast<double>(v.Settings.Escala) * w);
+}
+
+void ProjectAndPlot(Viewer& v, float x, float y, float z) {
+  const double ox = v.Settings.OjoX, oy = v.Settings.OjoY, oz = v.Settings.OjoZ;
+  float u = x, w = y;
+  if (ox != 0.0 && oy != 0.0) {
+    double a = ox * ox + oy * oy;
+    u = static_cast<float>((x * oy - y * ox) * v.Eye.Horizontal);
+    w = static_cast<float>((x * ox * oz + y * oy * oz - a * z) * v.Eye.Vertical);
+  }
+  v.Screen->PutPixel(PixelX(v, u), PixelY(v, w));
+}
+
+int WaitUntil(Viewer& v, std::int64_t endTime) {
+  do {
+    if (v.Screen->KeepAlive() == 0) return 1;
+  } while (v.Screen->Milliseconds() < endTime);
+  return 0;
+}
+
+int Play2D(Viewer& v, std::int16_t step, std::int32_t delay) {
+  return PlayFrames(v, step, delay, PlotBody2D);
+}
+
+int Play3D(Viewer& v, std::int16_t step, std::int32_t delay) {
+  return PlayFrames(v, step, delay, PlotBody3D);
+}
+
+void DrawAxes(Viewer& v) {
+  if (v.Settings.Marca == 0) return;
+  // A negative Marca spaces the dots by its size, so the walk still ends.
+  const double spacing = 1.0 / std::abs(static_cast<int>(v.Settings.Marca));
+  const float half = v.Settings.AxisHalfLength;
+  v.Screen->SetColor(v.Settings.CurrentColour);
+  for (int axis = 0; axis < 3; ++axis) WalkAxis(v, axis, half, spacing);
+  v.Screen->SetColor(v.Profile->FrameColour);
 }
 
 }  // namespace viewer

@@ -1,0 +1,337 @@
+// The option console on the recording screen: its scanner, each command,
+// the syntax errors and the prompt line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/viewer_fixture.h"
+#include "viewer/option_console.h"
+
+namespace {
+
+using viewer_test::ViewerFixture;
+
+// ---- The scanner --------------------------------------------------------
+
+struct ScanCase {
+  const char* Line;
+  std::vector<int> Tokens;       // the codes of the first scans, in order
+  std::vector<int> Positions;    // ScanPosition after each of them
+  float LastNumber;              // after all of them (starting from 7)
+};
+
+class CommandScannerTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(CommandScannerTest, ScansTokensAndNumbers) {
+  const ScanCase c = GetParam();
+  viewer::Viewer v;
+  v.LastNumber = 7.0f;
+  v.Command.ConsoleLine = c.Line;
+  v.Command.ScanPosition = 0;
+  for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
+    EXPECT_EQ(viewer::NextCommandToken(v), c.Tokens[i]) << "scan " << i;
+    EXPECT_EQ(v.Command.ScanPosition, c.Positions[i]) << "scan " << i;
+  }
+  EXPECT_EQ(v.LastNumber, c.LastNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandScannerTest,
+    ::testing::Values(
+        ScanCase{"  Escala 20", {3, 250, 0, 0}, {8, 11, 11, 11}, 20.0f},
+        ScanCase{"escala5 3", {0, 250}, {7, 9}, 3.0f},
+        // The scan moves past the leading digits only.
+        ScanCase{"12.5", {250, 0, 250}, {2, 3, 4}, 5.0f},
+        ScanCase{"1e1", {250, 0}, {1, 3}, 10.0f},
+        ScanCase{"-3,", {250, 250, 250}, {0, 0, 0}, -3.0f},
+        ScanCase{"- 4", {250, 250}, {0, 0}, 7.0f},
+        ScanCase{"=,{};()\"", {'=', ',', '{', '}', ';', '(', ')', '"', 0}, {1, 2, 3, 4, 5, 6, 7, 8, 8}, 7.0f},
+        ScanCase{"\t\x1aQuit", {-1, 1}, {2, 6}, 7.0f},
+        ScanCase{"+5 \xc3\xb1", {0, 250, 0, 0}, {1, 2, 4, 5}, 5.0f},
+        ScanCase{"", {0, 0}, {0, 0}, 7.0f}));
+
+TEST(LookupCommand, FindsKeywordsWithoutRegardToCase) {
+  struct {
+    const char* Word;
+    int Code;
+  } cases[] = {{"quit", 1},    {"QUIT", 1},   {"Quit", 1},   {"mOvSiS", 2}, {"Escala", 3},
+               {"CENTROX", 4}, {"centroy", 5}, {"Retardo", 6}, {"steep", 7},  {"cls", 8},
+               {"Marca", 9},   {"print", 10}, {"Locate", 11}, {"wait", 12},  {"COLOR", 13},
+               {"ojox", 14},   {"OjoY", 15},  {"ojoz", 16},   {"EJES", 17},  {"Quitx", 0},
+               {"Qui", 0},     {"", 0},       {"Escala5", 0}};
+  for (const auto& c : cases) EXPECT_EQ(viewer::LookupCommand(c.Word), c.Code) << c.Word;
+}
+
+// ---- Commands that set values -------------------------------------------
+
+// Runs typed lines through the console on a fresh VGA screen.
+void RunLines(ViewerFixture& f, const std::vector<std::string>& lines) {
+  f.SetUpScreen();
+  f.screen.InputLines.assign(lines.begin(), lines.end());
+  EXPECT_EQ(viewer::RunConsole(f.v), 0);
+}
+
+struct IntSettingCase {
+  const char* Name;
+  std::vector<std::string> Lines;
+  std::int16_t viewer::ViewSettings::*Setting;
+  int Expected;
+  int Errors;
+};
+
+TEST(ConsoleSettings, TakeTheirNumbersTruncatedToSixteenBits) {
+  using S = viewer::ViewSettings;
+  const IntSettingCase cases[] = {
+      {"lower case", {"escala 20"}, &S::Escala, 20, 0},
+      {"upper case", {"ESCALA 20"}, &S::Escala, 20, 0},
+      {"fraction", {"Escala 2.9"}, &S::Escala, 2, 0},
+      {"negative fraction", {"Escala -2.9"}, &S::Escala, -2, 0},
+      {"exponent", {"Escala 1e1"}, &S::Escala, 10, 0},
+      {"low bits", {"Escala 70000"}, &S::Escala, 4464, 0},
+      {"no number takes the last one", {"Escala 20", "Escala 5 x", "Escala"}, &S::Escala, 5, 1},
+      {"a word is not a number", {"Escala 20", "Escala x"}, &S::Escala, 20, 1},
+      {"Centrox", {"Centrox 12"}, &S::CentroX, 12, 0},
+      {"Centroy", {"centroy -40"}, &S::CentroY, -40, 0},
+      {"Steep", {"Steep -3"}, &S::Steep, -3, 0},
+      {"Marca", {"Marca 2"}, &S::Marca, 2, 0},
+      {"Color", {"Color 4"}, &S::CurrentColour, 4, 0},
+      {"only the first command counts", {"Marca 2 Escala 5"}, &S::Marca, 2, 0},
+      {"empty line", {""}, &S::Escala, 10, 1},
+      {"blanks", {"    "}, &S::Escala, 10, 1},
+      {"number first", {"5"}, &S::Escala, 10, 1},
+      {"punctuation first", {"="}, &S::Escala, 10, 1},
+      {"unknown word", {"Xyz 5"}, &S::Escala, 10, 1},
+      {"keyword run into its number", {"Escala5 3"}, &S::Escala, 10, 1},
+      {"Locate 5,10 row", {"Locate 5,10"}, &S::LocateRow, 5, 0},
+      {"Locate 5,10 column", {"Locate 5,10"}, &S::LocateColumn, 10, 0},
+      {"Locate 5 10 row", {"Locate 5 10"}, &S::LocateRow, 5, 1},
+      {"Locate 5 10 column", {"Locate 5 10"}, &S::LocateColumn, 2, 1},
+      {"Locate -1,5 row", {"Locate -1,5"}, &S::LocateRow, -1, 1},
+      {"Locate -1,5 column", {"Locate -1,5"}, &S::LocateColumn, 2, 1},
+      {"Locate 2.5,4 row", {"Locate 2.5,4"}, &S::LocateRow, 2, 1},
+      {"Locate 2.5,4 column", {"Locate 2.5,4"}, &S::LocateColumn, 2, 1},
+      {"Locate 3, column from the last number", {"Locate 3,"}, &S::LocateColumn, 3, 1},
+  };
+  for (const auto& c : cases) {
+    ViewerFixture f;
+    RunLines(f, c.Lines);
+    EXPECT_EQ(f.v.Settings.*c.Setting, c.Expected) << c.Name;
+    EXPECT_EQ(f.SyntaxErrorsShown(), c.Errors) << c.Name;
+    EXPECT_EQ(f.screen.KeysRead, c.Errors) << c.Name;
+  }
+}
+
+TEST(ConsoleSettings, RetardoKeepsThirtyTwoBits) {
+  ViewerFixture f;
+  RunLines(f, {"Retardo 70000"});
+  EXPECT_EQ(f.v.Settings.Retardo, 70000);
+  RunLines(f, {"Retardo 3000000000"});
+  EXPECT_EQ(f.v.Settings.Retardo, -1294967296);
+}
+
+TEST(ConsoleSettings, ANumberMissingOnTheFirstLineTakesTheMovementFilesLast) {
+  ViewerFixture f;
+  f.v.LastNumber = 7.0f;  // left by the movement reader
+  RunLines(f, {"Marca"});
+  EXPECT_EQ(f.v.Settings.Marca, 7);
+  EXPECT_EQ(f.SyntaxErrorsShown(), 1);
+}
+
+TEST(ConsoleSettings, EyeCommandsRecomputeTheNormalisersOnlyWithTheirNumber) {
+  ViewerFixture f;
+  RunLines(f, {"OjoX 0"});
+  EXPECT_EQ(f.v.Settings.OjoX, 0.0f);
+  EXPECT_EQ(f.v.Eye.Horizontal, 1.0f);
+  EXPECT_EQ(f.v.Eye.Vertical, 1.0f);
+
+  ViewerFixture g;
+  RunLines(g, {"OjoY 20", "OjoZ"});
+  EXPECT_EQ(g.v.Settings.OjoY, 20.0f);
+  EXPECT_EQ(g.v.Settings.OjoZ, 20.0f);  // the setting takes the last number...
+  // ...but the normalisers still belong to the eye (10, 20, 10).
+  EXPECT_FLOAT_EQ(g.v.Eye.Horizontal, static_cast<float>(1.0 / std::sqrt(500.0)));
+  EXPECT_FLOAT_EQ(g.v.Eye.Vertical, static_cast<float>(1.0 / std::sqrt(500.0 * 500.0 + 100.0 * 500.0)));
+  EXPECT_EQ(g.SyntaxErrorsShown(), 1);
+}
+
+TEST(ConsoleColor, SetsTheTextColourAtOnce) {
+  ViewerFixture ega(viewer::kEga);
+  RunLines(ega, {"Color 4"});
+  EXPECT_EQ(ega.screen.TextColour(), 4);
+
+  // Mode 6 has two colours: anything above 1 is 1.
+  ViewerFixture cga(viewer::kCga);
+  RunLines(cga, {"Color 4"});
+  EXPECT_EQ(cga.v.Settings.CurrentColour, 4);
+  EXPECT_EQ(cga.screen.TextColour(), 1);
+}
+
+// ---- Print -----------------------------------------------------------------
+
+TEST(ConsolePrint, WritesTheRestOfTheLineAsTyped) {
+  struct {
+    const char* Line;
+    const char* Written;  // nullptr: nothing
+  } cases[] = {
+      {"Print Hola mundo", "Hola mundo"},
+      {"Print  x", " x"},
+      {"Print,x", "x"},
+      {"  print x", "x"},
+      {"Print \"a\" = 5; \xc3\xb1" "and\xc3\xba", "\"a\" = 5; \xc3\xb1" "and\xc3\xba"},
+      {"Print", nullptr},
+      {"Print ", nullptr},
+  };
+  for (const auto& c : cases) {
+    ViewerFixture f;
+    RunLines(f, {c.Line});
+    const auto written = f.Writes(false);
+    if (c.Written == nullptr) {
+      EXPECT_TRUE(written.empty()) << c.Line;
+    } else {
+      ASSERT_EQ(written.size(), 1u) << c.Line;
+      EXPECT_EQ(written[0].Text, c.Written);
+      EXPECT_EQ(written[0].Row, 2);
+      EXPECT_EQ(written[0].Column, 2);
+    }
+    EXPECT_EQ(f.SyntaxErrorsShown(), 0) << c.Line;
+  }
+}
+
+TEST(ConsolePrint, WritesAtTheLocatePositionInTheCurrentColour) {
+  ViewerFixture f;
+  RunLines(f, {"Locate 20,72", "Color 12", "Print OK"});
+  const auto written = f.Writes(false);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].Row, 20);
+  EXPECT_EQ(written[0].Column, 72);
+  EXPECT_EQ(written[0].Colour, 12);
+}
+
+TEST(ConsolePrint, TakesAtMostFiftyNineTypedCharacters) {
+  ViewerFixture f;
+  RunLines(f, {"Print " + std::string(80, 'x')});
+  const auto written = f.Writes(false);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].Text, std::string(59 - 6, 'x'));
+}
+
+// ---- The prompt line and the end of the console ------------------------------
+
+TEST(ConsolePrompt, ErasesThePromptLineAndReadsAfterTheMarker) {
+  ViewerFixture f(viewer::kCga);
+  RunLines(f, {"Xyz"});
+  const std::string prompt = ">" + std::string(60, ' ');
+  const auto lines = f.Writes(true);
+  // prompt, error message over a fresh prompt, prompt again before the end
+  ASSERT_EQ(lines.size(), 4u);
+  for (int i : {0, 1, 3}) {
+    EXPECT_EQ(lines[i].Text, prompt);
+    EXPECT_EQ(lines[i].Row, 24);
+    EXPECT_EQ(lines[i].Column, 2);
+  }
+  EXPECT_EQ(lines[2].Text, " error de sintaxis");
+  EXPECT_EQ(lines[2].Row, 24);
+  EXPECT_EQ(lines[2].Column, 3);
+  EXPECT_EQ(f.screen.KeysRead, 1);
+  ASSERT_EQ(f.screen.ReadPositions.size(), 2u);
+  EXPECT_EQ(f.screen.ReadPositions[0], std::make_pair(24, 3));
+}
+
+TEST(ConsoleEnd, QuitEndsTheConsoleWhateverFollows) {
+  ViewerFixture f;
+  RunLines(f, {"Quit now", "Escala 3"});
+  EXPECT_EQ(f.v.Settings.Escala, 10);
+  EXPECT_EQ(f.screen.InputLines.size(), 1u);
+}
+
+TEST(ConsoleEnd, AClosedWindowDuringTheKeyWaitEndsTheConsole) {
+  ViewerFixture f;
+  f.screen.KeysAvailable = 0;
+  RunLines(f, {"Xyz", "Escala 3"});
+  EXPECT_EQ(f.v.Settings.Escala, 10);
+}
+
+// ---- Commands that draw or wait -------------------------------------------------
+
+TEST(ConsoleCls, ClearsTheDrawingAreaOnlyAndIgnoresTheRestOfTheLine) {
+  ViewerFixture f;
+  f.SetUpScreen();
+  const auto layout = f.screen.Pixels;
+  f.screen.SetColor(4);
+  f.screen.Rectangle(-3, -3, 600, 600, 1);  // the drawing area full
+  f.screen.SetColor(15);
+  f.screen.InputLines = {"Cls extra words"};
+  viewer::RunConsole(f.v);
+  EXPECT_EQ(f.screen.Pixels, layout);
+  EXPECT_EQ(f.screen.GetColor(), 15);
+  EXPECT_EQ(f.SyntaxErrorsShown(), 0);
+}
+
+TEST(ConsoleWait, HoldsTheConsoleOnTheClock) {
+  ViewerFixture f;
+  RunLines(f, {"Wait 1000"});
+  EXPECT_GE(f.screen.Now, 1000);
+  EXPECT_GT(f.screen.KeepAliveCalls, 0);
+
+  ViewerFixture g;
+  RunLines(g, {"Wait x"});
+  EXPECT_LT(g.screen.Now, 10);
+  EXPECT_EQ(g.SyntaxErrorsShown(), 1);
+}
+
+TEST(ConsoleWait, AClosedWindowEndsTheWaitAndTheConsole) {
+  ViewerFixture f;
+  f.screen.KeepAliveLimit = 5;
+  RunLines(f, {"Wait 100000", "Escala 3"});
+  EXPECT_LT(f.screen.Now, 100);
+  EXPECT_EQ(f.v.Settings.Escala, 10);
+}
+
+TEST(ConsoleEjes, SetsTheHalfLengthButDrawsNothingWithMarcaZero) {
+  ViewerFixture f;
+  RunLines(f, {"Ejes 5"});
+  EXPECT_EQ(f.v.Settings.AxisHalfLength, 5.0f);
+  EXPECT_TRUE(f.DrawnDots().empty());
+  EXPECT_EQ(f.SyntaxErrorsShown(), 0);
+}
+
+TEST(ConsoleEjes, DrawsInTheCurrentColourAndGivesTheFrameColourBack) {
+  ViewerFixture f(viewer::kEga);
+  RunLines(f, {"Color 4", "Marca 1", "Ejes 2"});
+  const auto dots = f.DrawnDots();
+  ASSERT_FALSE(dots.empty());
+  for (const auto& d : dots) EXPECT_EQ(d.Colour, 4);
+  EXPECT_EQ(f.screen.GetColor(), 15);
+}
+
+TEST(ConsoleMovSis, PlaysInTheDrawingColourNotTheCurrentColour) {
+  ViewerFixture f(viewer::kEga);
+  f.SetStore(2, 1, {1, 1, 2, 2, 3, 3});
+  RunLines(f, {"Color 4", "Marca 1", "MovSis"});
+  ASSERT_EQ(f.DrawnDots().size(), 2u);
+  for (const auto& d : f.DrawnDots()) EXPECT_EQ(d.Colour, 15);
+}
+
+TEST(ConsoleMovSis, DoesNothingAboveThreeDimensions) {
+  ViewerFixture f;
+  f.SetStore(4, 1, {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3});
+  RunLines(f, {"Marca 1", "MovSis"});
+  EXPECT_TRUE(f.DrawnDots().empty());
+  EXPECT_EQ(f.screen.KeepAliveCalls, 0);
+  EXPECT_EQ(f.SyntaxErrorsShown(), 0);
+}
+
+TEST(ConsoleMovSis, UsesTheConsolesStepAndDelay) {
+  ViewerFixture f;
+  std::vector<float> frames;
+  for (int i = 0; i < 10; ++i) frames.insert(frames.end(), {static_cast<float>(i), 0.0f});
+  f.SetStore(2, 1, frames);
+  RunLines(f, {"Marca 1", "Steep 3", "Retardo 50", "MovSis"});
+  // Frames 0, 3 and 6 are drawn (9 is the last stored frame), 50 ms each.
+  EXPECT_EQ(f.DrawnDots().size(), 3u);
+  EXPECT_GE(f.screen.Now, 150);
+}
+
+}  // namespace

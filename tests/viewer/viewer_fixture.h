@@ -1,0 +1,100 @@
+// A fresh viewer on the recording screen for the display, console and
+// playback tests: the console's messages captured in memory, the screen
+// set up as the display step leaves it, and stores filled from a table.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/viewer/recording_screen.h"
+#include "viewer/display.h"
+#include "viewer/viewer_state.h"
+
+namespace viewer_test {
+
+class ViewerFixture {
+ public:
+  explicit ViewerFixture(int adapter = viewer::kVga) {
+    v.Console = open_memstream(&out_, &outSize_);
+    v.Options.AdapterChoice = adapter;
+    v.Screen = &screen;
+  }
+  ~ViewerFixture() {
+    std::fclose(v.Console);
+    std::free(out_);
+  }
+  ViewerFixture(const ViewerFixture&) = delete;
+  ViewerFixture& operator=(const ViewerFixture&) = delete;
+
+  // The screen as the display step hands it to the console: starting
+  // settings, the mode set and the layout drawn; what the layout wrote and
+  // drew is then forgotten so a test sees only its own drawing.
+  void SetUpScreen() {
+    v.Profile = viewer::FindDisplayProfile(v.Options.AdapterChoice);
+    viewer::SetStartingViewSettings(v);
+    screen.SetVideoMode(v.Profile->VideoMode);
+    viewer::DrawLayout(v);
+    screen.Texts.clear();
+    layout_ = screen.Pixels;
+  }
+
+  // Pixels that differ from the layout, as (x, y, colour) physical triples.
+  struct Dot {
+    int X, Y, Colour;
+    bool operator==(const Dot&) const = default;
+  };
+  std::vector<Dot> DrawnDots() const {
+    std::vector<Dot> dots;
+    for (int y = 0; y < screen.kMaxHeight; ++y)
+      for (int x = 0; x < screen.kWidth; ++x)
+        if (screen.Pixel(x, y) != layout_[y * screen.kWidth + x]) dots.push_back({x, y, screen.Pixel(x, y)});
+    return dots;
+  }
+
+  // A store of the given frames, each a list of bodies' coordinates.
+  void SetStore(int dimension, int bodies, const std::vector<float>& elements) {
+    v.Environment.SpaceDimension = static_cast<std::int16_t>(dimension);
+    v.Environment.NumBodys = static_cast<std::int16_t>(bodies);
+    SetElements(elements);
+    v.Store.StoredFrames = static_cast<std::int32_t>(elements.size() / (dimension * bodies));
+  }
+  void SetElements(const std::vector<float>& elements) {
+    float* block = static_cast<float*>(std::calloc(elements.size() + 1, sizeof(float)));
+    if (!elements.empty()) std::memcpy(block, elements.data(), elements.size() * sizeof(float));
+    v.Store.Elements.reset(block);
+    v.Store.ElementCount = static_cast<std::int64_t>(elements.size());
+    v.Store.ReservedFrames = v.Store.StoredFrames;
+  }
+
+  std::string Output() {
+    std::fflush(v.Console);
+    return std::string(out_, outSize_);
+  }
+
+  // The text writes of one kind, in order.
+  std::vector<testing_support::TextWrite> Writes(bool wholeLines) const {
+    std::vector<testing_support::TextWrite> found;
+    for (const auto& t : screen.Texts)
+      if (t.WholeLine == wholeLines) found.push_back(t);
+    return found;
+  }
+  int SyntaxErrorsShown() const {
+    int count = 0;
+    for (const auto& t : screen.Texts) count += t.WholeLine && t.Text == " error de sintaxis";
+    return count;
+  }
+
+  testing_support::RecordingScreen screen;
+  viewer::Viewer v;
+
+ private:
+  std::vector<std::uint8_t> layout_;
+  char* out_ = nullptr;
+  std::size_t outSize_ = 0;
+};
+
+}  // namespace viewer_test
