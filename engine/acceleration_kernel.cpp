@@ -47,9 +47,9 @@ void PrepareKernelInput(const Engine& e, KernelInput& in) {
   in.Count = n;
   in.Dimensions = dims;
   in.Fields = fields;
-  in.X.assign(n, 0.0);
-  in.Y.assign(n, 0.0);
-  in.Z.assign(n, 0.0);
+  in.X.assign(n, 0.0f);
+  in.Y.assign(n, 0.0f);
+  in.Z.assign(n, 0.0f);
   in.Mass.assign(n, 0.0);
   in.Receiver.assign(static_cast<size_t>(fields) * n, 0.0);
   in.Actor.assign(static_cast<size_t>(fields) * n, 0.0);
@@ -83,8 +83,9 @@ void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last
     if (slot != 0) pending = NextExclusion(e, slot);
     for (int j = 0; j < n; ++j) {
       if (j != i && j != pending) {
-        float d[3] = {static_cast<float>(in.X[i] - in.X[j]), static_cast<float>(in.Y[i] - in.Y[j]),
-                      static_cast<float>(in.Z[i] - in.Z[j])};
+        float d[3] = {static_cast<float>(static_cast<double>(in.X[i]) - in.X[j]),
+                      static_cast<float>(static_cast<double>(in.Y[i]) - in.Y[j]),
+                      static_cast<float>(static_cast<double>(in.Z[i]) - in.Z[j])};
         double sum = static_cast<double>(d[0]) * d[0] + static_cast<double>(d[1]) * d[1];
         sum = sum + static_cast<double>(d[2]) * d[2];
         float r = static_cast<float>(std::sqrt(sum));

@@ -15,14 +15,14 @@ namespace engine {
 enum class KernelPath { kChoose, kPortable, kAvx2 };
 
 // Per-cycle copy of what the inner loop reads, laid out by quantity so the
-// vector code loads it directly.  Reals are held as doubles, the precision
-// the step computes in; every value is exactly the single-precision input
-// or a product the plain step forms the same way for every pair.
+// vector code loads it directly.  Every value is exactly the input or a
+// product the plain step forms the same way for every pair; the factors
+// are held in double, the precision the step computes in.
 struct KernelInput {
   int Count = 0;
   int Dimensions = 0;
   int Fields = 0;
-  std::vector<double> X, Y, Z;       // current positions (0 beyond the dimension)
+  std::vector<float> X, Y, Z;        // current positions (0 beyond the dimension)
   std::vector<double> Mass;          // m(b) of the accelerated body
   std::vector<double> Receiver;      // q(i) for field f at [f * Count + i]
   std::vector<double> Actor;         // the acting body's law factor at [f * Count + j]
