@@ -1,0 +1,136 @@
+// The screen saved as a PNG, read back with the same library and compared
+// pixel for pixel with the framebuffer.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "tests/run_program.h"
+#include "viewer/screen/headless_screen.h"
+
+namespace screen {
+namespace {
+
+using testing_support::TempDir;
+
+struct Image {
+  int Width = 0, Height = 0;
+  std::vector<std::uint8_t> Rgb;
+};
+
+bool ReadPng(const std::string& path, Image& image) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image.Width = static_cast<int>(png.width);
+  image.Height = static_cast<int>(png.height);
+  image.Rgb.resize(PNG_IMAGE_SIZE(png));
+  bool ok = png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  return ok;
+}
+
+// Something of every colour, text and clipped shapes.
+void DrawSample(Screen& s) {
+  for (int c = 0; c < 16; ++c) {
+    s.SetColor(c);
+    s.Rectangle(c * 20, 0, c * 20 + 19, 30, 1);
+  }
+  s.SetViewport(3, 3, 548, 162);
+  s.SetColor(9);
+  s.MoveTo(-10, 100);
+  s.LineTo(600, 40);
+  s.SetTextPosition(10, 3);
+  s.SetTextColor(14);
+  s.OutText("Hola, ñandú");
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(PngWriter, SavesEachModeAtNativeSizeInItsPalette) {
+  for (int mode : {6, 14, 18}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    HeadlessScreen s(nullptr);
+    ASSERT_NE(s.SetVideoMode(mode), 0);
+    DrawSample(s);
+    ASSERT_EQ(s.SaveImage(dir / "shot.png"), 1);
+    Image image;
+    ASSERT_TRUE(ReadPng(dir / "shot.png", image));
+    const Framebuffer& fb = s.Pixels();
+    ASSERT_EQ(image.Width, 640);
+    ASSERT_EQ(image.Height, mode == 18 ? 480 : 200);
+    int mismatches = 0;
+    for (int y = 0; y < fb.Height; ++y)
+      for (int x = 0; x < fb.Width; ++x) {
+        Rgb want = PaletteColour(fb, PhysicalPixel(fb, x, y));
+        const std::uint8_t* got = &image.Rgb[(static_cast<std::size_t>(y) * image.Width + x) * 3];
+        if (got[0] != want.R || got[1] != want.G || got[2] != want.B) ++mismatches;
+      }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"shot.png"});
+  }
+}
+
+TEST(PngWriter, ModeSixIsBlackAndWhite) {
+  TempDir dir;
+  HeadlessScreen s(nullptr);
+  ASSERT_NE(s.SetVideoMode(6), 0);
+  s.SetColor(1);
+  s.PutPixel(5, 7);
+  ASSERT_EQ(s.SaveImage(dir / "cga.png"), 1);
+  Image image;
+  ASSERT_TRUE(ReadPng(dir / "cga.png", image));
+  const std::uint8_t* lit = &image.Rgb[(7 * 640 + 5) * 3];
+  EXPECT_EQ(std::vector<int>(lit, lit + 3), (std::vector<int>{255, 255, 255}));
+  const std::uint8_t* dark = &image.Rgb[(7 * 640 + 6) * 3];
+  EXPECT_EQ(std::vector<int>(dark, dark + 3), (std::vector<int>{0, 0, 0}));
+}
+
+TEST(PngWriter, ReplacesAnOldFileWhole) {
+  TempDir dir;
+  testing_support::WriteFileBytes(dir / "shot.png", std::string(100000, 'x'));
+  HeadlessScreen s(nullptr);
+  ASSERT_NE(s.SetVideoMode(18), 0);
+  ASSERT_EQ(s.SaveImage(dir / "shot.png"), 1);
+  Image image;
+  EXPECT_TRUE(ReadPng(dir / "shot.png", image));
+}
+
+TEST(PngWriter, FailuresLeaveNoFileBehind) {
+  TempDir dir;
+  HeadlessScreen s(nullptr);
+  EXPECT_EQ(s.SaveImage(dir / "before.png"), 0) << "no graphics mode yet";
+  ASSERT_NE(s.SetVideoMode(18), 0);
+  EXPECT_EQ(s.SaveImage(dir / "missing/shot.png"), 0);
+  std::filesystem::create_directory(dir / "taken");
+  testing_support::WriteFileBytes(dir / "taken/inside", "x");
+  EXPECT_EQ(s.SaveImage(dir / "taken"), 0) << "a folder holds the name";
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"taken"});
+  EXPECT_EQ(s.SaveImage(""), 0);
+}
+
+TEST(PngWriter, UnwritableFolderFails) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  TempDir dir;
+  std::filesystem::create_directory(dir / "locked");
+  chmod((dir / "locked").c_str(), 0555);
+  HeadlessScreen s(nullptr);
+  ASSERT_NE(s.SetVideoMode(14), 0);
+  EXPECT_EQ(s.SaveImage(dir / "locked/shot.png"), 0);
+  EXPECT_TRUE(FilesIn(dir / "locked").empty());
+  chmod((dir / "locked").c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace screen

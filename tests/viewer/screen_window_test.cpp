@@ -1,0 +1,50 @@
+// The window back end where no window can be shown, and its choice of
+// scale.  The real window is tested under an X server by scripts/window-test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "viewer/screen/backends.h"
+#include "viewer/screen/sdl_screen.h"
+
+namespace screen {
+namespace {
+
+// SDL falls back to these drivers when there is no display; they must
+// count as no display, so that the viewer reports it instead of running
+// invisibly.
+TEST(WindowScreen, WindowlessVideoDriversMeanNoDisplay) {
+  for (const char* driver : {"offscreen", "dummy"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    auto s = CreateWindowScreen("sin pantalla", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(s->SetVideoMode(18), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--headless"), std::string::npos);
+    std::string line;
+    EXPECT_EQ(s->ReadLine(line, 59), 0);
+    EXPECT_EQ(s->ReadKey(), 0);
+    EXPECT_NE(s->SetVideoMode(kStartupMode), 0);
+  }
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(WindowScreen, UnknownModeFailsWithoutOpeningAnything) {
+  SdlScreen s("modo", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.SetVideoMode(13), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(WindowScreen, ScaleIsTheLargestThatFitsAndAtLeastOne) {
+  struct Case { int DesktopW, DesktopH, W, H, Scale; };
+  for (Case c : {Case{1280, 1024, 640, 480, 2}, Case{1920, 1080, 640, 480, 2},
+                 Case{1920, 1080, 640, 400, 2}, Case{2560, 1440, 640, 400, 3},
+                 Case{3840, 2160, 640, 480, 4}, Case{800, 600, 640, 480, 1},
+                 Case{320, 200, 640, 480, 1}, Case{0, 0, 640, 480, 1}})
+    EXPECT_EQ(FittingScale(c.DesktopW, c.DesktopH, c.W, c.H), c.Scale)
+        << c.DesktopW << "x" << c.DesktopH << " for " << c.W << "x" << c.H;
+}
+
+}  // namespace
+}  // namespace screen

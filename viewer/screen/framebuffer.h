@@ -1,0 +1,106 @@
+// The software screen: 8-bit indexed pixels in one of the PC graphics modes,
+// the drawing state of the graphics library (colours, drawing origin, clip
+// region, pen, text cursor) and the operations that draw on it.  Both back
+// ends draw here; the window only shows it and the PNG writer saves it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "viewer/screen/psf_font.h"
+
+namespace screen {
+
+struct Rgb {
+  std::uint8_t R, G, B;
+};
+
+// The adapters' default sixteen colours.
+constexpr std::array<Rgb, 16> kDefaultPalette = {{
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+}};
+
+// The geometry of one graphics mode.
+struct VideoModeInfo {
+  int Mode;
+  int Width;
+  int Height;
+  int HighestColour;
+  int CellHeight;  // text rows are this many pixels high; columns are 8 wide
+};
+
+constexpr VideoModeInfo kVideoModes[] = {
+    {6, 640, 200, 1, 8},
+    {14, 640, 200, 15, 8},
+    {18, 640, 480, 15, 16},
+};
+
+constexpr int kCellWidth = 8;
+constexpr int kTextColumns = 80;
+
+struct Framebuffer {
+  int Mode = -1;            // -1: no graphics mode (the start-up text mode)
+  int Width = 0;
+  int Height = 0;
+  int HighestColour = 0;
+  int CellHeight = 0;
+  int TextRows = 0;
+  const PsfFont* Font = nullptr;
+  std::vector<std::uint8_t> Pixels;  // Width x Height colour indices, row by row
+  int DrawColour = 0;
+  int TextColour = 0;
+  int OriginX = 0, OriginY = 0;
+  int ClipX1 = 0, ClipY1 = 0, ClipX2 = -1, ClipY2 = -1;  // physical, inclusive
+  int PenX = 0, PenY = 0;       // drawing-origin coordinates
+  int TextRow = 1, TextColumn = 1;
+  // Set by every change of the pixels; the window clears it when it shows them.
+  bool Changed = false;
+};
+
+// The geometry of a mode, or nullptr for a mode we do not have.
+const VideoModeInfo* FindVideoMode(int mode);
+
+// Enters a graphics mode: clears the screen, origin (0, 0), clip region the
+// whole screen, pen and text cursor home, colours the mode's highest.
+// Returns 0 on success, 1 for a mode we do not have (nothing changes).
+int EnterVideoMode(Framebuffer& fb, int mode);
+// Leaves graphics mode: no pixels remain.
+void LeaveVideoMode(Framebuffer& fb);
+
+// The colour a requested colour stands for in this mode: above the highest
+// is the highest.  Colours are 16-bit values of the graphics library, so a
+// negative one, read unsigned, is above the highest too.
+int ClampColour(const Framebuffer& fb, int colour);
+// The RGB of a colour index in this mode (in mode 6 colour 1 is white).
+Rgb PaletteColour(const Framebuffer& fb, int index);
+
+void SetDrawColour(Framebuffer& fb, int colour);
+void SetTextColour(Framebuffer& fb, int colour);
+// Physical pixel access, ignoring origin and clip region.
+int PhysicalPixel(const Framebuffer& fb, int x, int y);
+
+// Drawing in drawing-origin coordinates, clipped to the clip region.
+void DrawPixel(Framebuffer& fb, int x, int y);
+void MovePen(Framebuffer& fb, int x, int y);
+void DrawLineTo(Framebuffer& fb, int x, int y);
+void DrawRectangle(Framebuffer& fb, int x1, int y1, int x2, int y2, bool filled);
+// Physical rectangle, corners in either order, cut to the screen.
+void SetClipViewport(Framebuffer& fb, int x1, int y1, int x2, int y2);
+
+// Text cursor, 1-based, moved onto the screen when off it.
+void SetTextCursor(Framebuffer& fb, int row, int column);
+// Draws UTF-8 text at the text cursor in the given colour, one opaque cell
+// per character, and moves the cursor one column per character.  Characters
+// past column 80 are not drawn (no wrap).  A line feed moves the cursor to
+// column 1 of the next row (it stays on the last row), a carriage return to
+// column 1.
+void DrawText(Framebuffer& fb, std::string_view text, int colour);
+// Draws one character cell at the 1-based row and column, if on the screen.
+void DrawCell(Framebuffer& fb, int row, int column, char32_t c, int colour);
+
+}  // namespace screen

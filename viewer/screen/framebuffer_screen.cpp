@@ -1,0 +1,68 @@
+#include "viewer/screen/framebuffer_screen.h"
+
+#include "viewer/screen/png_writer.h"
+
+namespace screen {
+
+FramebufferScreen::FramebufferScreen() : start_(std::chrono::steady_clock::now()) {}
+
+void FramebufferScreen::SetColor(int colour) { SetDrawColour(fb_, colour); }
+
+int FramebufferScreen::GetColor() const { return fb_.DrawColour; }
+
+void FramebufferScreen::PutPixel(int x, int y) { DrawPixel(fb_, x, y); }
+
+void FramebufferScreen::MoveTo(int x, int y) { MovePen(fb_, x, y); }
+
+void FramebufferScreen::LineTo(int x, int y) { DrawLineTo(fb_, x, y); }
+
+void FramebufferScreen::Rectangle(int x1, int y1, int x2, int y2, int filled) {
+  DrawRectangle(fb_, x1, y1, x2, y2, filled != 0);
+}
+
+void FramebufferScreen::SetViewport(int x1, int y1, int x2, int y2) {
+  SetClipViewport(fb_, x1, y1, x2, y2);
+}
+
+void FramebufferScreen::SetTextPosition(int row, int column) { SetTextCursor(fb_, row, column); }
+
+void FramebufferScreen::SetTextColor(int colour) { SetTextColour(fb_, colour); }
+
+void FramebufferScreen::OutText(std::string_view text) { DrawText(fb_, text, fb_.TextColour); }
+
+void FramebufferScreen::WriteLine(std::string_view text) {
+  DrawText(fb_, text, fb_.HighestColour);
+  DrawText(fb_, "\n", fb_.HighestColour);
+}
+
+std::int64_t FramebufferScreen::Milliseconds() {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+int FramebufferScreen::SaveImage(const std::string& path) {
+  return WritePngFile(path, fb_) == 0 ? 1 : 0;
+}
+
+int FramebufferScreen::SetFramebufferMode(int mode) {
+  if (mode == kStartupMode) {
+    LeaveVideoMode(fb_);
+    return 1;
+  }
+  return EnterVideoMode(fb_, mode) == 0 ? 1 : 0;
+}
+
+void FramebufferScreen::EchoTypedLine(std::string_view line) {
+  DrawText(fb_, line, fb_.TextColour);
+  DrawText(fb_, "\n", fb_.TextColour);
+}
+
+void CutAtCharacter(std::string& line, int maxBytes) {
+  std::size_t limit = maxBytes < 0 ? 0 : static_cast<std::size_t>(maxBytes);
+  if (line.size() <= limit) return;
+  // Back off while the first byte left out continues the character before it.
+  while (limit > 0 && (static_cast<unsigned char>(line[limit]) & 0xC0) == 0x80) --limit;
+  line.resize(limit);
+}
+
+}  // namespace screen

@@ -1,0 +1,53 @@
+// The drawing, text, clock and image operations of the screen interface,
+// done on a software framebuffer; the back ends add how a mode is entered,
+// how lines and keys are read and how the picture is kept alive.
+#pragma once
+
+#include <chrono>
+
+#include "viewer/screen/framebuffer.h"
+#include "viewer/screen/screen.h"
+
+namespace screen {
+
+class FramebufferScreen : public Screen {
+ public:
+  FramebufferScreen();
+
+  void SetColor(int colour) override;
+  int GetColor() const override;
+  void PutPixel(int x, int y) override;
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void Rectangle(int x1, int y1, int x2, int y2, int filled) override;
+  void SetViewport(int x1, int y1, int x2, int y2) override;
+  void SetTextPosition(int row, int column) override;
+  void SetTextColor(int colour) override;
+  void OutText(std::string_view text) override;
+  // Standard output on the graphics screen is written in the mode's highest
+  // colour (white), whatever the text colour is.
+  void WriteLine(std::string_view text) override;
+  std::int64_t Milliseconds() override;
+  int SaveImage(const std::string& path) override;
+
+  const Framebuffer& Pixels() const { return fb_; }
+
+ protected:
+  // Sets a graphics mode or leaves graphics for kStartupMode; the interface's
+  // result: non-zero when set.
+  int SetFramebufferMode(int mode);
+  // Shows a typed line as the system echoes it: at the text cursor in the
+  // text colour, after which the cursor stands at the start of the next row.
+  void EchoTypedLine(std::string_view line);
+
+  Framebuffer fb_;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// The typed line cut to at most maxBytes bytes without splitting a UTF-8
+// character.
+void CutAtCharacter(std::string& line, int maxBytes);
+
+}  // namespace screen

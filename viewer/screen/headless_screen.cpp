@@ -1,0 +1,33 @@
+#include "viewer/screen/headless_screen.h"
+
+#include "viewer/screen/backends.h"
+
+namespace screen {
+
+int HeadlessScreen::SetVideoMode(int mode) { return SetFramebufferMode(mode); }
+
+int HeadlessScreen::ReadLine(std::string& line, int maxBytes) {
+  // Keep one byte beyond the limit: it may be the carriage return that ends
+  // a line of exactly maxBytes bytes, or the byte that shows where to cut.
+  std::size_t keep = maxBytes < 0 ? 1 : static_cast<std::size_t>(maxBytes) + 1;
+  std::string kept;
+  std::size_t length = 0;
+  int c = std::fgetc(input_);
+  if (c == EOF) return 0;
+  while (c != EOF && c != '\n') {
+    if (kept.size() < keep) kept.push_back(static_cast<char>(c));
+    ++length;
+    c = std::fgetc(input_);
+  }
+  if (length == kept.size() && !kept.empty() && kept.back() == '\r') kept.pop_back();
+  CutAtCharacter(kept, maxBytes);
+  line = kept;
+  EchoTypedLine(line);
+  return 1;
+}
+
+std::unique_ptr<Screen> CreateHeadlessScreen(std::FILE* input) {
+  return std::make_unique<HeadlessScreen>(input);
+}
+
+}  // namespace screen

@@ -1,0 +1,29 @@
+// The screen without a window: the framebuffer in memory, typed lines read
+// from a stream (standard input in the viewer), keys that come at once.
+// Nothing drawn or written on it reaches standard output.
+#pragma once
+
+#include <cstdio>
+
+#include "viewer/screen/framebuffer_screen.h"
+
+namespace screen {
+
+class HeadlessScreen : public FramebufferScreen {
+ public:
+  explicit HeadlessScreen(std::FILE* input) : input_(input) {}
+
+  int SetVideoMode(int mode) override;
+  // One line of the input: the line feed and a carriage return before it
+  // are dropped, at most maxBytes bytes are kept (cut at a character
+  // boundary) and the rest of the line is skipped.  A last line without a
+  // line feed counts.  Returns 0 at the end of the input.
+  int ReadLine(std::string& line, int maxBytes) override;
+  int ReadKey() override { return 1; }
+  int KeepAlive() override { return 1; }
+
+ private:
+  std::FILE* input_;
+};
+
+}  // namespace screen

@@ -1,0 +1,151 @@
+#include "viewer/screen/psf_font.h"
+
+#include <algorithm>
+
+#include "viewer/screen/embedded_fonts.h"
+
+namespace screen {
+namespace {
+
+constexpr std::uint8_t kPsf1Magic0 = 0x36;
+constexpr std::uint8_t kPsf1Magic1 = 0x04;
+constexpr std::uint8_t kPsf1Mode512 = 0x01;
+constexpr std::uint8_t kPsf1ModeHasTable = 0x02;
+constexpr std::uint16_t kTableSequenceStart = 0xFFFE;
+constexpr std::uint16_t kTableGlyphEnd = 0xFFFF;
+constexpr std::size_t kHeaderSize = 4;
+
+std::uint16_t ReadLe16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Reads the Unicode table: per glyph, single code points, then optional
+// sequences (each after 0xFFFE) that we do not draw, then 0xFFFF.
+int ReadUnicodeTable(const std::uint8_t* table, std::size_t size, PsfFont& font) {
+  std::size_t pos = 0;
+  for (int glyph = 0; glyph < font.GlyphCount; ++glyph) {
+    bool inSequence = false;
+    for (;;) {
+      if (pos + 2 > size) return 1;
+      std::uint16_t value = ReadLe16(table + pos);
+      pos += 2;
+      if (value == kTableGlyphEnd) break;
+      if (value == kTableSequenceStart) {
+        inSequence = true;
+      } else if (!inSequence) {
+        font.UnicodeMap.emplace_back(value, static_cast<std::uint16_t>(glyph));
+      }
+    }
+  }
+  // The first glyph listed for a code point wins.
+  std::stable_sort(font.UnicodeMap.begin(), font.UnicodeMap.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto last = std::unique(font.UnicodeMap.begin(), font.UnicodeMap.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; });
+  font.UnicodeMap.erase(last, font.UnicodeMap.end());
+  return 0;
+}
+
+const std::pair<char32_t, std::uint16_t>* FindMapping(const PsfFont& font, char32_t c) {
+  auto it = std::lower_bound(font.UnicodeMap.begin(), font.UnicodeMap.end(), c,
+                             [](const auto& entry, char32_t key) { return entry.first < key; });
+  if (it == font.UnicodeMap.end() || it->first != c) return nullptr;
+  return &*it;
+}
+
+}  // namespace
+
+int LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font) {
+  font = PsfFont{};
+  if (size < kHeaderSize || bytes[0] != kPsf1Magic0 || bytes[1] != kPsf1Magic1) return 1;
+  std::uint8_t mode = bytes[2];
+  if ((mode & kPsf1ModeHasTable) == 0 || bytes[3] == 0) return 1;
+  PsfFont loaded;
+  loaded.GlyphHeight = bytes[3];
+  loaded.GlyphCount = (mode & kPsf1Mode512) ? 512 : 256;
+  std::size_t glyphBytes = static_cast<std::size_t>(loaded.GlyphCount) * loaded.GlyphHeight;
+  if (size - kHeaderSize < glyphBytes) return 1;
+  loaded.Glyphs.assign(bytes + kHeaderSize, bytes + kHeaderSize + glyphBytes);
+  if (ReadUnicodeTable(bytes + kHeaderSize + glyphBytes, size - kHeaderSize - glyphBytes, loaded))
+    return 1;
+  // The replacement character when the font has one, else the question mark.
+  if (const auto* m = FindMapping(loaded, U'\uFFFD')) {
+    loaded.UnknownGlyph = m->second;
+  } else if (const auto* q = FindMapping(loaded, U'?')) {
+    loaded.UnknownGlyph = q->second;
+  }
+  font = std::move(loaded);
+  return 0;
+}
+
+std::uint16_t FindGlyph(const PsfFont& font, char32_t c) {
+  const auto* m = FindMapping(font, c);
+  return m ? m->second : font.UnknownGlyph;
+}
+
+const std::uint8_t* GlyphRows(const PsfFont& font, std::uint16_t glyph) {
+  return font.Glyphs.data() + static_cast<std::size_t>(glyph) * font.GlyphHeight;
+}
+
+char32_t NextUtf8Char(std::string_view text, std::size_t& pos) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(pos);
+  int length;
+  char32_t c;
+  char32_t lowest;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, c = lead & 0x1F, lowest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, c = lead & 0x0F, lowest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, c = lead & 0x07, lowest = 0x10000;
+  } else {
+    ++pos;
+    return U'\uFFFD';
+  }
+  if (pos + length > text.size()) {
+    ++pos;
+    return U'\uFFFD';
+  }
+  for (int i = 1; i < length; ++i) {
+    unsigned char next = byte(pos + i);
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return U'\uFFFD';
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++pos;
+    return U'\uFFFD';
+  }
+  pos += length;
+  return c;
+}
+
+namespace {
+
+// The built-in fonts are fixed at build time and checked by the tests; were
+// one not to load, it would stay empty and text would draw nothing.
+PsfFont LoadBuiltin(const unsigned char* bytes, std::size_t size) {
+  PsfFont font;
+  LoadPsfFont(bytes, size, font);
+  return font;
+}
+
+}  // namespace
+
+const PsfFont& BuiltinFont8() {
+  static const PsfFont font = LoadBuiltin(kFontVga8, kFontVga8Size);
+  return font;
+}
+
+const PsfFont& BuiltinFont16() {
+  static const PsfFont font = LoadBuiltin(kFontVga16, kFontVga16Size);
+  return font;
+}
+
+}  // namespace screen

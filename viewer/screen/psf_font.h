@@ -1,0 +1,41 @@
+// A console font in the PSF1 format (the Linux console's own), with the
+// Unicode table that maps characters to its glyphs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace screen {
+
+struct PsfFont {
+  int GlyphHeight = 0;                 // rows of one glyph; glyphs are 8 pixels wide
+  int GlyphCount = 0;                  // 256 or 512
+  std::vector<std::uint8_t> Glyphs;    // GlyphCount x GlyphHeight bytes, bit 7 leftmost
+  // (code point, glyph) pairs sorted by code point.
+  std::vector<std::pair<char32_t, std::uint16_t>> UnicodeMap;
+  std::uint16_t UnknownGlyph = 0;      // drawn for characters the font lacks
+};
+
+// Reads a PSF1 font from memory.  Returns 0 on success, 1 when the bytes are
+// not a PSF1 font with a Unicode table.
+int LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font);
+
+// The glyph that shows code point c.
+std::uint16_t FindGlyph(const PsfFont& font, char32_t c);
+
+// The font's row bits of one glyph.
+const std::uint8_t* GlyphRows(const PsfFont& font, std::uint16_t glyph);
+
+// Decodes the UTF-8 character at text[pos] and moves pos past it.  A byte
+// that does not begin a well-formed character (stray continuation byte,
+// overlong or truncated sequence, surrogate) gives U+FFFD and moves one byte.
+char32_t NextUtf8Char(std::string_view text, std::size_t& pos);
+
+// The two fonts built into the viewer: 8 x 8 cells and 8 x 16 cells.
+const PsfFont& BuiltinFont8();
+const PsfFont& BuiltinFont16();
+
+}  // namespace screen

@@ -1,0 +1,283 @@
+#include "viewer/screen/sdl_screen.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "viewer/screen/backends.h"
+
+namespace screen {
+namespace {
+
+constexpr int kFrameIntervalMs = 16;    // up to 60 pictures a second
+constexpr int kServiceIntervalMs = 4;   // how often busy waits look at events
+
+// 640 x 200 modes are shown with every row twice, as the monitor showed them.
+int RowFactor(int height) { return height < 400 ? 2 : 1; }
+
+bool IsModifierKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+    case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK: case SDLK_MODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Without a display SDL falls back to drivers that show nothing.
+bool IsWindowlessDriver(const char* driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+         std::strcmp(driver, "dummy") == 0;
+}
+
+void ShowNoDisplayHint(const char* why) {
+  std::fprintf(stderr, "No hay pantalla grafica (%s): pruebe la opcion --headless\n", why);
+}
+
+// Bytes of the last UTF-8 character of text.
+std::size_t LastCharacterLength(const std::string& text) {
+  std::size_t n = 1;
+  while (n < text.size() && (static_cast<unsigned char>(text[text.size() - n]) & 0xC0) == 0x80)
+    ++n;
+  return std::min(n, text.size());
+}
+
+}  // namespace
+
+int FittingScale(int desktopWidth, int desktopHeight, int width, int height) {
+  if (width <= 0 || height <= 0) return 1;
+  return std::max(1, std::min(desktopWidth / width, desktopHeight / height));
+}
+
+SdlScreen::SdlScreen(std::string title, int scale) : title_(std::move(title)), scale_(scale) {}
+
+SdlScreen::~SdlScreen() { CloseDisplay(); }
+
+int SdlScreen::SetVideoMode(int mode) {
+  if (mode == kStartupMode) {
+    CloseDisplay();
+    return SetFramebufferMode(mode);
+  }
+  if (FindVideoMode(mode) == nullptr) return 0;
+  if (OpenDisplay()) return 0;
+  SetFramebufferMode(mode);
+  if (FitWindowToMode()) return 0;
+  Present();
+  return 1;
+}
+
+int SdlScreen::OpenDisplay() {
+  if (window_ != nullptr) return 0;
+  // Ctrl-C in the terminal should stop the viewer as it stops any program.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    ShowNoDisplayHint(SDL_GetError());
+    return 1;
+  }
+  videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (IsWindowlessDriver(driver)) {
+    ShowNoDisplayHint(driver == nullptr ? "ninguna" : driver);
+    CloseDisplay();
+    return 1;
+  }
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
+                             480, SDL_WINDOW_SHOWN);
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (window_ != nullptr && renderer_ == nullptr)
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    ShowNoDisplayHint(SDL_GetError());
+    CloseDisplay();
+    return 1;
+  }
+  SDL_StartTextInput();
+  closed_ = false;
+  return 0;
+}
+
+void SdlScreen::CloseDisplay() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  textureHeight_ = 0;
+  keyboard_.clear();
+  if (videoStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    videoStarted_ = false;
+  }
+}
+
+int SdlScreen::FitWindowToMode() {
+  int shownHeight = fb_.Height * RowFactor(fb_.Height);
+  shownScale_ = scale_;
+  if (shownScale_ <= 0) {
+    SDL_Rect desktop;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &desktop) != 0)
+      desktop = SDL_Rect{0, 0, fb_.Width, shownHeight};
+    shownScale_ = FittingScale(desktop.w, desktop.h, fb_.Width, shownHeight);
+  }
+  SDL_SetWindowSize(window_, fb_.Width * shownScale_, shownHeight * shownScale_);
+  if (textureHeight_ != fb_.Height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 fb_.Width, fb_.Height);
+    if (texture_ == nullptr) return 1;
+    textureHeight_ = fb_.Height;
+  }
+  return 0;
+}
+
+void SdlScreen::Present() {
+  if (renderer_ == nullptr || texture_ == nullptr || fb_.Pixels.empty()) return;
+  std::uint32_t palette[16];
+  for (int i = 0; i < 16; ++i) {
+    Rgb c = PaletteColour(fb_, ClampColour(fb_, i));
+    palette[i] = 0xFF000000u | (std::uint32_t{c.R} << 16) | (std::uint32_t{c.G} << 8) | c.B;
+  }
+  std::vector<std::uint32_t> argb(fb_.Pixels.size());
+  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = palette[fb_.Pixels[i] & 15];
+  SDL_UpdateTexture(texture_, nullptr, argb.data(), fb_.Width * 4);
+  SDL_Rect target{0, 0, fb_.Width * shownScale_, fb_.Height * RowFactor(fb_.Height) * shownScale_};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+  fb_.Changed = false;
+  exposed_ = false;
+  lastPresent_ = Milliseconds();
+}
+
+void SdlScreen::PresentIfDue() {
+  if ((fb_.Changed || exposed_) && Milliseconds() - lastPresent_ >= kFrameIntervalMs) Present();
+}
+
+void SdlScreen::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
+      break;
+    case SDL_KEYDOWN: {
+      SDL_Keycode key = event.key.keysym.sym;
+      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+        keyboard_.push_back({TypedKey::Return, {}});
+      } else if (key == SDLK_BACKSPACE) {
+        keyboard_.push_back({TypedKey::Backspace, {}});
+      } else if (!IsModifierKey(key)) {
+        keyboard_.push_back({TypedKey::Key, {}});
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      keyboard_.push_back({TypedKey::Text, event.text.text});
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlScreen::HandlePendingEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void SdlScreen::WaitForEvent() {
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, kFrameIntervalMs)) HandleEvent(event);
+}
+
+void SdlScreen::ShowTypedLine(int row, int column, const std::string& typed, int erasedCells) {
+  SetTextCursor(fb_, row, column);
+  DrawText(fb_, typed, fb_.TextColour);
+  for (int i = 0; i < erasedCells; ++i) DrawText(fb_, " ", fb_.TextColour);
+}
+
+int SdlScreen::ReadLine(std::string& line, int maxBytes) {
+  if (window_ == nullptr) return 0;
+  int row = fb_.TextRow, column = fb_.TextColumn;
+  std::size_t limit = maxBytes < 0 ? 0 : static_cast<std::size_t>(maxBytes);
+  std::string typed;
+  Present();
+  for (;;) {
+    HandlePendingEvents();
+    while (!keyboard_.empty()) {
+      TypedKey key = std::move(keyboard_.front());
+      keyboard_.pop_front();
+      if (key.What == TypedKey::Return) {
+        SetTextCursor(fb_, row, column);
+        EchoTypedLine(typed);
+        Present();
+        line = typed;
+        return 1;
+      }
+      if (key.What == TypedKey::Backspace && !typed.empty()) {
+        typed.resize(typed.size() - LastCharacterLength(typed));
+        ShowTypedLine(row, column, typed, 1);
+      } else if (key.What == TypedKey::Text) {
+        // Whole characters only, as long as they fit.
+        std::size_t pos = 0;
+        while (pos < key.Characters.size()) {
+          std::size_t start = pos;
+          NextUtf8Char(key.Characters, pos);
+          if (typed.size() + (pos - start) > limit) break;
+          typed.append(key.Characters, start, pos - start);
+        }
+        ShowTypedLine(row, column, typed, 0);
+      }
+    }
+    if (closed_) return 0;
+    PresentIfDue();
+    WaitForEvent();
+  }
+}
+
+int SdlScreen::ReadKey() {
+  if (window_ == nullptr) return 0;
+  Present();
+  for (;;) {
+    HandlePendingEvents();
+    if (!keyboard_.empty()) {
+      bool wasKey = keyboard_.front().What != TypedKey::Text;
+      keyboard_.pop_front();
+      // The characters a key typed go with it.
+      while (wasKey && !keyboard_.empty() && keyboard_.front().What == TypedKey::Text)
+        keyboard_.pop_front();
+      return 1;
+    }
+    if (closed_) return 0;
+    PresentIfDue();
+    WaitForEvent();
+  }
+}
+
+int SdlScreen::KeepAlive() {
+  if (window_ == nullptr) return closed_ ? 0 : 1;
+  std::int64_t now = Milliseconds();
+  if (now - lastService_ >= kServiceIntervalMs) {
+    lastService_ = now;
+    HandlePendingEvents();
+    PresentIfDue();
+  }
+  return closed_ ? 0 : 1;
+}
+
+std::unique_ptr<Screen> CreateWindowScreen(const std::string& title, int scale) {
+  return std::make_unique<SdlScreen>(title, scale);
+}
+
+}  // namespace screen

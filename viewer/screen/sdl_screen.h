@@ -1,0 +1,71 @@
+// The screen in a real window (SDL2): the framebuffer shown with integer
+// scaling, 640 x 200 modes with doubled rows so that the picture keeps the
+// 4:3 shape of the monitor, typed lines and keys from the keyboard.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "viewer/screen/framebuffer_screen.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace screen {
+
+class SdlScreen : public FramebufferScreen {
+ public:
+  SdlScreen(std::string title, int scale);
+  ~SdlScreen() override;
+  SdlScreen(const SdlScreen&) = delete;
+  SdlScreen& operator=(const SdlScreen&) = delete;
+
+  // Opens the window on the first graphics mode; fails when there is no
+  // display.  kStartupMode closes the window.
+  int SetVideoMode(int mode) override;
+  // Characters, Backspace and Return, echoed as they are typed.
+  int ReadLine(std::string& line, int maxBytes) override;
+  int ReadKey() override;
+  // Handles the window's events (keys are kept for later reads) and shows
+  // the picture at up to 60 frames a second.
+  int KeepAlive() override;
+
+ private:
+  // One entry of the keyboard buffer.
+  struct TypedKey {
+    enum Kind { Key, Text, Return, Backspace } What;
+    std::string Characters;  // for Text: UTF-8
+  };
+
+  int OpenDisplay();
+  void CloseDisplay();
+  int FitWindowToMode();
+  void HandleEvent(const SDL_Event& event);
+  void HandlePendingEvents();
+  void WaitForEvent();
+  void Present();
+  void PresentIfDue();
+  void ShowTypedLine(int row, int column, const std::string& typed, int erasedCells);
+
+  std::string title_;
+  int scale_;
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureHeight_ = 0;
+  int shownScale_ = 1;
+  bool closed_ = false;
+  bool exposed_ = false;
+  std::int64_t lastPresent_ = -1000;
+  std::int64_t lastService_ = -1000;
+  std::deque<TypedKey> keyboard_;
+};
+
+// The largest integer scale at which a picture of width x height fits in
+// the given desktop area, at least 1.
+int FittingScale(int desktopWidth, int desktopHeight, int width, int height);
+
+}  // namespace screen
