@@ -1,0 +1,294 @@
+// Whole runs of the engine: the movement file byte for byte, the failing
+// steps and their exit codes, and what a failing run leaves behind.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/end_to_end/engine_run.h"
+
+namespace {
+
+using namespace engine_e2e;
+using testing_support::FileExists;
+
+std::string Header(const char* inc, long long cycles, int bodies, int dims) {
+  return std::string("DefEntorno =\r\n{\r\n IncTemporal    = ") + inc + ";\r\n Ciclos         = " +
+         std::to_string(cycles) + ";\r\n NumBodys       = " + std::to_string(bodies) +
+         ";\r\n SpaceDimension = " + std::to_string(dims) + ";\r\n}\r\n\r\n\r\nMovSistema = {\r\n";
+}
+
+std::string Environment(const std::string& entries) { return "DefEntorno = { " + entries + " }\n"; }
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* d = opendir(path.c_str());
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+TEST(EngineRun, WritesTheHalfFirstKickExactly) {
+  TempDir dir;
+  WriteFileBytes(dir / "k.src", Fixture("half_first_kick.src"));
+  RunResult r = Talmorex(dir, {"k.src"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, kBanner +
+                       " Selecionado fichero fuente: k.src\n Adoptado fichero destino: k.fms\n" + ReadingLines(2) +
+                       "  Generando movimientos. Hecho: 0 % \r"
+                       " Proceso terminado. Los datos han sido grabados en k.fms");
+  EXPECT_EQ(ReadFileBytes(dir / "k.fms"),
+            Header("1", 2, 2, 2) + "{{0,0},{1,0}},\r\n{{0.3335,0},{0.6665,0}}\r\n             }");
+}
+
+TEST(EngineRun, ShowsTheProgressOfEveryCycle) {
+  TempDir dir;
+  RunResult r = RunSource(dir, Environment("Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 2; NumCampos = 1; "
+                                           "NumBodys = 1;") +
+                                   "DefSistema = { { {1, 0}, {0, 2}, {Null}, {1} } }");
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_NE(r.Out.find("  Generando movimientos. Hecho: 0 % \r  Generando movimientos. Hecho: 50 % \r"
+                       " Proceso terminado."),
+            std::string::npos)
+      << r.Out;
+  // A body that feels nothing moves in a straight line.
+  EXPECT_EQ(ReadFileBytes(dir / "a.fms"),
+            Header("0.5", 3, 1, 2) + "{{1,0}},\r\n{{1,1}},\r\n{{1,2}}\r\n             }");
+}
+
+struct CycleCase {
+  const char* Entries;
+  const char* Inc;
+  int Ciclos;
+};
+
+TEST(EngineRun, DerivesTheCycleCountFromTiempoAndIncTemporal) {
+  const CycleCase cases[] = {
+      {"Tiempo = 10; IncTemporal = 0.1;", "0.1", 100},
+      {"Tiempo = 1; IncTemporal = 0.5;", "0.5", 3},
+      {"Tiempo = 2.9; IncTemporal = 1;", "1", 3},
+      {"Tiempo = 1; IncTemporal = 2;", "2", 1},
+      {"Tiempo = -4; IncTemporal = -2;", "-2", 3},
+      {"Tiempo = 32767; IncTemporal = 0.5;", "0.5", 65535},
+  };
+  for (const CycleCase& c : cases) {
+    TempDir dir;
+    RunResult r = RunSource(dir, Environment(std::string(c.Entries) + " SpaceDimension = 1; NumCampos = 0; "
+                                                                     "NumBodys = 1;") +
+                                     "DefSistema = { { {0}, {0}, {}, {} } }");
+    EXPECT_EQ(r.ExitCode, 0) << c.Entries;
+    std::string file = ReadFileBytes(dir / "a.fms");
+    EXPECT_EQ(file.substr(0, Header(c.Inc, c.Ciclos, 1, 1).size()), Header(c.Inc, c.Ciclos, 1, 1)) << c.Entries;
+    EXPECT_EQ(Frames(file).size(), static_cast<std::size_t>(c.Ciclos)) << c.Entries;
+    if (c.Ciclos == 1) {
+      EXPECT_EQ(r.Out.find("Generando"), std::string::npos) << c.Entries;
+    }
+  }
+}
+
+TEST(EngineRun, WritesEmptyFramesForNoBodies) {
+  TempDir dir;
+  RunResult r = RunSource(dir, Environment("Tiempo = 2; IncTemporal = 1; SpaceDimension = 3; NumBodys = 0;") +
+                                   "DefSistema = { }");
+  EXPECT_EQ(r.ExitCode, 0) << r.Out;
+  EXPECT_EQ(ReadFileBytes(dir / "a.fms"), Header("1", 3, 0, 3) + "{},\r\n{},\r\n{}\r\n             }");
+}
+
+TEST(EngineRun, WritesOneTwoAndThreeDimensions) {
+  const char* vectors[] = {"{1234567}, {0}", "{0.00001, -2}, {0, 0}", "{1, 2, 3}, {0.5, 0, -1}"};
+  const char* frames[] = {"{{1.23457e+006}},\r\n{{1.23457e+006}}", "{{1e-005,-2}},\r\n{{1e-005,-2}}",
+                          "{{1,2,3}},\r\n{{1.5,2,2}}"};
+  for (int d = 1; d <= 3; ++d) {
+    TempDir dir;
+    RunResult r = RunSource(dir, Environment("Tiempo = 1; IncTemporal = 1; SpaceDimension = " + std::to_string(d) +
+                                             "; NumCampos = 1; NumBodys = 1;") +
+                                     "DefSistema = { { " + vectors[d - 1] + ", {Null}, {1} } }");
+    EXPECT_EQ(r.ExitCode, 0) << d;
+    EXPECT_EQ(ReadFileBytes(dir / "a.fms"), Header("1", 2, 1, d) + frames[d - 1] + "\r\n             }") << d;
+  }
+}
+
+struct LawCase {
+  const char* Name;
+  const char* Kinds;
+  const char* Params0;
+  const char* Params1;
+  const char* Frame1;
+};
+
+// Two bodies one unit apart, one cycle of length 1: half the acceleration
+// shows as the first displacement of each.
+TEST(EngineRun, MovesThePairByEachLaw) {
+  const LawCase cases[] = {
+      {"Grav", "{Grav}", "{1e10}", "{1e10}", "{{0.3335},{0.6665}}"},
+      {"Coulomb", "{Null, Coulomb}", "{1, 1e-5}", "{1, 1e-5}", "{{-0.4495},{1.4495}}"},
+      {"Coulomb opposite", "{Null, Coulomb}", "{1, 1e-5}", "{1, -1e-5}", "{{0.4495},{0.5505}}"},
+      {"UnitA", "{Null, UnitA}", "{1, 1}", "{1, 0.5}", "{{0.25},{0.75}}"},
+      {"UnitR", "{Null, UnitR}", "{1, 1}", "{1, 0.5}", "{{-0.25},{1.25}}"},
+      {"Elast", "{Null, Elast}", "{2, {1, 10, 0.5}}", "{2, {0, 10, 0.5}}", "{{1.25},{-0.25}}"},
+      {"Null", "{Null, Null}", "{1, 1}", "{1, 1}", "{{0},{1}}"},
+  };
+  for (const LawCase& c : cases) {
+    TempDir dir;
+    const std::string fields = std::string(c.Kinds).find(',') == std::string::npos ? "1" : "2";
+    RunResult r = RunSource(dir, Environment("Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = " +
+                                             fields + "; NumBodys = 2;") +
+                                     "DefSistema = { { {0}, {0}, " + c.Kinds + ", " + c.Params0 + " }, { {1}, {0}, " +
+                                     c.Kinds + ", " + c.Params1 + " } }");
+    EXPECT_EQ(r.ExitCode, 0) << c.Name << r.Out;
+    EXPECT_EQ(Frames(ReadFileBytes(dir / "a.fms")), (std::vector<std::string>{"{{0},{1}}", c.Frame1})) << c.Name;
+  }
+}
+
+std::string ExclusionRun(const std::string& list) {
+  TempDir dir;
+  std::string source = Fixture("three_bodies_exclusions.src");
+  source.replace(source.find("EXCLUDED,"), 8, list);
+  RunResult r = RunSource(dir, source);
+  EXPECT_EQ(r.ExitCode, 0) << list << r.Out;
+  return ReadFileBytes(dir / "a.fms");
+}
+
+TEST(EngineRun, ExclusionListsStopTheListedBodiesActingOnTheirOwner) {
+  const std::string none = ExclusionRun("0");
+  const std::string both = ExclusionRun("{1, 2}");
+  EXPECT_NE(none, both);
+  // Body 0 feels nothing and stays where it is; the others still feel it.
+  for (const std::string& frame : Frames(both)) EXPECT_EQ(frame.substr(0, 4), "{{0}") << frame;
+  // Only the ascending part of a list counts: (2, 1) excludes body 2 alone.
+  const std::string two = ExclusionRun("{2}");
+  EXPECT_NE(two, none);
+  EXPECT_EQ(ExclusionRun("{2, 1}"), two);
+  EXPECT_NE(ExclusionRun("{1}"), two);
+  // A body that lists itself loses nothing by it.
+  EXPECT_EQ(ExclusionRun("{0}"), none);
+}
+
+TEST(EngineRun, BodiesAtTheSamePlaceFeelNothingFromEachOther) {
+  TempDir dir;
+  RunResult r = RunSource(dir, Environment("Tiempo = 2; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; "
+                                           "NumBodys = 2;") +
+                                   "DefSistema = { { {1, 1}, {0, 0}, {Grav}, {1e10} }, { {1, 1}, {0, 0}, {Grav}, {1e10} } }");
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(Frames(ReadFileBytes(dir / "a.fms")),
+            (std::vector<std::string>{"{{1,1},{1,1}}", "{{1,1},{1,1}}", "{{1,1},{1,1}}"}));
+}
+
+const char kGood[] =
+    "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }\n"
+    "DefSistema = { { {0}, {1}, {Null}, {1} } }";
+
+struct FailureCase {
+  const char* Name;
+  std::string Source;
+  int Exit;
+  std::string ConsoleEnd;
+};
+
+// A failing run after the files were opened leaves an old movement file as
+// it was, and none where there was none.
+TEST(EngineRun, AFailingRunLeavesTheDestinationAsItWas) {
+  const FailureCase cases[] = {
+      {"environment", "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 9; NumBodys = 1; }", 3,
+       " ERROR - SpaceDimension = 9 fuera de rango (1 a 3)\n Lectura de entorno con errores\n"
+       " QUIT. Se cometieron 1 errores\n"},
+      {"system", std::string(kGood, sizeof kGood - 2), 5,
+       "sistema fisico. Hecho 0 %\r ERROR: a.src(2)  - Se esperaba '}'\n"},
+      {"start not finite",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }\n"
+       "DefSistema = { { {1e39}, {0}, {Null}, {1} } }",
+       6, " Lectura de sistema OK.                  \n ERROR - Valores no finitos en el ciclo 0\n"},
+      {"step not finite",
+       "DefEntorno = { Tiempo = 5; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2; }\n"
+       "DefSistema = { { {0}, {0}, {Null, UnitR}, {0, 1} }, { {1}, {0}, {Null, UnitR}, {1, 1} } }",
+       6, "  Generando movimientos. Hecho: 0 % \r ERROR - Valores no finitos en el ciclo 1\n"},
+  };
+  for (const FailureCase& c : cases) {
+    for (int existed = 0; existed < 2; ++existed) {
+      TempDir dir;
+      const std::string old = "an old movement file\r\n";
+      if (existed) WriteFileBytes(dir / "a.fms", old);
+      RunResult r = RunSource(dir, c.Source);
+      EXPECT_EQ(r.ExitCode, c.Exit) << c.Name;
+      EXPECT_GE(r.Out.size(), c.ConsoleEnd.size());
+      EXPECT_EQ(r.Out.substr(r.Out.size() - std::min(r.Out.size(), c.ConsoleEnd.size())), c.ConsoleEnd) << c.Name;
+      if (existed) {
+        EXPECT_EQ(ReadFileBytes(dir / "a.fms"), old) << c.Name;
+      } else {
+        EXPECT_FALSE(FileExists(dir / "a.fms")) << c.Name;
+      }
+      EXPECT_EQ(FolderEntries(dir.Path()).size(), 1u + existed) << c.Name << ": nothing else is left";
+    }
+  }
+}
+
+TEST(EngineRun, ASuccessfulRunReplacesTheOldFileKeepingItsPermissions) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.fms", "old");
+  chmod((dir / "a.fms").c_str(), 0640);
+  RunResult r = RunSource(dir, kGood);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(Frames(ReadFileBytes(dir / "a.fms")), (std::vector<std::string>{"{{0}}", "{{1}}"}));
+  struct stat st;
+  ASSERT_EQ(stat((dir / "a.fms").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
+}
+
+TEST(EngineRun, CannotOpenAMissingOrFolderSource) {
+  for (const char* name : {"missing.src", "folder.src"}) {
+    TempDir dir;
+    mkdir((dir / "folder.src").c_str(), 0755);
+    RunResult r = Talmorex(dir, {name, "out.fms"});
+    EXPECT_EQ(r.ExitCode, 2) << name;
+    EXPECT_EQ(r.Out.substr(r.Out.find(" ERROR")), std::string(" ERROR - No puedo abrir el fichero fuente: ") + name);
+    EXPECT_FALSE(FileExists(dir / "out.fms"));
+  }
+}
+
+TEST(EngineRun, CannotOpenADestinationThatCannotBeWritten) {
+  // /proc takes no new files, not even from the superuser.
+  for (const char* name : {"no/such/folder.fms", "folder", "/proc/a.fms"}) {
+    TempDir dir;
+    mkdir((dir / "folder").c_str(), 0755);
+    WriteFileBytes(dir / "a.src", kGood);
+    RunResult r = Talmorex(dir, {"a.src", name});
+    EXPECT_EQ(r.ExitCode, 2) << name;
+    EXPECT_EQ(r.Out.substr(r.Out.find(" ERROR")), std::string(" ERROR - No puedo abrir el fichero destino: ") + name);
+  }
+}
+
+TEST(EngineRun, CannotWriteIntoAReadOnlyFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempDir dir;
+  WriteFileBytes(dir / "a.src", kGood);
+  mkdir((dir / "locked").c_str(), 0555);
+  RunResult r = Talmorex(dir, {"a.src", "locked/a.fms"});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_TRUE(FolderEntries(dir / "locked").empty());
+}
+
+TEST(EngineRun, AFullDeviceFailsTheClosingStep) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.src", kGood);
+  RunResult r = Talmorex(dir, {"a.src", "/dev/full"});
+  EXPECT_EQ(r.ExitCode, 8);
+  EXPECT_EQ(r.Out.substr(r.Out.size() - 48), " ERROR - No he podido cerrar todos los ficheros\n");
+}
+
+TEST(EngineRun, WritesStraightIntoAPipeOrDevice) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.src", kGood);
+  RunResult r = Talmorex(dir, {"a.src", "/dev/stdout"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_NE(r.Out.find("MovSistema = {\r\n{{0}},\r\n{{1}}\r\n             }"), std::string::npos) << r.Out;
+}
+
+}  // namespace
