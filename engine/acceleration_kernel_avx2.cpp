@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kLanes = 4;
 constexpr int kRegs = kAvx2Block / kLanes;
-static_assert(kRegs == 2, "a block is one register of floats, two of doubles");
+constexpr int kSingleRegs = kRegs / 2;
+static_assert(kRegs % 2 == 0, "each register of singles fills two of doubles");
 
 // The value stored into a single-precision variable and read back.
 inline __m256d ToFloat(__m256d v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
@@ -37,7 +38,7 @@ struct Block {
   int Pending[kAvx2Block];
   int NextEvent;  // the lowest pending exclusion still ahead of the walk
   __m256d Self[kRegs];
-  __m256 X, Y, Z;
+  __m256 X[kSingleRegs], Y[kSingleRegs], Z[kSingleRegs];
   __m256d Mass[kRegs];
   __m256d Receiver[kMaxFields][kRegs];
   __m256d Acc[3][kRegs];
@@ -71,9 +72,11 @@ void StartBlock(const Engine& e, const KernelInput& in, int first, int last, Blo
     b.Pending[l] = pending;
   }
   FindNextEvent(e, b, -1);
-  b.X = _mm256_load_ps(x);
-  b.Y = _mm256_load_ps(y);
-  b.Z = _mm256_load_ps(z);
+  for (int h = 0; h < kSingleRegs; ++h) {
+    b.X[h] = _mm256_load_ps(x + 8 * h);
+    b.Y[h] = _mm256_load_ps(y + 8 * h);
+    b.Z[h] = _mm256_load_ps(z + 8 * h);
+  }
   for (int r = 0; r < kRegs; ++r) {
     const int o = r * kLanes;
     b.Self[r] = _mm256_load_pd(self + o);
@@ -130,20 +133,23 @@ void PairGroup(const Engine& e, const KernelInput& in, Block& b, int j0) {
     // is the single-precision difference: double's 53 bits are more than
     // twice single's 24 plus two, so the second rounding can never move
     // the first.  Eight lanes thus subtract in one instruction.
-    const __m256 dx = _mm256_sub_ps(b.X, _mm256_set1_ps(in.X[j]));
-    const __m256 dy = _mm256_sub_ps(b.Y, _mm256_set1_ps(in.Y[j]));
-    const __m256 dz = _mm256_sub_ps(b.Z, _mm256_set1_ps(in.Z[j]));
-    d[p][0][0] = _mm256_cvtps_pd(_mm256_castps256_ps128(dx));
-    d[p][0][1] = _mm256_cvtps_pd(_mm256_extractf128_ps(dx, 1));
-    d[p][1][0] = _mm256_cvtps_pd(_mm256_castps256_ps128(dy));
-    d[p][1][1] = _mm256_cvtps_pd(_mm256_extractf128_ps(dy, 1));
-    d[p][2][0] = _mm256_cvtps_pd(_mm256_castps256_ps128(dz));
-    d[p][2][1] = _mm256_cvtps_pd(_mm256_extractf128_ps(dz, 1));
+    const __m256 jx = _mm256_set1_ps(in.X[j]), jy = _mm256_set1_ps(in.Y[j]), jz = _mm256_set1_ps(in.Z[j]);
+#pragma GCC unroll 4
+    for (int h = 0; h < kSingleRegs; ++h) {
+      const __m256 dx = _mm256_sub_ps(b.X[h], jx);
+      const __m256 dy = _mm256_sub_ps(b.Y[h], jy);
+      const __m256 dz = _mm256_sub_ps(b.Z[h], jz);
+      d[p][0][2 * h] = _mm256_cvtps_pd(_mm256_castps256_ps128(dx));
+      d[p][0][2 * h + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(dx, 1));
+      d[p][1][2 * h] = _mm256_cvtps_pd(_mm256_castps256_ps128(dy));
+      d[p][1][2 * h + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(dy, 1));
+      d[p][2][2 * h] = _mm256_cvtps_pd(_mm256_castps256_ps128(dz));
+      d[p][2][2 * h + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(dz, 1));
+    }
     for (int r = 0; r < kRegs; ++r) {
       __m256d sum = _mm256_add_pd(_mm256_mul_pd(d[p][0][r], d[p][0][r]), _mm256_mul_pd(d[p][1][r], d[p][1][r]));
       sum = _mm256_add_pd(sum, _mm256_mul_pd(d[p][2][r], d[p][2][r]));
       dist[p][r] = ToFloat(_mm256_sqrt_pd(sum));
-      // A skipped lane adds -0.0, which leaves every accumulator as it is.
       skip[p][r] = _mm256_cmp_pd(dist[p][r], zero, _CMP_EQ_OQ);
     }
     if (j == b.NextEvent || static_cast<unsigned>(j - b.First) < kAvx2Block) ExclusionEvent(e, b, j, skip[p]);
@@ -153,15 +159,17 @@ void PairGroup(const Engine& e, const KernelInput& in, Block& b, int j0) {
   for (int p = 0; p < P; ++p) {
     const int j = j0 + p;
     __m256d rr[kRegs], rrm[kRegs];
-    for (int r = 0; r < kRegs; ++r) {
-      rr[r] = _mm256_mul_pd(dist[p][r], dist[p][r]);
-      rrm[r] = _mm256_mul_pd(rr[r], b.Mass[r]);
-    }
+    int haveRrm = 0;
+    for (int r = 0; r < kRegs; ++r) rr[r] = _mm256_mul_pd(dist[p][r], dist[p][r]);
     for (int f = 0; f < in.Fields; ++f) {
       const size_t at = static_cast<size_t>(f) * n + j;
       const int c = code[p][f] = in.Code[at];
       if (c < 0) continue;
       const __m256d actor = _mm256_set1_pd(in.Actor[at]);
+      if (c != kLawGrav && c != kLawElast && !haveRrm) {
+        for (int r = 0; r < kRegs; ++r) rrm[r] = _mm256_mul_pd(rr[r], b.Mass[r]);
+        haveRrm = 1;
+      }
       for (int r = 0; r < kRegs; ++r) {
         __m256d law;
         if (c == kLawGrav) law = _mm256_div_pd(actor, rr[r]);
@@ -173,18 +181,23 @@ void PairGroup(const Engine& e, const KernelInput& in, Block& b, int j0) {
   }
 
 #pragma GCC unroll 8
-  for (int p = 0; p < P; ++p)
+  for (int p = 0; p < P; ++p) {
+    __m256d anySkip = skip[p][0];
+    for (int r = 1; r < kRegs; ++r) anySkip = _mm256_or_pd(anySkip, skip[p][r]);
+    const int skipping = _mm256_movemask_pd(anySkip);
     for (int f = 0; f < in.Fields; ++f) {
       if (code[p][f] < 0) continue;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
       for (int r = 0; r < kRegs; ++r)
 #pragma GCC unroll 3
         for (int k = 0; k < Dims; ++k) {
           __m256d part = _mm256_div_pd(_mm256_mul_pd(g[p][f][r], d[p][k][r]), dist[p][r]);
-          part = _mm256_blendv_pd(part, minusZero, skip[p][r]);
+          // A skipped lane adds -0.0, which leaves its accumulator as it is.
+          if (skipping) part = _mm256_blendv_pd(part, minusZero, skip[p][r]);
           b.Acc[k][r] = ToFloat(_mm256_add_pd(b.Acc[k][r], part));
         }
     }
+  }
 }
 
 constexpr int kGroup = 4;
