@@ -1,0 +1,124 @@
+// The two programs together: the engine simulates a small system, then the
+// viewer plays it headless from a script and saves the screen, and the
+// picture is read back and compared with the dots the motion must leave.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+struct Picture {
+  int Width = 0, Height = 0;
+  std::vector<unsigned char> Rgb;
+  bool Lit(int x, int y) const {
+    const unsigned char* p = &Rgb[(y * Width + x) * 3];
+    return p[0] != 0 || p[1] != 0 || p[2] != 0;
+  }
+};
+
+Picture ReadPicture(const std::string& path) {
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << "cannot read " << path;
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGB;
+  picture.Width = static_cast<int>(image.width);
+  picture.Height = static_cast<int>(image.height);
+  picture.Rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.Rgb.data(), 0, nullptr)) {
+    ADD_FAILURE() << "cannot decode " << path;
+    picture = Picture{};
+  }
+  return picture;
+}
+
+// Simulates the fixture in dir, then views it headless with the script.
+RunResult SimulateAndView(const TempDir& dir, const std::string& script, const std::string& typed = "",
+                          const std::string& png = "shot.png") {
+  WriteFileBytes(dir / "drift.src", ReadFileBytes(std::string(FIXTURES_DIR) + "/viewer/straight_drift_3d.src"));
+  RunResult engine = RunProgram(TALMOREX_PATH, {"drift.src"}, dir.Path());
+  EXPECT_EQ(engine.ExitCode, 0) << engine.Out;
+  WriteFileBytes(dir / "session.txt", script);
+  return RunProgram(RUNDAVEX_PATH,
+                    {"drift.fms", "/v", "--headless", "--script=session.txt", "--png=" + png},
+                    dir.Path(), typed);
+}
+
+// The lit pixels of the drawing area (physical (3, 3) to (548, 442)),
+// leaving out the rows of text row 2, where Print writes.
+std::set<std::pair<int, int>> DotsOutsideTextRow2(const Picture& p) {
+  std::set<std::pair<int, int>> dots;
+  for (int y = 3; y <= 442; ++y)
+    for (int x = 3; x <= 548; ++x)
+      if ((y < 16 || y > 31) && p.Lit(x, y)) dots.insert({x, y});
+  return dots;
+}
+
+// The body drifts by (1, 2, 5) a frame; the other rests at the origin.
+TEST(ViewerSession, PlaysTheMotionFromTheScriptThenReadsTypedLines) {
+  TempDir dir;
+  RunResult r = SimulateAndView(dir, "OjoX 0\nMarca 1\nMovSis\n", "Print Hola\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out.find("error de sintaxis"), std::string::npos);  // the screen's text stays on the screen
+
+  Picture p = ReadPicture(dir / "shot.png");
+  ASSERT_EQ(p.Width, 640);
+  ASSERT_EQ(p.Height, 480);
+  // The eye is bypassed: (x, y) at (300 + 10x, 250 - 10y) of the drawing
+  // area; frames 0 to 3 stay marked and the last stored frame is not drawn.
+  const std::set<std::pair<int, int>> expected = {{303, 253}, {313, 233}, {323, 213}, {333, 193}};
+  EXPECT_EQ(DotsOutsideTextRow2(p), expected);
+  // The typed line after the script wrote at the Locate position (2, 2).
+  int textPixels = 0;
+  for (int y = 16; y <= 31; ++y)
+    for (int x = 8; x < 40; ++x) textPixels += p.Lit(x, y);
+  EXPECT_GT(textPixels, 20);
+  // The frames are on the picture too.
+  EXPECT_TRUE(p.Lit(0, 0) && p.Lit(639, 479) && p.Lit(549, 100) && p.Lit(100, 443));
+}
+
+TEST(ViewerSession, ProjectsThroughTheEyeAndPlaysBackwards) {
+  TempDir dir;
+  RunResult r = SimulateAndView(dir, "Marca 2\nSteep -1\nMovSis\nQuit\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  Picture p = ReadPicture(dir / "shot.png");
+  // Frames 3 down to 0 are played; 2 and 0 stay.  Seen from (10, 10, 10),
+  // frame 2's (2, 4, 10) projects to u = -1.414, v = -5.715.
+  const std::set<std::pair<int, int>> expected = {{303, 253}, {288, 310}};
+  EXPECT_EQ(DotsOutsideTextRow2(p), expected);
+}
+
+TEST(ViewerSession, FailsTheDisplayStepWhenThePictureCannotBeSaved) {
+  TempDir dir;
+  RunResult r = SimulateAndView(dir, "Quit\n", "", "no/such/folder/shot.png");
+  EXPECT_EQ(r.ExitCode, 6);
+  EXPECT_NE(r.Err.find("no/such/folder/shot.png"), std::string::npos) << r.Err;
+}
+
+TEST(ViewerSession, FailsTheDisplayStepWhenTheScriptCannotBeRead) {
+  TempDir dir;
+  WriteFileBytes(dir / "drift.src", ReadFileBytes(std::string(FIXTURES_DIR) + "/viewer/straight_drift_3d.src"));
+  RunProgram(TALMOREX_PATH, {"drift.src"}, dir.Path());
+  RunResult r = RunProgram(RUNDAVEX_PATH, {"drift.fms", "/v", "--headless", "--script=missing.txt"},
+                           dir.Path());
+  EXPECT_EQ(r.ExitCode, 6);
+  EXPECT_NE(r.Out.find("\n ERROR - No puedo leer el guion missing.txt\n"), std::string::npos) << r.Out;
+}
+
+}  // namespace
