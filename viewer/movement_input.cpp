@@ -1,5 +1,7 @@
 #include "viewer/movement_input.h"
 
+#include <cstring>
+
 namespace viewer {
 
 namespace {
@@ -16,9 +18,11 @@ int ReadMovementByte(MovementInput& in) {
   }
   if (in.Position < in.Length) return in.Buffer[in.Position++];
   if (in.Ended || in.File == nullptr) return -1;
-  if (in.Buffer.empty()) in.Buffer.resize(kMovementBufferBytes);
+  if (in.Buffer.size() <= kMovementBufferPadding)
+    in.Buffer.resize(kMovementBufferBytes + kMovementBufferPadding);
   in.Position = 0;
-  in.Length = std::fread(in.Buffer.data(), 1, in.Buffer.size(), in.File);
+  in.Length = std::fread(in.Buffer.data(), 1, in.Buffer.size() - kMovementBufferPadding, in.File);
+  std::memset(in.Buffer.data() + in.Length, 0, kMovementBufferPadding);
   if (in.Length == 0) {
     in.Ended = 1;
     return -1;

@@ -8,9 +8,13 @@
 
 namespace viewer {
 
+// Zeros kept after the bytes read: they end every scan of a number or a
+// word, and a scan may read a whole word of eight bytes at its end.
+constexpr std::size_t kMovementBufferPadding = 8;
+
 struct MovementInput {
   std::FILE* File = nullptr;      // opened "rb" by the run sequence
-  std::vector<unsigned char> Buffer;
+  std::vector<unsigned char> Buffer;  // the bytes read, then kMovementBufferPadding zeros
   std::size_t Position = 0;       // next byte of Buffer to deliver
   std::size_t Length = 0;         // bytes of Buffer filled
   int PushedBack = -1;            // a byte put back, or -1

@@ -1,6 +1,9 @@
 #include "viewer/movement_scanner.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "common/real_text.h"
 
@@ -16,49 +19,133 @@ inline int FoldCase(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; 
 
 void SetToken(Viewer& v, TokenCode code) { v.MovementScanner.CurrentToken = code; }
 
-// The length of the number text at the start of p[0..n), by the grammar
-// of common::FeedReal.  Returns 0 when the text may go on past n (the
-// caller then reads it byte by byte), 1 when it ends inside the bytes.
-int MatchNumberInBuffer(const unsigned char* p, std::size_t n, std::size_t& used, int& digits) {
-  std::size_t i = 0;
-  digits = 0;
-  if (i < n && p[i] == '-') ++i;
-  while (i < n && IsDigit(p[i])) ++i, ++digits;
-  if (i < n && p[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(p[i])) ++i, ++digits;
+// Powers of ten that a float holds exactly (5^10 < 2^24).
+constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 24;
+constexpr int kMantissaDigitLimit = 19;  // any 19 digits fit 64 bits
+
+// The number text at p, by the grammar of common::FeedReal.  The buffer's
+// bytes are followed by zeros, which no number takes and which let a scan
+// read eight bytes at a time.
+struct NumberText {
+  std::size_t Used = 0;          // bytes that belong to it
+  int Digits = 0;                // mantissa digits, leading zeros included
+  int Negative = 0;
+  std::uint64_t Mantissa = 0;    // the digits without the point, when Digits <= 19
+  int Scale = 0;                 // the value is Mantissa x 10^Scale
+};
+
+// How many of the eight bytes at p are digits before the first that is
+// not, all eight tested at once: a byte is a digit when its high nibble is
+// 3 and stays 3 after adding 6.  A carry out of a byte only comes from a
+// byte that is not a digit, so the count is right.
+inline int LeadingDigits(const unsigned char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  std::uint64_t marks = ((x & 0xF0F0F0F0F0F0F0F0u) |
+                         (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ^
+                        0x3333333333333333u;
+  return marks == 0 ? 8 : std::countr_zero(marks) / 8;
+}
+
+// The value of the count (1 to 8) digits at p, all at once: the bytes past
+// them are shifted out and leading zeros shifted in.
+inline std::uint64_t DigitsValue(const unsigned char* p, int count) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  x = (x - 0x3030303030303030u) << (8 * (8 - count));
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
+  return x;
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                          100000000};
+
+// Digits at q into m (which may wrap past 19 digits; the caller checks);
+// returns how many there were.
+inline int ReadDigits(const unsigned char*& q, std::uint64_t& m) {
+  int count = 0;
+  for (;;) {
+    int n = LeadingDigits(q);
+    if (n > 0) m = m * kPowersOfTen[n] + DigitsValue(q, n);
+    q += n;
+    count += n;
+    if (n < 8) return count;
   }
-  if (i < n && digits > 0 && (p[i] == 'e' || p[i] == 'E')) {
-    ++i;
-    if (i < n && (p[i] == '+' || p[i] == '-')) ++i;
-    while (i < n && IsDigit(p[i])) ++i;
+}
+
+NumberText MatchNumber(const unsigned char* p) {
+  NumberText t;
+  const unsigned char* q = p;
+  if (*q == '-') t.Negative = 1, ++q;
+  std::uint64_t m = 0;
+  int integer = ReadDigits(q, m);
+  int fraction = 0;
+  if (*q == '.') {
+    ++q;
+    fraction = ReadDigits(q, m);
   }
-  used = i;
-  return i < n;
+  t.Digits = integer + fraction;
+  if (t.Digits > 0 && (*q == 'e' || *q == 'E')) {
+    ++q;
+    int exponentSign = 1;
+    if (*q == '+' || *q == '-') exponentSign = *q++ == '-' ? -1 : 1;
+    int exponent = 0;
+    while (IsDigit(*q)) {
+      if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+      ++q;
+    }
+    t.Scale = exponentSign * exponent;
+  }
+  t.Scale -= fraction;
+  t.Mantissa = m;
+  t.Used = static_cast<std::size_t>(q - p);
+  return t;
+}
+
+// The float nearest the text when one exact operation gives it: a
+// mantissa and a power of ten that a float holds exactly, multiplied or
+// divided once in single precision, round once, to nearest.  Returns 0
+// when the text needs the general conversion.
+int ExactShortValue(const NumberText& t, float& value) {
+  if (t.Digits > kMantissaDigitLimit) return 0;
+  float magnitude;
+  if (t.Mantissa == 0) {
+    magnitude = 0.0f;
+  } else if (t.Mantissa <= kLargestExactMantissa && t.Scale >= -10 && t.Scale <= 10) {
+    magnitude = static_cast<float>(t.Mantissa);
+    if (t.Scale < 0) magnitude /= kExactPowersOfTen[-t.Scale];
+    else magnitude *= kExactPowersOfTen[t.Scale];
+  } else {
+    return 0;
+  }
+  value = t.Negative ? -magnitude : magnitude;
+  return 1;
 }
 
 // A number whose first byte, first, has been read.  When that byte came
-// straight from the buffer the whole text is usually there too, and is
-// converted in place; otherwise, and for values out of range, the text is
-// read byte by byte through the shared matcher.  Both give the same value.
+// straight from the buffer the text is matched in place and, most of the
+// time, converted exactly there; long mantissas and large exponents go
+// through std::from_chars on the same text.  Numbers that may go on past
+// the buffer's end, and values out of range, are read byte by byte
+// through the shared matcher.  Every path gives the same value.
 void ScanNumber(Viewer& v, int first, int inBuffer) {
   MovementInput& in = v.MovementFile;
   if (inBuffer) {
     const unsigned char* start = in.Buffer.data() + in.Position - 1;
-    std::size_t used = 0;
-    int digits = 0;
-    if (MatchNumberInBuffer(start, in.Length - in.Position + 1, used, digits)) {
-      const char* text = reinterpret_cast<const char*>(start);
-      float value = 0.0f;
-      if (digits == 0) {
-        in.Position += used - 1;
-        return;
-      }
-      if (std::from_chars(text, text + used, value).ec == std::errc()) {
-        v.LastNumber = value;
-        in.Position += used - 1;
-        return;
-      }
+    const char* text = reinterpret_cast<const char*>(start);
+    NumberText t = MatchNumber(start);
+    float value = 0.0f;
+    // Stopped by the sentinel, the number may go on in the next refill.
+    if (in.Position - 1 + t.Used < in.Length &&
+        (t.Digits == 0 || ExactShortValue(t, value) ||
+         std::from_chars(text, text + t.Used, value).ec == std::errc())) {
+      if (t.Digits > 0) v.LastNumber = value;
+      in.Position += t.Used - 1;
+      return;
     }
   }
   common::RealTextMatcher m;

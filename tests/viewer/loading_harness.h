@@ -29,7 +29,7 @@ class LoadingHarness {
     std::rewind(f);
     v.MovementFile = viewer::MovementInput{};
     v.MovementFile.File = f;
-    v.MovementFile.Buffer.resize(bufferBytes);
+    if (bufferBytes > 0) v.MovementFile.Buffer.resize(bufferBytes + viewer::kMovementBufferPadding);
   }
 
   std::string Output() {

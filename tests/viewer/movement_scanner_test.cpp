@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -83,6 +86,55 @@ void ExpectTokens(const ScanCase& c, std::size_t bufferBytes) {
 TEST(MovementScanner, TokensWhateverTheBufferSize) {
   for (const ScanCase& c : kScanCases)
     for (std::size_t bytes : loading_test::kBufferSizes) ExpectTokens(c, bytes);
+}
+
+// Number texts of every shape the scanner converts on its own: short and
+// long mantissas (past the eight digits read at once, past 19 digits),
+// leading zeros, points anywhere, exponents small and large.
+std::vector<std::string> NumberTexts() {
+  std::vector<std::string> texts;
+  unsigned state = 12345;
+  auto next = [&state](unsigned range) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % range;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = next(2) ? "-" : "";
+    int digits = 1 + next(i % 10 == 0 ? 30 : 9);
+    int point = next(digits + 2) - 1;  // -1: no point
+    if (next(4) == 0 || (t.empty() && point == 0)) t += std::string(1 + next(3), '0');
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + next(10));
+    }
+    if (point == digits) t += '.';
+    if (next(3) == 0) {
+      t += next(2) ? "e" : "E";
+      if (next(2)) t += next(2) ? "+" : "-";
+      t += std::to_string(next(i % 7 == 0 ? 60 : 12));
+    }
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+TEST(MovementScanner, NumbersMatchTheLibraryConversion) {
+  std::vector<std::string> texts = NumberTexts();
+  std::string file;
+  for (const std::string& t : texts) file += t + ",";
+  for (std::size_t bytes : {std::size_t{7}, std::size_t{0}}) {
+    LoadingHarness h;
+    h.SetMovementText(file, bytes);
+    for (const std::string& t : texts) {
+      viewer::NextMovementToken(h.v);
+      ASSERT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken) << t;
+      float want = std::strtof(t.c_str(), nullptr);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(h.v.LastNumber), std::bit_cast<std::uint32_t>(want))
+          << t << " with buffer " << bytes;
+      viewer::NextMovementToken(h.v);
+      ASSERT_EQ(h.v.MovementScanner.CurrentToken, ',') << t;
+    }
+  }
 }
 
 TEST(MovementScanner, EndOfInputRepeats) {
