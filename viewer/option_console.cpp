@@ -225,7 +225,7 @@ int DoEjes(Viewer& v) {
 
 }  // namespace
 
-const CommandEntry CommandTable[] = {
+constexpr CommandEntry CommandTable[] = {
     {"Quit", kQuit, DoQuit},          {"MovSis", kMovSis, DoMovSis},
     {"Escala", kEscala, DoEscala},    {"Centrox", kCentrox, DoCentrox},
     {"Centroy", kCentroy, DoCentroy}, {"Retardo", kRetardo, DoRetardo},
