@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/integer_conversion.h"
+#include "engine/acceleration_kernel.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
 #include "engine/number_format.h"
@@ -94,7 +95,7 @@ int RunSimulation(Engine& e) {
     const long long percent = static_cast<long long>(c) * 100 / env.CycleCount;
     std::fprintf(e.Console, "  Generando movimientos. Hecho: %lld %c \r", percent, '%');
     std::fflush(e.Console);
-    IntegrationStep(e);
+    AdvanceCycle(e);
     if (!StateIsFinite(e)) return ReportNonFinite(e, static_cast<long long>(c) + 1);
     Put(e, ",\r\n");
     WriteFrame(e);
