@@ -96,13 +96,24 @@ int ReadConsoleLine(Viewer& v) {
 }
 
 // ---- Commands ----------------------------------------------------------
+//
+// A command with a number consumes its keyword, which scans the argument,
+// takes its setting from LastNumber whether or not the argument was a
+// number, and only then checks the argument: without a number the setting
+// keeps whatever number was read last.
 
-// The keyword is consumed first, which scans the argument; the setting is
-// then taken from LastNumber whether or not the argument was a number.
+// Raises the error flag when the current token is not a number.
 int CheckNumberArgument(Viewer& v) {
   if (ExpectCommandToken(v, kCommandNumber) == 0) return 0;
   ++v.Command.ErrorFlag;
   return 1;
+}
+
+int SetShortSetting(Viewer& v, TokenCode keyword, std::int16_t& setting) {
+  ExpectCommandToken(v, keyword);
+  setting = common::TruncToInt16(v.LastNumber);
+  CheckNumberArgument(v);
+  return kGoOn;
 }
 
 int DoQuit(Viewer&) { return kEndConsole; }
@@ -115,37 +126,15 @@ int DoMovSis(Viewer& v) {
   return closed ? kEndConsole : kGoOn;
 }
 
-int DoEscala(Viewer& v) {
-  ExpectCommandToken(v, kEscala);
-  v.Settings.Escala = common::TruncToInt16(v.LastNumber);
-  CheckNumberArgument(v);
-  return kGoOn;
-}
-
-int DoCentrox(Viewer& v) {
-  ExpectCommandToken(v, kCentrox);
-  v.Settings.CentroX = common::TruncToInt16(v.LastNumber);
-  CheckNumberArgument(v);
-  return kGoOn;
-}
-
-int DoCentroy(Viewer& v) {
-  ExpectCommandToken(v, kCentroy);
-  v.Settings.CentroY = common::TruncToInt16(v.LastNumber);
-  CheckNumberArgument(v);
-  return kGoOn;
-}
+int DoEscala(Viewer& v) { return SetShortSetting(v, kEscala, v.Settings.Escala); }
+int DoCentrox(Viewer& v) { return SetShortSetting(v, kCentrox, v.Settings.CentroX); }
+int DoCentroy(Viewer& v) { return SetShortSetting(v, kCentroy, v.Settings.CentroY); }
+int DoSteep(Viewer& v) { return SetShortSetting(v, kSteep, v.Settings.Steep); }
+int DoMarca(Viewer& v) { return SetShortSetting(v, kMarca, v.Settings.Marca); }
 
 int DoRetardo(Viewer& v) {
   ExpectCommandToken(v, kRetardo);
   v.Settings.Retardo = common::TruncToInt32(v.LastNumber);
-  CheckNumberArgument(v);
-  return kGoOn;
-}
-
-int DoSteep(Viewer& v) {
-  ExpectCommandToken(v, kSteep);
-  v.Settings.Steep = common::TruncToInt16(v.LastNumber);
   CheckNumberArgument(v);
   return kGoOn;
 }
@@ -157,13 +146,6 @@ int DoCls(Viewer& v) {
   // Drawing-area coordinates: the physical (3, 3) to (mx - 91, my - 37).
   sc.Rectangle(0, 0, v.Profile->MaxX - 94, v.Profile->MaxY - 40, 1);
   sc.SetColor(colour);
-  return kGoOn;
-}
-
-int DoMarca(Viewer& v) {
-  ExpectCommandToken(v, kMarca);
-  v.Settings.Marca = common::TruncToInt16(v.LastNumber);
-  CheckNumberArgument(v);
   return kGoOn;
 }
 
