@@ -50,9 +50,7 @@ TEST(EngineRun, WritesTheHalfFirstKickExactly) {
 
 TEST(EngineRun, ShowsTheProgressOfEveryCycle) {
   TempDir dir;
-  RunResult r = RunSource(dir, Environment("Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 2; NumCampos = 1; "
-                                           "NumBodys = 1;") +
-                                   "DefSistema = { { {1, 0}, {0, 2}, {Null}, {1} } }");
+  RunResult r = RunSource(dir, Fixture("free_body.src"));
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_NE(r.Out.find("  Generando movimientos. Hecho: 0 % \r  Generando movimientos. Hecho: 50 % \r"
                        " Proceso terminado."),
@@ -61,6 +59,17 @@ TEST(EngineRun, ShowsTheProgressOfEveryCycle) {
   // A body that feels nothing moves in a straight line.
   EXPECT_EQ(ReadFileBytes(dir / "a.fms"),
             Header("0.5", 3, 1, 2) + "{{1,0}},\r\n{{1,1}},\r\n{{1,2}}\r\n             }");
+}
+
+TEST(EngineRun, ReadsTheTwoLineExampleSource) {
+  TempDir dir;
+  RunResult r = RunSource(dir, Fixture("plane_pair.src"));
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out.substr(0, r.Out.find("  Generando")),
+            kBanner + " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + ReadingLines(2));
+  const std::string file = ReadFileBytes(dir / "a.fms");
+  EXPECT_EQ(file.substr(0, Header("0.01", 1001, 2, 2).size()), Header("0.01", 1001, 2, 2));
+  EXPECT_EQ(Frames(file).size(), 1001u);
 }
 
 struct CycleCase {
