@@ -104,6 +104,33 @@ TEST(ViewerSession, ProjectsThroughTheEyeAndPlaysBackwards) {
   EXPECT_EQ(DotsOutsideTextRow2(p), expected);
 }
 
+// The layout as the real framebuffer draws it, with its font: the
+// separators, and the menu's text cells at column 71 on rows 2 and 4 to 18.
+TEST(ViewerSession, DrawsTheLayoutOfEachAdapter) {
+  struct {
+    const char* Option;
+    int Height, CellHeight, PromptSeparatorY;
+  } cases[] = {{"/c", 200, 8, 163}, {"/e", 200, 8, 163}, {"/v", 480, 16, 443}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / "drift.src", ReadFileBytes(std::string(FIXTURES_DIR) + "/viewer/straight_drift_3d.src"));
+    RunProgram(TALMOREX_PATH, {"drift.src"}, dir.Path());
+    RunResult r = RunProgram(RUNDAVEX_PATH, {"drift.fms", c.Option, "--headless", "--png=shot.png"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << c.Option << r.Out << r.Err;
+    Picture p = ReadPicture(dir / "shot.png");
+    ASSERT_EQ(p.Width, 640);
+    ASSERT_EQ(p.Height, c.Height);
+    EXPECT_TRUE(p.Lit(549, 50) && p.Lit(300, c.PromptSeparatorY) && p.Lit(0, c.Height - 1)) << c.Option;
+    EXPECT_FALSE(p.Lit(300, c.PromptSeparatorY - 1) || p.Lit(548, 50)) << c.Option;
+    for (int row = 2; row <= 18; ++row) {
+      int lit = 0;
+      for (int y = (row - 1) * c.CellHeight; y < row * c.CellHeight; ++y)
+        for (int x = 560; x < 568; ++x) lit += p.Lit(x, y);
+      EXPECT_EQ(lit > 0, row != 3) << c.Option << " row " << row;
+    }
+  }
+}
+
 TEST(ViewerSession, FailsTheDisplayStepWhenThePictureCannotBeSaved) {
   TempDir dir;
   RunResult r = SimulateAndView(dir, "Quit\n", "", "no/such/folder/shot.png");
