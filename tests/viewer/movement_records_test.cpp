@@ -127,6 +127,10 @@ const RecordCase kRecordCases[] = {
      kOk + " ERROR - Se esperaba '}'"},
     {"no MovSistema", EnvironmentText(1, 1, 1), "Movimientos={{{1}}}", 1, {},
      " ERROR - Se esperaba '\xfe'"},
+    {"no '=' after MovSistema", EnvironmentText(1, 1, 1), "MovSistema {{{1}}}", 1, {},
+     " ERROR - Se esperaba '='"},
+    {"no '{' opens the block", EnvironmentText(1, 1, 1), "MovSistema = 5", 1, {},
+     " ERROR - Se esperaba '{'"},
     {"a position without its '{'", EnvironmentText(1, 1, 1), "MovSistema={{1}}}", 0, {{1}},
      " ERROR - Se esperaba '{'" + kOk},
     // From here on the input ends inside the block: one message, and the
