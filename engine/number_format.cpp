@@ -19,7 +19,6 @@ char* TrimFraction(char* first, char* last) {
 }  // namespace
 
 std::size_t FormatReal(double value, char* out) {
-  char* end = out + kRealTextMax;
   // The exponent form with five fraction digits rounds the value to six
   // significant digits; its exponent decides between the two forms.
   char sci[kRealTextMax];
@@ -30,9 +29,9 @@ std::size_t FormatReal(double value, char* out) {
     return r.ptr - sci;
   }
   int exponent = 0;
-  const char* digits = e + 1;
-  if (*digits == '+') ++digits;
-  std::from_chars(digits, r.ptr, exponent);
+  const char* exponentText = e + 1;
+  if (*exponentText == '+') ++exponentText;
+  std::from_chars(exponentText, r.ptr, exponent);
 
   if (exponent < -4 || exponent >= 6) {
     char* p = out;
@@ -47,8 +46,28 @@ std::size_t FormatReal(double value, char* out) {
     *p++ = static_cast<char>('0' + magnitude % 10);
     return p - out;
   }
-  auto f = std::to_chars(out, end, value, std::chars_format::fixed, 5 - exponent);
-  return TrimFraction(out, f.ptr) - out;
+  // The fixed form holds the same six rounded digits with the point moved:
+  // both forms round the value at the same decimal place.
+  const char* first = sci;
+  char* p = out;
+  if (*first == '-') *p++ = *first++;
+  char digits[6];
+  digits[0] = first[0];
+  std::memcpy(digits + 1, first + 2, 5);
+  if (exponent >= 0) {
+    std::memcpy(p, digits, exponent + 1);
+    p += exponent + 1;
+    *p++ = '.';
+    std::memcpy(p, digits + exponent + 1, 5 - exponent);
+    p += 5 - exponent;
+  } else {
+    *p++ = '0';
+    *p++ = '.';
+    for (int z = 0; z < -exponent - 1; ++z) *p++ = '0';
+    std::memcpy(p, digits, 6);
+    p += 6;
+  }
+  return TrimFraction(out, p) - out;
 }
 
 std::size_t FormatInteger(long long value, char* out) {

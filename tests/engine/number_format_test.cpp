@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -42,17 +45,19 @@ TEST(FormatReal, WritesSixSignificantDigitsWithAThreeDigitExponent) {
   for (const RealCase& c : cases) EXPECT_EQ(Text(c.Value), c.Expected) << "value " << c.Value;
 }
 
-// The C library's "%g" agrees apart from the width of the exponent.
+// The C library's "%g" agrees apart from the width of the exponent; floats
+// are sampled across every magnitude, both signs and the subnormals.
 TEST(FormatReal, AgreesWithTheCLibraryOnTheDigits) {
-  const double values[] = {3.14159265, 2.5e-7, 6.02214e23, -1e-4, 0.000123456789, 12345.65, 98765.45};
-  for (double v : values) {
+  for (std::uint32_t bits = 0; bits < 0xFF000000u; bits += 19997u) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (!std::isfinite(f)) continue;
     char c[64];
-    std::snprintf(c, sizeof c, "%g", v);
-    std::string ours = Text(v);
+    std::snprintf(c, sizeof c, "%g", static_cast<double>(f));
     std::string theirs = c;
     std::size_t e = theirs.find('e');
-    if (e != std::string::npos && theirs.size() - e == 4) theirs.insert(e + 2, "0");
-    EXPECT_EQ(ours, theirs) << v;
+    if (e != std::string::npos && theirs.size() - e == 4) theirs.insert(e + 2, 1, '0');
+    ASSERT_EQ(Text(f), theirs) << "bits " << bits;
   }
 }
 
