@@ -3,12 +3,14 @@
 // a menu text, reads typed lines at a prompt, draws each one, saves its own
 // picture as a PNG whenever it waits for a line, and ends on the line "fin".
 //
-//   window_probe [--mode=M] [--scale=N] [--png=FILE] [--busy=MS] EXPECTED...
+//   window_probe [--mode=M] [--scale=N] [--png=FILE] [--busy=MS] [--key-wait]
+//                EXPECTED...
 //
 // Each EXPECTED is the line that must be typed next (exit code 3 when
 // another one comes).  --busy keeps it busy for MS milliseconds after each
 // line, without reading the keyboard, so that keys typed meanwhile have to
-// wait in the keyboard buffer.  Exit codes: 0 after "fin", 4 when the window
+// wait in the keyboard buffer.  --key-wait waits for one key after each
+// line; the characters that key typed must not reach the next line.  Exit codes: 0 after "fin", 4 when the window
 // was closed, 6 when no window could be opened.
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@ struct ProbeOptions {
   int Mode = 18;
   int Scale = 1;
   int BusyMs = 300;
+  bool KeyWait = false;
   std::string Png;
   std::vector<std::string> Expected;
 };
@@ -36,6 +39,8 @@ int ReadOptions(int argc, char** argv, ProbeOptions& options) {
       options.Scale = std::atoi(arg.c_str() + 8);
     } else if (arg.rfind("--busy=", 0) == 0) {
       options.BusyMs = std::atoi(arg.c_str() + 7);
+    } else if (arg == "--key-wait") {
+      options.KeyWait = true;
     } else if (arg.rfind("--png=", 0) == 0) {
       options.Png = arg.substr(6);
     } else if (arg.rfind("--", 0) == 0) {
@@ -114,6 +119,10 @@ int main(int argc, char** argv) {
     s->SetTextColor(14);
     s->OutText(line);
     StayBusy(*s, options.BusyMs);
+    if (options.KeyWait && s->ReadKey() == 0) {
+      code = 4;
+      break;
+    }
   }
   s->SetVideoMode(screen::kStartupMode);
   return code;
