@@ -53,12 +53,12 @@ mode_t CreationMode() {
 // system cannot do that, a hidden named one beside the destination.
 int OpenTemporary(Engine& e) {
   DestinationOutput& out = e.DestinationFile;
-  const std::string folder = FolderOf(e.DestinationName);
+  const std::string folder = FolderOf(out.FinalPath);
   int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode());
   if (fd >= 0) {
     out.Unnamed = 1;
   } else {
-    std::string name = folder + "/." + BaseOf(e.DestinationName) + ".XXXXXX";
+    std::string name = folder + "/." + BaseOf(out.FinalPath) + ".XXXXXX";
     fd = mkstemp(name.data());
     if (fd < 0) return 1;
     out.TemporaryPath = name;
@@ -66,6 +66,18 @@ int OpenTemporary(Engine& e) {
   }
   out.Descriptor = fd;
   return 0;
+}
+
+// Where the movement file is put: a symbolic link is written through, as
+// opening it for writing would, instead of being replaced by a file.
+std::string FinalPathOf(const std::string& destination) {
+  struct stat st;
+  if (lstat(destination.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return destination;
+  char* resolved = realpath(destination.c_str(), nullptr);
+  if (resolved == nullptr) return destination;
+  std::string path = resolved;
+  std::free(resolved);
+  return path;
 }
 
 int OpenDestination(Engine& e) {
@@ -82,6 +94,7 @@ int OpenDestination(Engine& e) {
   } else {
     // A movement file the user may not write is not replaced behind its back.
     if (exists && access(name, W_OK) != 0) return 1;
+    out.FinalPath = FinalPathOf(e.DestinationName);
     if (OpenTemporary(e)) return 1;
   }
   out.File = fdopen(out.Descriptor, "wb");
@@ -118,7 +131,7 @@ void KeepPermissions(int fd, const std::string& destination) {
 // Puts the finished temporary file under the destination's name.
 int PlaceDestination(Engine& e) {
   DestinationOutput& out = e.DestinationFile;
-  const std::string& destination = e.DestinationName;
+  const std::string& destination = out.FinalPath;
   if (out.Unnamed) {
     const std::string proc = "/proc/self/fd/" + std::to_string(out.Descriptor);
     if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;

@@ -16,6 +16,7 @@ struct DestinationOutput {
   std::FILE* File = nullptr;   // what the writer writes to
   int Direct = 0;              // 1: an existing non-regular file written in place
   std::string TemporaryPath;   // named temporary file, when one had to be made
+  std::string FinalPath;       // where the file goes: the destination or the file its link names
   int Descriptor = -1;         // descriptor behind File
   int Unnamed = 0;             // 1: an O_TMPFILE file, linked into place at the end
   std::string Pending;         // formatted text not yet handed to File

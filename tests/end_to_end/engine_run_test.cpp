@@ -251,6 +251,20 @@ TEST(EngineRun, ASuccessfulRunReplacesTheOldFileKeepingItsPermissions) {
   EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
 }
 
+TEST(EngineRun, WritesThroughALinkInsteadOfReplacingIt) {
+  TempDir dir;
+  mkdir((dir / "store").c_str(), 0755);
+  WriteFileBytes(dir / "store/kept.fms", "old");
+  ASSERT_EQ(symlink("store/kept.fms", (dir / "a.fms").c_str()), 0);
+  RunResult r = RunSource(dir, kGood);
+  EXPECT_EQ(r.ExitCode, 0);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "a.fms").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Frames(ReadFileBytes(dir / "store/kept.fms")), (std::vector<std::string>{"{{0}}", "{{1}}"}));
+  EXPECT_EQ(FolderEntries(dir / "store").size(), 1u);
+}
+
 TEST(EngineRun, CannotOpenAMissingOrFolderSource) {
   for (const char* name : {"missing.src", "folder.src"}) {
     TempDir dir;
