@@ -97,5 +97,13 @@ TEST(HeadlessScreen, KeysComeAtOnceAndNothingReachesStandardOutput) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+TEST(HeadlessScreen, NoInputStreamIsTheEndOfInput) {
+  HeadlessScreen s(nullptr);
+  ASSERT_NE(s.SetVideoMode(18), 0);
+  std::string line = "kept";
+  EXPECT_EQ(s.ReadLine(line, 59), 0);
+  EXPECT_EQ(line, "kept");
+}
+
 }  // namespace
 }  // namespace screen

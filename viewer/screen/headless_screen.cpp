@@ -12,6 +12,7 @@ int HeadlessScreen::ReadLine(std::string& line, int maxBytes) {
   std::size_t keep = maxBytes < 0 ? 1 : static_cast<std::size_t>(maxBytes) + 1;
   std::string kept;
   std::size_t length = 0;
+  if (input_ == nullptr) return 0;
   int c = std::fgetc(input_);
   if (c == EOF) return 0;
   while (c != EOF && c != '\n') {

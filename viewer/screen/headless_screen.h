@@ -17,7 +17,8 @@ class HeadlessScreen : public FramebufferScreen {
   // One line of the input: the line feed and a carriage return before it
   // are dropped, at most maxBytes bytes are kept (cut at a character
   // boundary) and the rest of the line is skipped.  A last line without a
-  // line feed counts.  Returns 0 at the end of the input.
+  // line feed counts.  Returns 0 at the end of the input, and at once when
+  // there is no input stream.
   int ReadLine(std::string& line, int maxBytes) override;
   int ReadKey() override { return 1; }
   int KeepAlive() override { return 1; }
