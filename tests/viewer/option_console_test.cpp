@@ -253,6 +253,15 @@ TEST(ConsoleEnd, AClosedWindowDuringTheKeyWaitEndsTheConsole) {
   EXPECT_EQ(f.v.Settings.Escala, 10);
 }
 
+TEST(ConsoleEnd, AWindowClosedDuringPlaybackEndsTheConsole) {
+  ViewerFixture f;
+  f.SetStore(2, 1, {1, 1, 2, 2, 3, 3, 4, 4});
+  f.screen.KeepAliveLimit = 1;
+  RunLines(f, {"MovSis", "Escala 3"});
+  EXPECT_EQ(f.v.Settings.Escala, 10);
+  EXPECT_EQ(f.screen.KeepAliveCalls, 2);
+}
+
 // ---- Commands that draw or wait -------------------------------------------------
 
 TEST(ConsoleCls, ClearsTheDrawingAreaOnlyAndIgnoresTheRestOfTheLine) {
