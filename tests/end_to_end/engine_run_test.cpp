@@ -238,6 +238,23 @@ TEST(EngineRun, AFailingRunLeavesTheDestinationAsItWas) {
   }
 }
 
+// A run killed halfway leaves no partial movement file and no temporary.
+TEST(EngineRun, AKilledRunLeavesTheDestinationAsItWas) {
+  TempDir dir;
+  std::string source =
+      "DefEntorno = { Tiempo = 30000; IncTemporal = 1; SpaceDimension = 3; NumCampos = 1; NumBodys = 300; }\n"
+      "DefSistema = {";
+  for (int i = 0; i < 300; ++i)
+    source += std::string(i ? "," : "") + "{{" + std::to_string(i) + ",0,0},{0,0,0},{Grav},{1}}";
+  WriteFileBytes(dir / "a.src", source + "}");
+  WriteFileBytes(dir / "a.fms", "old");
+  RunResult r = testing_support::RunProgram("/usr/bin/timeout", {"-s", "KILL", "0.5", TALMOREX_PATH, "--threads=1", "a.src"},
+                                            dir.Path());
+  EXPECT_EQ(r.ExitCode, 137);
+  EXPECT_EQ(ReadFileBytes(dir / "a.fms"), "old");
+  EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
+}
+
 TEST(EngineRun, ASuccessfulRunReplacesTheOldFileKeepingItsPermissions) {
   TempDir dir;
   WriteFileBytes(dir / "a.fms", "old");
