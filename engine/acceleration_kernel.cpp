@@ -135,6 +135,12 @@ int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads) {
   KernelInput in;
   PrepareKernelInput(e, in);
   const int n = in.Count;
+  // With no law in any field every sum is the cleared 0: no pair to visit.
+  if (std::all_of(in.Code.begin(), in.Code.end(), [](std::int16_t c) { return c < 0; })) {
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < in.Dimensions; ++k) e.BodyTable[i].Acceleration[k] = 0.0f;
+    return 0;
+  }
   const int blocks = (n + kAvx2Block - 1) / kAvx2Block;
   threads = std::max(1, threads);
   // Every body's sum depends on nothing but its own walk over the acting
