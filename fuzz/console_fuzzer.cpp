@@ -1,0 +1,100 @@
+// The display set-up and the option console on any bytes as the typed
+// lines of a headless run.  The first byte chooses the adapter and the
+// dimension of a small frame store whose positions include the extremes a
+// movement file can carry (huge, tiny, infinite, not a number); the rest
+// of the input is standard input, one console line per line (the first
+// few dozen lines).
+//
+// The screen is the headless back end with two changes that keep one input
+// within milliseconds: its clock leaps ahead at every reading, so a Wait
+// or a Retardo of any size ends after a few thousand readings, and it
+// stops an input once it has drawn a fixed number of dots (Ejes over a
+// long axis with a fine Marca asks for hundreds of millions).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "viewer/display.h"
+#include "viewer/frame_store.h"
+#include "viewer/screen/headless_screen.h"
+#include "viewer/viewer_state.h"
+
+namespace {
+
+constexpr std::int64_t kClockLeap = std::int64_t{1} << 20;  // ms per reading
+constexpr long kDotBudget = 250000;
+// Every prompt redraws a line of text cells, so the lines of one input are
+// capped too.
+constexpr int kMaxLines = 48;
+
+struct DotBudgetSpent {};
+
+class FuzzScreen : public screen::HeadlessScreen {
+ public:
+  explicit FuzzScreen(std::FILE* input) : HeadlessScreen(input) {}
+  std::int64_t Milliseconds() override { return now_ += kClockLeap; }
+  void PutPixel(int x, int y) override {
+    if (++dots_ > kDotBudget) throw DotBudgetSpent{};
+    HeadlessScreen::PutPixel(x, y);
+  }
+
+ private:
+  std::int64_t now_ = 0;
+  long dots_ = 0;
+};
+
+std::FILE* Discard() {
+  static std::FILE* sink = std::fopen("/dev/null", "w");
+  return sink;
+}
+
+// Six records of three bodies, every coordinate drawn from the values
+// below in turn.
+int FillStore(viewer::Viewer& v, int dimension) {
+  static const float kValues[] = {0.0f, 1.5f, -3.0f, 1e30f, -1e-30f, 32767.0f, -40000.0f,
+                                  std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN(), 7.25f};
+  v.Environment.Ciclos = 6;
+  v.Environment.NumBodys = 3;
+  v.Environment.SpaceDimension = static_cast<std::int16_t>(dimension);
+  v.Environment.Steep = 1;
+  if (viewer::ReserveFrameStore(v)) return 1;
+  for (std::int64_t k = 0; k < v.Store.ElementCount; ++k)
+    v.Store.Elements[k] = kValues[k % (sizeof kValues / sizeof kValues[0])];
+  v.Store.StoredFrames = v.Environment.Ciclos;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  auto v = std::make_unique<viewer::Viewer>();
+  v->Console = Discard();
+  v->Options.AdapterChoice = data[0] % 3 + 1;
+  if (FillStore(*v, data[0] / 3 % 4 + 1)) return 0;
+
+  std::size_t end = 1;
+  for (int n = 0; end < size && n < kMaxLines; ++end)
+    if (data[end] == '\n') ++n;
+  std::vector<std::uint8_t> lines(data + 1, data + end);
+  lines.push_back(0);  // fmemopen wants a buffer even for no lines
+  std::FILE* input = fmemopen(lines.data(), lines.size() - 1 ? lines.size() - 1 : 1, "rb");
+  if (input == nullptr) return 0;
+  if (lines.size() == 1) std::fgetc(input);  // no lines at all: the input has ended
+  {
+    FuzzScreen screen(input);
+    v->Screen = &screen;
+    try {
+      viewer::RunDisplay(*v);
+    } catch (const DotBudgetSpent&) {
+    }
+    v->Screen = nullptr;
+  }
+  std::fclose(input);
+  return 0;
+}

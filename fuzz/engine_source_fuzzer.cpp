@@ -1,0 +1,112 @@
+// The engine on any bytes as its source file: the scanner and the parser
+// read the input through a memory stream, and a system that reads without
+// errors is then integrated for a few cycles by the plain step and by each
+// path of the fast kernel, which must agree bit for bit.  The work is
+// capped by what the parsed system asks for, so one input runs in
+// milliseconds however large its Tiempo or NumBodys.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/acceleration_kernel.h"
+#include "engine/body_table.h"
+#include "engine/integration_step.h"
+#include "engine/laws.h"
+#include "engine/model.h"
+#include "engine/source_parser.h"
+
+namespace {
+
+// Law calls allowed for one input, summed over its cycles.
+constexpr long kLawCallBudget = 200000;
+constexpr long kMaxCycles = 64;
+
+std::FILE* Discard() {
+  static std::FILE* sink = std::fopen("/dev/null", "w");
+  return sink;
+}
+
+// Two reals agree when they hold the same bits, or are both NaN (the
+// payload of a NaN never reaches a movement file).
+bool SameReal(float a, float b) {
+  if (std::isnan(a) && std::isnan(b)) return true;
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameState(const engine::Engine& a, const engine::Engine& b) {
+  if (a.CurrentBuffer != b.CurrentBuffer) return false;
+  const int dims = a.Environment.SpaceDimension;
+  for (int i = 0; i < a.Environment.NumBodys; ++i) {
+    const engine::BodyRecord& x = a.BodyTable[i];
+    const engine::BodyRecord& y = b.BodyTable[i];
+    for (int k = 0; k < dims; ++k) {
+      if (!SameReal(x.Acceleration[k], y.Acceleration[k])) return false;
+      if (!SameReal(x.PositionA[k], y.PositionA[k]) || !SameReal(x.PositionB[k], y.PositionB[k])) return false;
+      if (!SameReal(x.VelocityA[k], y.VelocityA[k]) || !SameReal(x.VelocityB[k], y.VelocityB[k])) return false;
+    }
+  }
+  return true;
+}
+
+// Reads the source as the run sequence does: environment, body table,
+// system.  0 when every step succeeded.
+int ReadSource(engine::Engine& e, const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> bytes(data, data + size);
+  bytes.push_back(0);  // fmemopen wants a buffer even for an empty input
+  e.SourceFile.File = size ? fmemopen(bytes.data(), size, "rb") : nullptr;
+  int failed = engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e);
+  if (e.SourceFile.File) std::fclose(e.SourceFile.File);
+  e.SourceFile.File = nullptr;
+  return failed;
+}
+
+long CyclesWithinBudget(const engine::Engine& e) {
+  const engine::EngineEnvironment& env = e.Environment;
+  const double cycles = std::trunc(static_cast<double>(env.Tiempo) / env.IncTemporal);
+  const long n = env.NumBodys;
+  const long perCycle = n * n * (env.NumCampos > 0 ? env.NumCampos : 1) + n;
+  if (!(cycles >= 1) || perCycle > kLawCallBudget) return 0;
+  long allowed = kLawCallBudget / (perCycle > 0 ? perCycle : 1);
+  if (allowed > kMaxCycles) allowed = kMaxCycles;
+  return cycles < allowed ? static_cast<long>(cycles) : allowed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto plain = std::make_unique<engine::Engine>();
+  plain->Console = Discard();
+  plain->SourceName = "fuzz.src";
+  plain->Threads = 1;
+  if (ReadSource(*plain, data, size)) return 0;
+
+  engine::FillLawTable(*plain);
+  plain->CurrentBuffer = 1;
+  plain->FirstStep = 1;
+  if (!engine::StateIsFinite(*plain)) return 0;
+
+  auto portable = std::make_unique<engine::Engine>(*plain);
+  std::unique_ptr<engine::Engine> avx2;
+  if (engine::Avx2Available()) avx2 = std::make_unique<engine::Engine>(*plain);
+
+  const long cycles = CyclesWithinBudget(*plain);
+  for (long c = 0; c < cycles; ++c) {
+    engine::IntegrationStep(*plain);
+    engine::ComputeAccelerationsFast(*portable, engine::KernelPath::kPortable, 1);
+    engine::MoveBodies(*portable);
+    if (!SameState(*plain, *portable)) std::abort();
+    if (avx2) {
+      engine::ComputeAccelerationsFast(*avx2, engine::KernelPath::kAvx2, 1);
+      engine::MoveBodies(*avx2);
+      if (!SameState(*plain, *avx2)) std::abort();
+      avx2->FirstStep = 0;
+    }
+    plain->FirstStep = portable->FirstStep = 0;
+    if (!engine::StateIsFinite(*plain)) break;
+  }
+  return 0;
+}

@@ -1,0 +1,271 @@
+// Hostile input and faults, end to end: a killed engine, movement files cut
+// short or claiming what they do not hold, sizes at and beyond the limits,
+// binary garbage given to both programs, and console lines that are too
+// long or not UTF-8.  Whatever comes in, each program answers with a
+// message and an exit code, within a bounded amount of output, and no
+// failing or killed run costs the user a movement file.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+#include "tests/viewer/movement_text.h"
+
+namespace {
+
+using loading_test::EnvironmentText;
+using loading_test::MovementBlockText;
+using loading_test::NumberedRecords;
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+// No answer to bad input needs more than this much text.
+constexpr std::size_t kMessagesBound = 64 * 1024;
+
+const char* const kTwoBodies =
+    "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
+    "DefSistema = { { {0, 0}, {0, 0}, {Grav}, {100} }, { {10, 0}, {0, 1}, {Grav}, {1} } }";
+
+std::string Fixture(const std::string& name) {
+  return ReadFileBytes(std::string(FIXTURES_DIR) + "/faults/" + name);
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* d = opendir(path.c_str());
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string EndOf(const std::string& text, std::size_t length) {
+  return text.substr(text.size() - std::min(text.size(), length));
+}
+
+// The same bytes on every run: a fixed generator, every byte value.
+std::string Garbage(std::size_t length, unsigned seed) {
+  std::minstd_rand next(seed);
+  std::string bytes(length, '\0');
+  for (char& c : bytes) c = static_cast<char>(next() & 0xFF);
+  return bytes;
+}
+
+RunResult Talmorex(const TempDir& dir, const std::vector<std::string>& args) {
+  return RunProgram(TALMOREX_PATH, args, dir.Path());
+}
+
+RunResult RundavexHeadless(const TempDir& dir, std::vector<std::string> args, const std::string& typed = "") {
+  args.push_back("--headless");
+  return RunProgram(RUNDAVEX_PATH, args, dir.Path(), typed);
+}
+
+// Starts the engine in dir with its standard output on a pipe, reads that
+// output until it holds `sign`, and kills the engine there with SIGKILL.
+// Returns 1 when the sign was seen and the kill was what ended it.
+int KillWhenShown(const TempDir& dir, const std::vector<std::string>& args, const std::string& sign) {
+  int out[2];
+  if (pipe(out) != 0) return 0;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(TALMOREX_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TALMOREX_PATH, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string seen;
+  char buffer[4096];
+  ssize_t n;
+  while (seen.find(sign) == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0)
+    seen.append(buffer, static_cast<std::size_t>(n));
+  const int shown = seen.find(sign) != std::string::npos;
+  kill(pid, SIGKILL);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return shown && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(Faults, AKilledRunLeavesThePreviousMovementFile) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.src", kTwoBodies);
+  ASSERT_EQ(Talmorex(dir, {"a.src"}).ExitCode, 0);
+  const std::string previous = ReadFileBytes(dir / "a.fms");
+
+  // Millions of cycles: killed once it has written a share of them.
+  WriteFileBytes(dir / "long.src", Fixture("long_run.src"));
+  ASSERT_TRUE(KillWhenShown(dir, {"long.src", "a.fms"}, "Hecho: 1 %"));
+  EXPECT_EQ(ReadFileBytes(dir / "a.fms"), previous);
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.fms", "a.src", "long.src"}));
+
+  std::string longer = kTwoBodies;
+  longer.replace(longer.find("Tiempo = 1;"), 11, "Tiempo = 2;");
+  WriteFileBytes(dir / "b.src", longer);
+  ASSERT_EQ(Talmorex(dir, {"b.src", "a.fms"}).ExitCode, 0);
+  EXPECT_NE(ReadFileBytes(dir / "a.fms").find(" Ciclos         = 5;"), std::string::npos);
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.fms", "a.src", "b.src", "long.src"}))
+      << "no temporary file is left behind";
+}
+
+// Every cut from the opening of the last record up to the closing brace of
+// the block: the reading stops at the end of the input with one message
+// and step 5 fails.  With Steep 2 the last record is one that is skipped.
+TEST(Faults, AMovementFileCutShortEndsWithOneMessage) {
+  for (int steep : {1, 2}) {
+    const std::string extra = steep == 1 ? "" : " Steep = 2;\r\n";
+    const std::string whole = EnvironmentText(4, 2, 3, extra) + MovementBlockText(NumberedRecords(4, 2, 3));
+    const std::size_t lastRecord = whole.rfind(",\r\n{") + 3;
+    const std::size_t blockEnd = whole.rfind('}');
+    for (std::size_t cut = lastRecord; cut < blockEnd; ++cut) {
+      SCOPED_TRACE("Steep " + std::to_string(steep) + ", cut after " + whole.substr(lastRecord, cut - lastRecord));
+      TempDir dir;
+      WriteFileBytes(dir / "a.fms", whole.substr(0, cut));
+      RunResult r = RundavexHeadless(dir, {"a.fms"});
+      EXPECT_EQ(r.ExitCode, 5);
+      EXPECT_EQ(Count(r.Out, " ERROR - "), 1u) << r.Out;
+      EXPECT_EQ(Count(r.Out, "Hecho: 75 %"), 1u) << "the last record was reached";
+    }
+  }
+}
+
+TEST(Faults, AStoreLargerThanTheMachineIsRefusedBeforeAnythingIsReserved) {
+  struct Case {
+    int Ciclos, Bodies, Dimension;
+  };
+  for (const Case& c : {Case{2000000000, 32767, 32767}, Case{2000000000, 32767, 3}, Case{1000000, 32767, 3000}}) {
+    SCOPED_TRACE(std::to_string(c.Ciclos) + " x " + std::to_string(c.Bodies) + " x " + std::to_string(c.Dimension));
+    TempDir dir;
+    WriteFileBytes(dir / "a.fms", EnvironmentText(c.Ciclos, c.Bodies, c.Dimension) +
+                                      MovementBlockText(NumberedRecords(1, 1, 1)));
+    RunResult r = RundavexHeadless(dir, {"a.fms"});
+    EXPECT_EQ(r.ExitCode, 4);
+    EXPECT_EQ(EndOf(r.Out, 50), " ERROR - No puedo conseguir la memoria requerida.\n");
+  }
+}
+
+// 32767 bodies, the most a source may hold: the engine writes them and the
+// viewer loads them; given an exclusion list each, they overflow the list
+// pool, which is reported instead of written past.
+TEST(Faults, TheLargestBodyCount) {
+  constexpr int kBodies = 32767;
+  std::string plain = "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0;"
+                      " NumBodys = 32767; }\nDefSistema = {";
+  std::string listed = "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0;"
+                       " NumBodys = 32767; SinInteraccion = Si; }\nDefSistema = {";
+  for (int b = 0; b < kBodies; ++b) {
+    const std::string at = std::to_string(b);
+    plain += (b ? ",\n{{" : "\n{{") + at + "}, {0}, {}, {}}";
+    listed += (b ? ",\n{{" : "\n{{") + at + "}, {0}, {" + at + "}, {}, {}}";
+  }
+  plain += "\n}";
+  listed += "\n}";
+
+  TempDir dir;
+  WriteFileBytes(dir / "plain.src", plain);
+  RunResult r = Talmorex(dir, {"plain.src"});
+  ASSERT_EQ(r.ExitCode, 0) << EndOf(r.Out, 300);
+  const std::string movement = ReadFileBytes(dir / "plain.fms");
+  EXPECT_NE(movement.find(" NumBodys       = 32767;"), std::string::npos);
+  EXPECT_NE(movement.find("{{0},{1},{2},"), std::string::npos);
+  EXPECT_NE(movement.find(",{32765},{32766}}\r\n             }"), std::string::npos);
+  RunResult view = RundavexHeadless(dir, {"plain.fms"});
+  EXPECT_EQ(view.ExitCode, 0) << EndOf(view.Out, 300);
+
+  WriteFileBytes(dir / "listed.src", listed);
+  r = Talmorex(dir, {"listed.src"});
+  EXPECT_EQ(r.ExitCode, 5);
+  EXPECT_NE(r.Out.find(" ERROR - Las listas no caben en la reserva de 32766 entradas\n"), std::string::npos);
+  EXPECT_NE(r.Out.find(" Lectura de sistema con errores"), std::string::npos);
+  EXPECT_FALSE(FileExists(dir / "listed.fms"));
+}
+
+// Binary garbage, as the whole file and after a sound beginning: each
+// program refuses it with its own message, writes a bounded amount of
+// text, and the engine leaves no movement file.
+TEST(Faults, BinaryGarbageIsRefused) {
+  const std::string engineHead =
+      "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 3; NumCampos = 2; NumBodys = 3; }\n"
+      "DefSistema = { ";
+  const std::string viewerHead = EnvironmentText(3, 2, 3) + "\r\nMovSistema = {\r\n";
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const std::string garbage = Garbage(20000, seed);
+    struct Case {
+      const char* Name;
+      std::string Bytes;
+      int EngineExit, ViewerExit;
+    };
+    for (const Case& c : {Case{"garbage alone", garbage, 3, 3},
+                          Case{"garbage after a sound beginning", "", 5, 5}}) {
+      SCOPED_TRACE(std::string(c.Name) + ", seed " + std::to_string(seed));
+      TempDir dir;
+      WriteFileBytes(dir / "a.src", c.Bytes.empty() ? engineHead + garbage : c.Bytes);
+      WriteFileBytes(dir / "a.fms", c.Bytes.empty() ? viewerHead + garbage : c.Bytes);
+      RunResult engine = Talmorex(dir, {"a.src", "b.fms"});
+      EXPECT_EQ(engine.ExitCode, c.EngineExit) << EndOf(engine.Out, 300);
+      EXPECT_LT(engine.Out.size(), kMessagesBound);
+      EXPECT_FALSE(FileExists(dir / "b.fms"));
+      RunResult viewer = RundavexHeadless(dir, {"a.fms"});
+      EXPECT_EQ(viewer.ExitCode, c.ViewerExit) << EndOf(viewer.Out, 300);
+      EXPECT_LT(viewer.Out.size(), kMessagesBound);
+    }
+  }
+}
+
+// A typed line is cut to the 59 bytes the console line holds, never inside
+// a character, and each byte that is not UTF-8 shows as one replacement
+// character: the screen is the same as after the line it comes down to.
+TEST(Faults, ConsoleLinesTooLongOrNotUtf8) {
+  struct Case {
+    const char* Name;
+    std::string Typed, Same;
+  };
+  std::string accents;
+  for (int i = 0; i < 5000; ++i) accents += "\xc3\xa9";
+  const Case cases[] = {
+      {"10,000 characters", "Print " + std::string(9994, 'x'), "Print " + std::string(53, 'x')},
+      {"10,000 two-byte characters", "Print " + accents, "Print " + accents.substr(0, 52)},
+      {"bytes that are not UTF-8", "Print A\xff" "B\xc3(\xe2\x82", "Print A\xef\xbf\xbd" "B\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFileBytes(dir / "a.fms", EnvironmentText(3, 2, 2) + MovementBlockText(NumberedRecords(3, 2, 2)));
+    RunResult typed = RundavexHeadless(dir, {"a.fms", "--png=typed.png"}, c.Typed + "\nLocate 5,5\nPrint fin\n");
+    RunResult same = RundavexHeadless(dir, {"a.fms", "--png=same.png"}, c.Same + "\nLocate 5,5\nPrint fin\n");
+    EXPECT_EQ(typed.ExitCode, 0) << typed.Err;
+    EXPECT_EQ(same.ExitCode, 0) << same.Err;
+    EXPECT_EQ(typed.Out, same.Out);
+    const std::string picture = ReadFileBytes(dir / "typed.png");
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(picture == ReadFileBytes(dir / "same.png")) << "the two screens differ";
+  }
+}
+
+}  // namespace
