@@ -72,9 +72,15 @@ int ReadMovementEnvironment(Viewer& v) {
 }
 
 int ReadPosition(Viewer& v, std::int32_t frame, int body) {
-  if (ExpectInRecord(v, '{')) return 1;
   const int dimension = v.Environment.SpaceDimension;
-  for (int d = 0; d < dimension; ++d) {
+  int d = 0;
+  if (Current(v) == '{' && dimension > 0) {
+    d = ReadCoordinatesInPlace(v, &FrameElement(v, frame, body, 0), dimension);
+    if (d == dimension) return 0;
+  } else if (ExpectInRecord(v, '{')) {
+    return 1;
+  }
+  for (; d < dimension; ++d) {
     // Stored before it is checked: a missing number leaves the one before.
     FrameElement(v, frame, body, d) = v.LastNumber;
     if (ExpectInRecord(v, kNumberToken)) return 1;

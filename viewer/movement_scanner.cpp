@@ -19,9 +19,10 @@ inline int FoldCase(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; 
 
 void SetToken(Viewer& v, TokenCode code) { v.MovementScanner.CurrentToken = code; }
 
-// Powers of ten that a float holds exactly (5^10 < 2^24).
-constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// 10^-10 to 10^10, each the double nearest it.
+constexpr double kScaleFactors[] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
+                                    1e1,   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10};
+constexpr int kLargestShortScale = 10;
 constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 24;
 constexpr int kMantissaDigitLimit = 19;  // any 19 digits fit 64 bits
 
@@ -106,21 +107,24 @@ NumberText MatchNumber(const unsigned char* p) {
   return t;
 }
 
-// The float nearest the text when one exact operation gives it: a
-// mantissa and a power of ten that a float holds exactly, multiplied or
-// divided once in single precision, round once, to nearest.  Returns 0
-// when the text needs the general conversion.
+// The float nearest the text, for a mantissa of at most 2^24 and a scale
+// of at most 10 either way.  A positive power of ten and its product with
+// the mantissa are exact in double, so the float conversion rounds once.
+// A negative one is not, but the product then lies within 2^-52 of the
+// true quotient, which is never a float midpoint and never nearer to one
+// than 2^-48 of its size (5^10 x 2^25 < 2^49), so rounding it to float
+// gives the nearest float all the same (checked for every mantissa and
+// scale against a correctly rounded float division).  Returns 0 when the
+// text needs the general conversion.
 int ExactShortValue(const NumberText& t, float& value) {
   if (t.Digits > kMantissaDigitLimit) return 0;
-  float magnitude;
-  if (t.Mantissa == 0) {
-    magnitude = 0.0f;
-  } else if (t.Mantissa <= kLargestExactMantissa && t.Scale >= -10 && t.Scale <= 10) {
-    magnitude = static_cast<float>(t.Mantissa);
-    if (t.Scale < 0) magnitude /= kExactPowersOfTen[-t.Scale];
-    else magnitude *= kExactPowersOfTen[t.Scale];
-  } else {
-    return 0;
+  float magnitude = 0.0f;
+  if (t.Mantissa != 0) {
+    if (t.Mantissa > kLargestExactMantissa || t.Scale < -kLargestShortScale ||
+        t.Scale > kLargestShortScale)
+      return 0;
+    magnitude = static_cast<float>(static_cast<double>(t.Mantissa) *
+                                   kScaleFactors[t.Scale + kLargestShortScale]);
   }
   value = t.Negative ? -magnitude : magnitude;
   return 1;
@@ -132,17 +136,26 @@ int ExactShortValue(const NumberText& t, float& value) {
 // through std::from_chars on the same text.  Numbers that may go on past
 // the buffer's end, and values out of range, are read byte by byte
 // through the shared matcher.  Every path gives the same value.
+// A number at p, inside the buffer that ends at end, converted where it
+// stands.  Returns 0 when it must be read byte by byte: it may go on past
+// the end (the scan stopped at the zeros after it), or its value is out of
+// range.  used and digits tell what was matched.
+int ConvertNumberInPlace(const unsigned char* p, const unsigned char* end, float& value,
+                         NumberText& t) {
+  t = MatchNumber(p);
+  if (p + t.Used >= end) return 0;
+  if (t.Digits == 0 || ExactShortValue(t, value)) return 1;
+  const char* text = reinterpret_cast<const char*>(p);
+  return std::from_chars(text, text + t.Used, value).ec == std::errc();
+}
+
 void ScanNumber(Viewer& v, int first, int inBuffer) {
   MovementInput& in = v.MovementFile;
   if (inBuffer) {
     const unsigned char* start = in.Buffer.data() + in.Position - 1;
-    const char* text = reinterpret_cast<const char*>(start);
-    NumberText t = MatchNumber(start);
+    NumberText t;
     float value = 0.0f;
-    // Stopped by the sentinel, the number may go on in the next refill.
-    if (in.Position - 1 + t.Used < in.Length &&
-        (t.Digits == 0 || ExactShortValue(t, value) ||
-         std::from_chars(text, text + t.Used, value).ec == std::errc())) {
+    if (ConvertNumberInPlace(start, in.Buffer.data() + in.Length, value, t)) {
       if (t.Digits > 0) v.LastNumber = value;
       in.Position += t.Used - 1;
       return;
@@ -218,6 +231,29 @@ void NextMovementToken(Viewer& v) {
     }
     return;
   }
+}
+
+int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int dimension) {
+  MovementInput& in = v.MovementFile;
+  int d = 0;
+  if (in.PushedBack < 0) {
+    const unsigned char* end = in.Buffer.data() + in.Length;
+    const unsigned char* p = in.Buffer.data() + in.Position;
+    for (; d < dimension && p < end; ++d) {
+      NumberText t;
+      float value = 0.0f;
+      if (!IsDigit(*p) && *p != '-') break;
+      if (!ConvertNumberInPlace(p, end, value, t) || t.Digits == 0) break;
+      const unsigned char* separator = p + t.Used;
+      if (*separator != (d < dimension - 1 ? ',' : '}')) break;
+      coordinates[d] = value;
+      v.LastNumber = value;
+      p = separator + 1;
+    }
+    in.Position = static_cast<std::size_t>(p - in.Buffer.data());
+  }
+  NextMovementToken(v);
+  return d;
 }
 
 int ExpectMovementToken(Viewer& v, TokenCode code) {

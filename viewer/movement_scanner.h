@@ -48,6 +48,16 @@ TokenCode LookupMovementKeyword(std::string_view word);
 // (a number's value into v.LastNumber).
 void NextMovementToken(Viewer& v);
 
+// The reader's quick lane through a position written without blanks, as
+// the engine writes them.  Called with the position's opening '{' as the
+// current token: takes it, then as many coordinates as are plain numbers
+// each followed by its ',' (the last by '}'), storing each into
+// coordinates[d] and LastNumber, and returns their count.  When it took
+// all dimension of them it has taken the closing '}' too; either way the
+// token after what it took is then current, just as if each had been
+// expected in turn.
+int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int dimension);
+
 // When the current token is code, moves on to the next one and returns 0.
 // Otherwise writes " ERROR - Se esperaba '%c'" (no line end) with the low
 // byte of code, keeps the current token and returns 1.

@@ -2,6 +2,7 @@
 // said on the way.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ std::string Progress(int percent) {
   return "\r Leyendo movimientos del sistema. Hecho: " + std::to_string(percent) + " %";
 }
 const std::string kOk = "\r Lectura de movimientos OK.                            \n";
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Steps 3 to 5 on text; returns step 5's result and leaves in step5Output
 // what step 5 wrote.
@@ -100,6 +102,17 @@ const RecordCase kRecordCases[] = {
     {"the engine's number forms", EnvironmentText(1, 2, 2),
      "MovSistema = {\r\n{{1.23457e+006,-0.000123},{1e-005,0}}\r\n             }", 0,
      {{1234570.0f, -0.000123f, 1e-5f, 0.0f}}, kOk},
+    {"blanks anywhere between tokens", EnvironmentText(2, 2, 2),
+     "MovSistema = {\r\n { {1 , 2} ,{ 3,4 }\t} ,\r\n{{5,6 },{7\r\n,8}} }", 0,
+     {{1, 2, 3, 4}, {5, 6, 7, 8}}, kOk},
+    {"long mantissas, large exponents and values out of range", EnvironmentText(1, 2, 3),
+     "MovSistema={{{123456789012345678901234,1e-30,-3e+038},{1e40,-1e40,1e-50}}}", 0,
+     {{123456789012345678901234.0f, 1e-30f, -3e38f, kInf, -kInf, 0.0f}}, kOk},
+    {"a position with too few coordinates", EnvironmentText(2, 1, 2),
+     "MovSistema={{{1}},{{2,3}}}", 0, {{1, 1}, {2, 3}},
+     " ERROR - Se esperaba ',' ERROR - Se esperaba '\xf8'" + kOk},
+    {"a position with too many coordinates", EnvironmentText(1, 1, 2), "MovSistema={{{1,2,3}}}", 1,
+     {{1, 2}}, " ERROR - Se esperaba '}' ERROR - Se esperaba '}'" + kOk + " ERROR - Se esperaba '}'"},
     {"a missing ',' between numbers stores both", EnvironmentText(2, 2, 2),
      "MovSistema={{{1 2},{3,4}},{{5,6},{7,8}}}", 0,
      {{1, 2, 3, 4}, {5, 6, 7, 8}}, " ERROR - Se esperaba ','" + kOk},
