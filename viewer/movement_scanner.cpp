@@ -123,7 +123,8 @@ int ExactShortValue(const NumberText& t, float& value) {
     if (t.Mantissa > kLargestExactMantissa || t.Scale < -kLargestShortScale ||
         t.Scale > kLargestShortScale)
       return 0;
-    magnitude = static_cast<float>(static_cast<double>(t.Mantissa) *
+    // Through a signed integer: one instruction, and the mantissa fits.
+    magnitude = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(t.Mantissa)) *
                                    kScaleFactors[t.Scale + kLargestShortScale]);
   }
   value = t.Negative ? -magnitude : magnitude;
@@ -140,8 +141,8 @@ int ExactShortValue(const NumberText& t, float& value) {
 // stands.  Returns 0 when it must be read byte by byte: it may go on past
 // the end (the scan stopped at the zeros after it), or its value is out of
 // range.  used and digits tell what was matched.
-int ConvertNumberInPlace(const unsigned char* p, const unsigned char* end, float& value,
-                         NumberText& t) {
+inline int ConvertNumberInPlace(const unsigned char* p, const unsigned char* end, float& value,
+                                NumberText& t) {
   t = MatchNumber(p);
   if (p + t.Used >= end) return 0;
   if (t.Digits == 0 || ExactShortValue(t, value)) return 1;
