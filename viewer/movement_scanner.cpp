@@ -50,6 +50,9 @@ inline int LeadingDigits(const unsigned char* p) {
   return marks == 0 ? 8 : std::countr_zero(marks) / 8;
 }
 
+static_assert(std::endian::native == std::endian::little,
+              "the eight-byte digit scans take the first byte as the lowest");
+
 // The value of the count (1 to 8) digits at p, all at once: the bytes past
 // them are shifted out and leading zeros shifted in.
 inline std::uint64_t DigitsValue(const unsigned char* p, int count) {
@@ -112,7 +115,7 @@ NumberText MatchNumber(const unsigned char* p) {
 // the mantissa are exact in double, so the float conversion rounds once.
 // A negative one is not, but the product then lies within 2^-52 of the
 // true quotient, which is never a float midpoint and never nearer to one
-// than 2^-48 of its size (5^10 x 2^25 < 2^49), so rounding it to float
+// than 2^-49 of its size (5^10 x 2^25 < 2^49), so rounding it to float
 // gives the nearest float all the same (checked for every mantissa and
 // scale against a correctly rounded float division).  Returns 0 when the
 // text needs the general conversion.
@@ -131,16 +134,10 @@ int ExactShortValue(const NumberText& t, float& value) {
   return 1;
 }
 
-// A number whose first byte, first, has been read.  When that byte came
-// straight from the buffer the text is matched in place and, most of the
-// time, converted exactly there; long mantissas and large exponents go
-// through std::from_chars on the same text.  Numbers that may go on past
-// the buffer's end, and values out of range, are read byte by byte
-// through the shared matcher.  Every path gives the same value.
 // A number at p, inside the buffer that ends at end, converted where it
 // stands.  Returns 0 when it must be read byte by byte: it may go on past
 // the end (the scan stopped at the zeros after it), or its value is out of
-// range.  used and digits tell what was matched.
+// range.  t tells what was matched.
 inline int ConvertNumberInPlace(const unsigned char* p, const unsigned char* end, float& value,
                                 NumberText& t) {
   t = MatchNumber(p);
@@ -150,6 +147,12 @@ inline int ConvertNumberInPlace(const unsigned char* p, const unsigned char* end
   return std::from_chars(text, text + t.Used, value).ec == std::errc();
 }
 
+// A number whose first byte, first, has been read.  When that byte came
+// straight from the buffer the text is matched in place and, most of the
+// time, converted exactly there; long mantissas and large exponents go
+// through std::from_chars on the same text.  Numbers that may go on past
+// the buffer's end, and values out of range, are read byte by byte
+// through the shared matcher.  Every path gives the same value.
 void ScanNumber(Viewer& v, int first, int inBuffer) {
   MovementInput& in = v.MovementFile;
   if (inBuffer) {
