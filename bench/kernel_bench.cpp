@@ -3,7 +3,6 @@
 // square root and four double divisions a pair, vectorised, on every thread.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <random>
@@ -13,6 +12,7 @@
 #include "engine/acceleration_kernel.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -88,15 +88,28 @@ __attribute__((target("avx2"))) double DividerRow(const double* v, int n) {
   return out[0] + out[1] + out[2] + out[3];
 }
 
+struct DividerShare {
+  const std::vector<double>* Values;
+  std::vector<double>* Sink;
+  int Workers;
+};
+
+// Rows are split over the workers the way the engine splits its blocks.
+void DividerRows(void* context, int worker) {
+  DividerShare& share = *static_cast<DividerShare*>(context);
+  const int n = static_cast<int>(share.Values->size());
+  for (int i = worker; i < n; i += share.Workers) (*share.Sink)[i] = DividerRow(share.Values->data(), n);
+}
+
 void DividerBound(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int threads = state.range(1) ? static_cast<int>(state.range(1)) : AllThreads();
   std::vector<double> v(n);
   for (int j = 0; j < n; ++j) v[j] = j * 0.25;
   std::vector<double> sink(n);
+  DividerShare share{&v, &sink, threads};
   for (auto _ : state) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int i = 0; i < n; ++i) sink[i] = DividerRow(v.data(), n);
+    engine::RunOnWorkers(threads, DividerRows, &share);
     benchmark::DoNotOptimize(sink.data());
   }
   SetPairs(state, n);

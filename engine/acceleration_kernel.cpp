@@ -1,12 +1,14 @@
 #include "engine/acceleration_kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
 #include "common/integer_conversion.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
+#include "engine/worker_pool.h"
 
 namespace engine {
 
@@ -128,6 +130,33 @@ int ChooseThreadCount(const Engine& e) {
   return static_cast<int>(std::clamp(wanted, 1L, blocks));
 }
 
+namespace {
+
+// What the threads of one acceleration phase share.  Every body's sum
+// depends on nothing but its own walk over the acting bodies, so any split
+// of the bodies over threads gives the same bits; blocks are handed out as
+// threads come free because blocks with springs or exclusions cost more.
+struct PhaseShare {
+  Engine& E;
+  const KernelInput& In;
+  int Blocks;
+  int Vector;
+  std::atomic<int> NextBlock{0};
+};
+
+void SumBlocks(void* context, int) {
+  PhaseShare& share = *static_cast<PhaseShare*>(context);
+  const int n = share.In.Count;
+  for (int b = share.NextBlock.fetch_add(1); b < share.Blocks; b = share.NextBlock.fetch_add(1)) {
+    const int first = b * kAvx2Block;
+    const int last = std::min(n, first + kAvx2Block);
+    if (share.Vector) Avx2Accelerations(share.E, share.In, first, last);
+    else PortableAccelerations(share.E, share.In, first, last);
+  }
+}
+
+}  // namespace
+
 int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads) {
   const int avx2 = Avx2Available();
   if (path == KernelPath::kAvx2 && !avx2) return 1;
@@ -141,19 +170,8 @@ int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads) {
       for (int k = 0; k < in.Dimensions; ++k) e.BodyTable[i].Acceleration[k] = 0.0f;
     return 0;
   }
-  const int blocks = (n + kAvx2Block - 1) / kAvx2Block;
-  threads = std::max(1, threads);
-  // Every body's sum depends on nothing but its own walk over the acting
-  // bodies, so any split of the bodies over threads gives the same bits;
-  // blocks are handed out as threads come free because blocks with springs
-  // or exclusions cost more.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
-  for (int b = 0; b < blocks; ++b) {
-    const int first = b * kAvx2Block;
-    const int last = std::min(n, first + kAvx2Block);
-    if (vector) Avx2Accelerations(e, in, first, last);
-    else PortableAccelerations(e, in, first, last);
-  }
+  PhaseShare share{e, in, (n + kAvx2Block - 1) / kAvx2Block, vector};
+  RunOnWorkers(std::max(1, threads), SumBlocks, &share);
   return 0;
 }
 
