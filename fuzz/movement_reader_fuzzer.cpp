@@ -4,6 +4,7 @@
 // the reader's own large buffer holds any small file) and once through a
 // buffer of a few bytes, so that every token also straddles a refill; both readings must leave the same environment, the same frames
 // and the same messages.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,10 @@ Reading Read(std::vector<std::uint8_t>& bytes, std::size_t size, std::size_t buf
   v->MovementFile.File = size ? fmemopen(bytes.data(), size, "rb") : nullptr;
   v->MovementFile.Buffer.resize(bufferBytes + viewer::kMovementBufferPadding);
   r.FailedStep = Load(*v);
-  if (v->Store.StoredFrames > v->Store.ReservedFrames) std::abort();
+  // Never more frames stored than there is room for.  (A negative Ciclos
+  // with a negative NumBodys or SpaceDimension gives a positive element
+  // count and a negative room, in which nothing is ever stored.)
+  if (v->Store.StoredFrames > std::max(v->Store.ReservedFrames, 0)) std::abort();
   r.Environment = v->Environment;
   r.StoredFrames = v->Store.StoredFrames;
   if (v->Store.Elements) r.Elements.assign(v->Store.Elements.get(), v->Store.Elements.get() + v->Store.ElementCount);
