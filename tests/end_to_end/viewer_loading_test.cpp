@@ -80,7 +80,7 @@ const std::vector<RunCase>& RunCases() {
       {"/t and /v without a file", {"/t", "/v"}, {}, 1,
        " Seleccionada VGA\n\n ERROR - Necesito fichero de programa\n" + Usage()},
       {"a long name is opened whole", {"movimientos_del_sistema.fms"},
-       {{"movimientos_del_sistema.fms", kThreeRecords}, {"movimientos_d", "not a movement file"}},
+       {{"movimientos_del_sistema.fms", kThreeRecords}, {"movimientos_", "not a movement file"}},
        0, Selected("movimientos_del_sistema.fms") + kVgaAdopted + Loaded(3)},
       {"the file cannot be opened", {"missing.fms"}, {}, 2,
        Selected("missing.fms") + kVgaAdopted +
