@@ -128,7 +128,9 @@ int SdlScreen::FitWindowToMode() {
       desktop = SDL_Rect{0, 0, fb_.Width, shownHeight};
     shownScale_ = FittingScale(desktop.w, desktop.h, fb_.Width, shownHeight);
   }
+  // Centred again, so that a window grown for its scale stays on the desktop.
   SDL_SetWindowSize(window_, fb_.Width * shownScale_, shownHeight * shownScale_);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   if (textureHeight_ != fb_.Height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
