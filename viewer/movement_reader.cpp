@@ -1,7 +1,5 @@
 #include "viewer/movement_reader.h"
 
-#include <cstring>
-
 #include "common/integer_conversion.h"
 #include "viewer/frame_store.h"
 #include "viewer/movement_scanner.h"
@@ -102,23 +100,21 @@ int ReadRecord(Viewer& v, std::int32_t frame) {
 int SkipRecord(Viewer& v) {
   MovementInput& in = v.MovementFile;
   int depth = 1;
-  int c = 0;
   while (depth > 0) {
-    // Whole stretches of the buffer at a time; the scanner has nothing
-    // put back here but after a word or number, which a record's opening
-    // brace is not.
+    // Whole stretches of the buffer at a time, unless a byte was put back
+    // (after a word or a number) and must come first.
     if (in.PushedBack < 0 && in.Position < in.Length) {
       const unsigned char* p = in.Buffer.data() + in.Position;
       const unsigned char* end = in.Buffer.data() + in.Length;
       while (p < end) {
-        c = *p++;
+        int c = *p++;
         if (c == '{') ++depth;
         else if (c == '}' && --depth == 0) break;
       }
       in.Position = static_cast<std::size_t>(p - in.Buffer.data());
       continue;
     }
-    c = ReadMovementByte(in);
+    int c = ReadMovementByte(in);
     if (c < 0) break;
     if (c == '{') ++depth;
     else if (c == '}') --depth;
