@@ -74,7 +74,9 @@ TEST(ViewerOptions, CommandLines) {
     h.v.Options.TechMessages = 1;  // the step clears what it owns
     std::vector<const char*> argv = {"./bin/rundavex"};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    testing::internal::CaptureStderr();  // long options are refused there
     EXPECT_EQ(viewer::ReadViewerOptions(h.v, static_cast<int>(argv.size()), argv.data()), c.Result);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(h.v.Options.AdapterChoice, c.Adapter);
     EXPECT_EQ(h.v.Options.TechMessages, c.Tech);
     EXPECT_EQ(h.v.Options.MovementFileName, c.File);
