@@ -1,7 +1,9 @@
 // The engine on any bytes as its source file: the scanner and the parser
 // read the input through a memory stream, and a system that reads without
 // errors is then integrated for a few cycles by the plain step and by each
-// path of the fast kernel, which must agree bit for bit.  The work is
+// path of the fast kernel, which must agree bit for bit.  Every frame is
+// written, and every number in it must read as the C library's "%g" with
+// the exponent widened to three digits.  The work is
 // capped by what the parsed system asks for, so one input runs in
 // milliseconds however large its Tiempo or NumBodys.
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/acceleration_kernel.h"
@@ -17,6 +20,8 @@
 #include "engine/integration_step.h"
 #include "engine/laws.h"
 #include "engine/model.h"
+#include "engine/movement_writer.h"
+#include "engine/number_format.h"
 #include "engine/source_parser.h"
 
 namespace {
@@ -64,6 +69,38 @@ int ReadSource(engine::Engine& e, const std::uint8_t* data, std::size_t size) {
   return failed;
 }
 
+// "%g" as the C library writes it, with an exponent of three digits.
+std::string ReferenceText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  std::string s = text;
+  const std::size_t e = s.find('e');
+  if (e == std::string::npos) return s;
+  std::string digits = s.substr(e + 2);
+  while (digits.size() < 3) digits.insert(0, "0");
+  return s.substr(0, e + 2) + digits;
+}
+
+void CheckNumberText(double value) {
+  char text[engine::kRealTextMax];
+  const std::size_t length = engine::FormatReal(value, text);
+  if (std::string(text, length) == ReferenceText(value)) return;
+  std::fprintf(stderr, "%a is written %.*s, not %s\n", value, static_cast<int>(length), text,
+               ReferenceText(value).c_str());
+  std::abort();
+}
+
+// Writes the current frame (the writer's text is dropped) and checks the
+// text of every number in it.
+void WriteAndCheckFrame(engine::Engine& e) {
+  engine::WriteFrame(e);
+  e.DestinationFile.Pending.clear();
+  for (int i = 0; i < e.Environment.NumBodys; ++i) {
+    const float* p = engine::CurrentPosition(e, e.BodyTable[i]);
+    for (int k = 0; k < e.Environment.SpaceDimension; ++k) CheckNumberText(p[k]);
+  }
+}
+
 long CyclesWithinBudget(const engine::Engine& e) {
   const engine::EngineEnvironment& env = e.Environment;
   const double cycles = std::trunc(static_cast<double>(env.Tiempo) / env.IncTemporal);
@@ -88,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain->CurrentBuffer = 1;
   plain->FirstStep = 1;
   if (!engine::StateIsFinite(*plain)) return 0;
+  CheckNumberText(plain->Environment.IncTemporal);
+  plain->Environment.CycleCount = static_cast<std::int32_t>(
+      std::trunc(static_cast<double>(plain->Environment.Tiempo) / plain->Environment.IncTemporal));
+  engine::WriteEnvironmentHeader(*plain);
+  WriteAndCheckFrame(*plain);
 
   auto portable = std::make_unique<engine::Engine>(*plain);
   std::unique_ptr<engine::Engine> avx2;
@@ -107,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     plain->FirstStep = portable->FirstStep = 0;
     if (!engine::StateIsFinite(*plain)) break;
+    WriteAndCheckFrame(*plain);
   }
   return 0;
 }
