@@ -4,7 +4,7 @@ RELEASE := build/release
 SANITIZED := build/sanitize
 GENERATOR := -G Ninja
 
-.PHONY: all deps release sanitize demo test bench install clean
+.PHONY: all deps release sanitize demo test bench fuzz install clean
 
 all: release
 
@@ -12,11 +12,11 @@ deps:
 	@scripts/install-deps
 
 release: deps
-	@cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_VIEWER=ON >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 sanitize: deps
-	@cmake -S . -B $(SANITIZED) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON >/dev/null
+	@cmake -S . -B $(SANITIZED) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_VIEWER=ON >/dev/null
 	@cmake --build $(SANITIZED) -j $(JOBS)
 
 demo: release
@@ -31,6 +31,9 @@ bench: deps
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@bench/run build/bench
+
+fuzz: deps
+	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) scripts/fuzz
 
 install: release
 	@cmake --install $(RELEASE) --prefix $(or $(PREFIX),/usr/local)
