@@ -42,7 +42,7 @@ double ActorFactor(int code, const BodyRecord& b, int f) {
 }  // namespace
 
 void PrepareKernelInput(const Engine& e, KernelInput& in) {
-  const int n = e.Environment.NumBodys;
+  const int n = std::max<int>(0, e.Environment.NumBodys);
   // The plain step always works on component 0 and never past component 2.
   const int dims = std::clamp<int>(e.Environment.SpaceDimension, 1, kMaxDimensions);
   const int fields = std::clamp<int>(e.Environment.NumCampos, 0, kMaxFields);
