@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <thread>
 #include <vector>
@@ -91,14 +92,16 @@ __attribute__((target("avx2"))) double DividerRow(const double* v, int n) {
 struct DividerShare {
   const std::vector<double>* Values;
   std::vector<double>* Sink;
-  int Workers;
+  std::atomic<int> NextRows{0};
 };
 
-// Rows are split over the workers the way the engine splits its blocks.
-void DividerRows(void* context, int worker) {
+// Rows are handed out eight at a time as workers come free, the way the
+// engine hands out its blocks of bodies.
+void DividerRows(void* context, int) {
   DividerShare& share = *static_cast<DividerShare*>(context);
   const int n = static_cast<int>(share.Values->size());
-  for (int i = worker; i < n; i += share.Workers) (*share.Sink)[i] = DividerRow(share.Values->data(), n);
+  for (int first = share.NextRows.fetch_add(8); first < n; first = share.NextRows.fetch_add(8))
+    for (int i = first; i < std::min(n, first + 8); ++i) (*share.Sink)[i] = DividerRow(share.Values->data(), n);
 }
 
 void DividerBound(benchmark::State& state) {
@@ -107,8 +110,8 @@ void DividerBound(benchmark::State& state) {
   std::vector<double> v(n);
   for (int j = 0; j < n; ++j) v[j] = j * 0.25;
   std::vector<double> sink(n);
-  DividerShare share{&v, &sink, threads};
   for (auto _ : state) {
+    DividerShare share{&v, &sink};
     engine::RunOnWorkers(threads, DividerRows, &share);
     benchmark::DoNotOptimize(sink.data());
   }
