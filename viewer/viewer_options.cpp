@@ -29,6 +29,13 @@ std::string UpperCased(const char* text) {
   return s;
 }
 
+// '-' or '/' starts an option, except that a '/' followed by a path with
+// another '/' in it is an absolute file name: no option holds a slash.
+int IsOption(const char* arg) {
+  if (arg[0] == '-') return 1;
+  return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
+}
+
 int RefuseLongOption(const char* what, std::string_view arg) {
   std::fprintf(stderr, "rundavex: %s %.*s\n", what, static_cast<int>(arg.size()), arg.data());
   return 1;
@@ -130,7 +137,7 @@ int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]) {
     const char* arg = argv[i];
     if (std::strncmp(arg, "--", 2) == 0) {
       if (ReadLongOption(o, arg)) return 1;
-    } else if (arg[0] == '/' || arg[0] == '-') {
+    } else if (IsOption(arg)) {
       if (ReadShortOption(v, arg, haveFile)) return 1;
     } else {
       TakeFileName(v, arg, haveFile);

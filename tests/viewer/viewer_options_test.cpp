@@ -61,6 +61,8 @@ const CommandLineCase kCommandLineCases[] = {
      " El fichero: c sera desechado.\n" + kVgaAdopted},
     {"a long name is taken whole", {"movimientos-de-prueba.fms"}, 0, 3, 0,
      "movimientos-de-prueba.fms", Selected("movimientos-de-prueba.fms") + kVgaAdopted},
+    {"an absolute path is a file name, not an option", {"/tmp/a.fms", "/v"}, 0, 3, 0,
+     "/tmp/a.fms", Selected("/tmp/a.fms") + " Seleccionada VGA\n\n"},
     {"long options are not file names", {"--headless", "a.fms", "--scale=2"}, 0, 3, 0, "a.fms",
      Selected("a.fms") + kVgaAdopted},
     {"a bad long option ends step 1", {"a.fms", "--scale=0", "/v"}, 1, 0, 0, "a.fms",
