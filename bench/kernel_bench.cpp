@@ -57,6 +57,20 @@ void Kernel(benchmark::State& state) {
 BENCHMARK(Kernel)->ArgNames({"n", "threads"})->Args({1024, 1})->Args({4096, 1})->Args({1024, 0})->Args({4096, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole cycle as the engine runs it: the threads it chooses, the
+// input prepared, the bodies moved.
+void Cycle(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  engine::Engine e = GravityCloud(n);
+  for (auto _ : state) {
+    engine::AdvanceCycle(e);
+    e.FirstStep = 0;
+    benchmark::DoNotOptimize(e.BodyTable.data());
+  }
+  SetPairs(state, n);
+}
+BENCHMARK(Cycle)->ArgName("n")->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void PlainStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine e = GravityCloud(n);
