@@ -1,9 +1,9 @@
-// The display set-up and the option console on any bytes as the typed
-// lines of a headless run.  The first byte chooses the adapter and the
-// dimension of a small frame store whose positions include the extremes a
-// movement file can carry (huge, tiny, infinite, not a number); the rest
-// of the input is standard input, one console line per line (the first
-// few dozen lines).
+// The display set-up and the option console on any bytes as the lines of
+// a headless run.  The first byte chooses the adapter, the dimension of a
+// small frame store whose positions include the extremes a movement file
+// can carry (huge, tiny, infinite, not a number), and whether the lines
+// are typed on standard input or come from a --script file; the rest of
+// the input is those lines (the first few dozen of them).
 //
 // The screen is the headless back end with two changes that keep one input
 // within milliseconds: its clock leaps ahead at every reading, so a Wait
@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "viewer/display.h"
 #include "viewer/frame_store.h"
@@ -45,6 +48,24 @@ class FuzzScreen : public screen::HeadlessScreen {
   std::int64_t now_ = 0;
   long dots_ = 0;
 };
+
+// The script file of this process, written afresh for every input and
+// removed when the process ends.
+struct ScriptFile {
+  std::string Path;
+  ScriptFile() {
+    char name[] = "/tmp/console_fuzzer_script_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    Path = name;
+  }
+  ~ScriptFile() { unlink(Path.c_str()); }
+};
+
+const std::string& ScriptPath() {
+  static const ScriptFile script;
+  return script.Path;
+}
 
 std::FILE* Discard() {
   static std::FILE* sink = std::fopen("/dev/null", "w");
@@ -82,6 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int n = 0; end < size && n < kMaxLines; ++end)
     if (data[end] == '\n') ++n;
   std::vector<std::uint8_t> lines(data + 1, data + end);
+  if (data[0] / 12 % 2) {
+    std::FILE* script = std::fopen(ScriptPath().c_str(), "wb");
+    if (script == nullptr) return 0;
+    std::fwrite(lines.data(), 1, lines.size(), script);
+    std::fclose(script);
+    v->Options.ScriptFile = ScriptPath();
+    lines.clear();
+  }
   lines.push_back(0);  // fmemopen wants a buffer even for no lines
   std::FILE* input = fmemopen(lines.data(), lines.size() - 1 ? lines.size() - 1 : 1, "rb");
   if (input == nullptr) return 0;
