@@ -35,8 +35,8 @@ void PrepareKernelInput(const Engine& e, KernelInput& in);
 // Phase 1 for bodies first .. last-1 over prepared input, one body at a time.
 void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last);
 
-// The same, four bodies to a register; first must be a multiple of the
-// block the kernel works on (kAvx2Block), last may be anything.
+// The same, four bodies to a register, kAvx2Block bodies at a time from
+// first on; only for a processor with AVX2.
 void Avx2Accelerations(Engine& e, const KernelInput& in, int first, int last);
 constexpr int kAvx2Block = 8;
 
