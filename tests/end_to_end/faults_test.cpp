@@ -218,15 +218,18 @@ TEST(Faults, BinaryGarbageIsRefused) {
     const std::string garbage = Garbage(20000, seed);
     struct Case {
       const char* Name;
-      std::string Bytes;
+      std::string Source, Movement;
       int EngineExit, ViewerExit;
     };
-    for (const Case& c : {Case{"garbage alone", garbage, 3, 3},
-                          Case{"garbage after a sound beginning", "", 5, 5}}) {
+    const Case cases[] = {
+        {"garbage alone", garbage, garbage, 3, 3},
+        {"garbage after a sound beginning", engineHead + garbage, viewerHead + garbage, 5, 5},
+    };
+    for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + ", seed " + std::to_string(seed));
       TempDir dir;
-      WriteFileBytes(dir / "a.src", c.Bytes.empty() ? engineHead + garbage : c.Bytes);
-      WriteFileBytes(dir / "a.fms", c.Bytes.empty() ? viewerHead + garbage : c.Bytes);
+      WriteFileBytes(dir / "a.src", c.Source);
+      WriteFileBytes(dir / "a.fms", c.Movement);
       RunResult engine = Talmorex(dir, {"a.src", "b.fms"});
       EXPECT_EQ(engine.ExitCode, c.EngineExit) << EndOf(engine.Out, 300);
       EXPECT_LT(engine.Out.size(), kMessagesBound);
