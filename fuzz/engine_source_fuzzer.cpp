@@ -1,9 +1,9 @@
 // The engine on any bytes as its source file: the scanner and the parser
 // read the input through a memory stream, and a system that reads without
-// errors is then integrated for a few cycles by the plain step and by each
-// path of the fast kernel, which must agree bit for bit.  Every frame is
-// written, and every number in it must read as the C library's "%g" with
-// the exponent widened to three digits.  The work is
+// errors is then integrated for a few cycles by the plain step, by each
+// path of the fast kernel and by two threads, which must all agree bit for
+// bit.  Every frame is written, and every number in it must read as the C
+// library's "%g" with the exponent widened to three digits.  The work is
 // capped by what the parsed system asks for, so one input runs in
 // milliseconds however large its Tiempo or NumBodys.
 #include <cmath>
@@ -134,6 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto portable = std::make_unique<engine::Engine>(*plain);
   std::unique_ptr<engine::Engine> avx2;
   if (engine::Avx2Available()) avx2 = std::make_unique<engine::Engine>(*plain);
+  // Two threads once there are two blocks of bodies to share out.
+  std::unique_ptr<engine::Engine> threaded;
+  if (plain->Environment.NumBodys > engine::kAvx2Block) threaded = std::make_unique<engine::Engine>(*plain);
 
   const long cycles = CyclesWithinBudget(*plain);
   for (long c = 0; c < cycles; ++c) {
@@ -146,6 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       engine::MoveBodies(*avx2);
       if (!SameState(*plain, *avx2)) std::abort();
       avx2->FirstStep = 0;
+    }
+    if (threaded) {
+      engine::ComputeAccelerationsFast(*threaded, engine::KernelPath::kChoose, 2);
+      engine::MoveBodies(*threaded);
+      if (!SameState(*plain, *threaded)) std::abort();
+      threaded->FirstStep = 0;
     }
     plain->FirstStep = portable->FirstStep = 0;
     if (!engine::StateIsFinite(*plain)) break;
