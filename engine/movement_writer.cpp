@@ -59,19 +59,24 @@ void WriteFrame(Engine& e) {
   const int n = e.Environment.NumBodys;
   const int dims = e.Environment.SpaceDimension;
   std::string& out = e.DestinationFile.Pending;
-  char text[kRealTextMax];
-  out.push_back('{');
+  // Room for the longest text of every number, then trimmed to what was
+  // written: the frame is formatted in place, without a copy per number.
+  const std::size_t start = out.size();
+  out.resize(start + 2 + static_cast<std::size_t>(n) * (3 + static_cast<std::size_t>(dims) * (kRealTextMax + 1)));
+  char* p = out.data() + start;
+  *p++ = '{';
   for (int b = 0; b < n; ++b) {
-    const float* p = CurrentPosition(e, e.BodyTable[b]);
-    out.push_back('{');
+    const float* position = CurrentPosition(e, e.BodyTable[b]);
+    *p++ = '{';
     for (int k = 0; k < dims; ++k) {
-      out.append(text, FormatReal(p[k], text));
-      if (k < dims - 1) out.push_back(',');
+      p += FormatReal(position[k], p);
+      if (k < dims - 1) *p++ = ',';
     }
-    out.push_back('}');
-    if (b < n - 1) out.push_back(',');
+    *p++ = '}';
+    if (b < n - 1) *p++ = ',';
   }
-  out.push_back('}');
+  *p++ = '}';
+  out.resize(static_cast<std::size_t>(p - out.data()));
   WriteIfFull(e);
 }
 

@@ -1,6 +1,6 @@
 // The text of a real in the movement file: the "%g" conversion with six
-// significant digits and an exponent of at least three digits, the way the
-// original DOS runtime wrote it (1234567 is 1.23457e+006).
+// significant digits and an exponent of at least three digits (1234567 is
+// 1.23457e+006), as every movement file has always been written.
 #pragma once
 
 #include <cstddef>

@@ -14,9 +14,6 @@ namespace engine {
 
 namespace {
 
-// Large blocks for the movement file: it is written once, front to back.
-constexpr std::size_t kDestinationBuffer = 1 << 20;
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -105,7 +102,9 @@ int OpenDestination(Engine& e) {
     out.TemporaryPath.clear();
     return 1;
   }
-  std::setvbuf(out.File, nullptr, _IOFBF, kDestinationBuffer);
+  // The writer hands the stream blocks of about a megabyte: unbuffered, each
+  // goes to the file straight from the writer's memory, without a copy.
+  std::setvbuf(out.File, nullptr, _IONBF, 0);
   return 0;
 }
 

@@ -69,3 +69,28 @@ TEST(FormatInteger, WritesPlainDecimal) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string LibraryText(double v) {
+  char c[64];
+  std::snprintf(c, sizeof c, "%g", v);
+  std::string text = c;
+  std::size_t e = text.find('e');
+  if (e != std::string::npos && text.size() - e == 4) text.insert(e + 2, 1, '0');
+  return text;
+}
+
+// Values whose seventh significant digit is an exact 5 are ties: they are
+// rounded to even, as the C library rounds them; so are the values that
+// round up into the next power of ten.
+TEST(FormatReal, RoundsTiesAndCarriesAsTheCLibrary) {
+  for (int v = 1000005; v < 1000005 + 2000000; v += 10) {
+    ASSERT_EQ(Text(v), LibraryText(v)) << v;
+    ASSERT_EQ(Text(-v / 16.0), LibraryText(-v / 16.0)) << v;
+  }
+  for (double v : {999999.5, 9999995.0, 99999.95, 0.000999999, 0.0000999995, 9.999995e20, 1e21, 4e22})
+    EXPECT_EQ(Text(v), LibraryText(v)) << v;
+}
+
+}  // namespace
