@@ -2,9 +2,9 @@
 // read the input through a memory stream, and a system that reads without
 // errors is then integrated for a few cycles by the plain step, by each
 // path of the fast kernel and by two threads, which must all agree bit for
-// bit.  Every frame is written, and every number in it must read as the C
-// library's "%g" with the exponent widened to three digits.  The work is
-// capped by what the parsed system asks for, so one input runs in
+// bit.  Every frame is written, and must read as its positions written by
+// the C library's "%g" with the exponent widened to three digits.  The
+// work is capped by what the parsed system asks for, so one input runs in
 // milliseconds however large its Tiempo or NumBodys.
 #include <cmath>
 #include <cstdint>
@@ -90,15 +90,27 @@ void CheckNumberText(double value) {
   std::abort();
 }
 
-// Writes the current frame (the writer's text is dropped) and checks the
-// text of every number in it.
+// Writes the current frame and checks its text: every number as the C
+// library writes it, in the braces and commas of the movement file.
 void WriteAndCheckFrame(engine::Engine& e) {
-  engine::WriteFrame(e);
   e.DestinationFile.Pending.clear();
+  engine::WriteFrame(e);
+  std::string expected = "{";
   for (int i = 0; i < e.Environment.NumBodys; ++i) {
     const float* p = engine::CurrentPosition(e, e.BodyTable[i]);
-    for (int k = 0; k < e.Environment.SpaceDimension; ++k) CheckNumberText(p[k]);
+    expected += i ? ",{" : "{";
+    for (int k = 0; k < e.Environment.SpaceDimension; ++k) {
+      CheckNumberText(p[k]);
+      expected += (k ? "," : "") + ReferenceText(p[k]);
+    }
+    expected += "}";
   }
+  expected += "}";
+  if (e.DestinationFile.Pending != expected) {
+    std::fprintf(stderr, "frame written as %s, not %s\n", e.DestinationFile.Pending.c_str(), expected.c_str());
+    std::abort();
+  }
+  e.DestinationFile.Pending.clear();
 }
 
 long CyclesWithinBudget(const engine::Engine& e) {
