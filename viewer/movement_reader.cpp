@@ -1,5 +1,7 @@
 #include "viewer/movement_reader.h"
 
+#include <algorithm>
+
 #include "common/integer_conversion.h"
 #include "viewer/frame_store.h"
 #include "viewer/movement_scanner.h"
@@ -10,11 +12,40 @@ namespace {
 
 TokenCode Current(const Viewer& v) { return v.MovementScanner.CurrentToken; }
 
-// An expectation inside the movement block: 1 when it failed because the
-// input has ended, so the caller stops instead of reporting every token
-// still missing.
+// What an expectation inside the movement block leaves the reading to do.
+constexpr int kReadOn = 0;
+constexpr int kInputEnded = 1;  // nothing more will come
+constexpr int kStray = 2;       // a token that no expectation in a record takes
+
+// A word, a stray '=' or ';', or a byte that starts no token: every later
+// expectation inside the records would fail on it again, so a record stops
+// at the first one instead of writing the same message for every number
+// still to come.
+int IsStray(TokenCode t) {
+  return t != '{' && t != '}' && t != ',' && t != kNumberToken && t != kEndOfInput;
+}
+
+// An expectation inside the movement block: kInputEnded or kStray when it
+// failed on the end of the input or on a stray token, so the caller stops
+// instead of reporting every token still missing.
 int ExpectInRecord(Viewer& v, TokenCode code) {
-  return ExpectMovementToken(v, code) && Current(v) == kEndOfInput;
+  if (ExpectMovementToken(v, code) == 0) return kReadOn;
+  if (Current(v) == kEndOfInput) return kInputEnded;
+  return IsStray(Current(v)) ? kStray : kReadOn;
+}
+
+// Frame f from element `from` to its end takes LastNumber, as each of
+// those positions would after a stray token.
+void FillRestOfFrame(Viewer& v, std::int32_t frame, std::int64_t from) {
+  float* block = v.Store.Elements.get();
+  std::fill(block + from, block + FrameElementIndex(v.Environment, frame + 1, 0, 0), v.LastNumber);
+}
+
+// Only the raw bytes of a skipped record get past a stray token: when
+// every record is kept nothing ever will, and the step fails at once
+// rather than after Ciclos rounds of the same messages.
+int StopsReading(const ViewerEnvironment& env, int status) {
+  return status == kInputEnded || (status == kStray && env.Steep == 1);
 }
 
 int IsEnvironmentKey(TokenCode t) {
@@ -72,29 +103,37 @@ int ReadMovementEnvironment(Viewer& v) {
 int ReadPosition(Viewer& v, std::int32_t frame, int body) {
   const int dimension = v.Environment.SpaceDimension;
   int d = 0;
+  int status = kReadOn;
   if (Current(v) == '{' && dimension > 0) {
     d = ReadCoordinatesInPlace(v, &FrameElement(v, frame, body, 0), dimension);
-    if (d == dimension) return 0;
-  } else if (ExpectInRecord(v, '{')) {
-    return 1;
+    if (d == dimension) return kReadOn;
+  } else {
+    status = ExpectInRecord(v, '{');
   }
-  for (; d < dimension; ++d) {
+  for (; status == kReadOn && d < dimension; ++d) {
     // Stored before it is checked: a missing number leaves the one before.
     FrameElement(v, frame, body, d) = v.LastNumber;
-    if (ExpectInRecord(v, kNumberToken)) return 1;
-    if (d < dimension - 1 && ExpectInRecord(v, ',')) return 1;
+    status = ExpectInRecord(v, kNumberToken);
+    if (status == kReadOn && d < dimension - 1) status = ExpectInRecord(v, ',');
   }
-  return ExpectInRecord(v, '}');
+  if (status == kReadOn) status = ExpectInRecord(v, '}');
+  if (status == kStray) FillRestOfFrame(v, frame, FrameElementIndex(v.Environment, frame, body, d));
+  return status;
 }
 
 int ReadRecord(Viewer& v, std::int32_t frame) {
-  if (ExpectInRecord(v, '{')) return 1;
+  int status = ExpectInRecord(v, '{');
+  if (status == kStray) FillRestOfFrame(v, frame, FrameElementIndex(v.Environment, frame, 0, 0));
   const int bodies = v.Environment.NumBodys;
-  for (int b = 0; b < bodies; ++b) {
-    if (ReadPosition(v, frame, b)) return 1;
-    if (b < bodies - 1 && ExpectInRecord(v, ',')) return 1;
+  for (int b = 0; status == kReadOn && b < bodies; ++b) {
+    status = ReadPosition(v, frame, b);
+    if (status == kReadOn && b < bodies - 1) {
+      status = ExpectInRecord(v, ',');
+      if (status == kStray) FillRestOfFrame(v, frame, FrameElementIndex(v.Environment, frame, b + 1, 0));
+    }
   }
-  return ExpectInRecord(v, '}');
+  if (status == kReadOn) status = ExpectInRecord(v, '}');
+  return status;
 }
 
 int SkipRecord(Viewer& v) {
@@ -135,15 +174,15 @@ int ReadMovements(Viewer& v) {
     // 64 bits: r * 100 passes 2^31 in files of more than 21 million records.
     int percent = static_cast<int>(std::int64_t{r} * 100 / env.Ciclos);
     std::fprintf(v.Console, "\r Leyendo movimientos del sistema. Hecho: %d %c", percent, '%');
-    int ended;
+    int status;
     if (r % env.Steep == 0) {
-      ended = ReadRecord(v, v.Store.StoredFrames);
-      if (!ended) ++v.Store.StoredFrames;
+      status = ReadRecord(v, v.Store.StoredFrames);
+      if (status != kInputEnded) ++v.Store.StoredFrames;
     } else {
-      ended = SkipRecord(v);
+      status = SkipRecord(v);
     }
-    if (!ended && r < env.Ciclos - 1) ended = ExpectInRecord(v, ',');
-    if (ended) return 1;
+    if (StopsReading(env, status)) return 1;
+    if (r < env.Ciclos - 1 && StopsReading(env, ExpectInRecord(v, ','))) return 1;
   }
   std::fprintf(v.Console, "\r Lectura de movimientos OK.                            \n");
   return ExpectMovementToken(v, '}');

@@ -21,7 +21,9 @@ void AssignViewerKey(Viewer& v);
 int ReadMovements(Viewer& v);
 
 // These return 1 when the input has ended inside the record (the message
-// has been written), 0 otherwise.
+// has been written), 2 when a token that no record takes stopped it (one
+// message; the rest of the frame then holds LastNumber, as each of its
+// positions would), 0 otherwise.
 int ReadRecord(Viewer& v, std::int32_t frame);
 int ReadPosition(Viewer& v, std::int32_t frame, int body);
 // Passes over one record whose opening brace is the current token,

@@ -155,6 +155,30 @@ TEST(Faults, AMovementFileCutShortEndsWithOneMessage) {
   }
 }
 
+// A word among the records stays where it is, since nothing in a record
+// takes it: the reading stops there with one message instead of writing
+// the same ones again for every record or number the file still promises.
+TEST(Faults, AStrayWordAmongTheRecordsEndsTheReadingAtOnce) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  };
+  const Case cases[] = {
+      {"a file claiming 50 million records", Fixture("stray_word_among_records.fms")},
+      {"a record of 32767 bodies of 300 coordinates",
+       EnvironmentText(1, 32767, 300) + "\r\nMovSistema = {\r\n{{1, x}}\r\n             }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFileBytes(dir / "a.fms", c.Bytes);
+    RunResult r = RundavexHeadless(dir, {"a.fms"});
+    EXPECT_EQ(r.ExitCode, 5);
+    EXPECT_LT(r.Out.size(), kMessagesBound);
+    EXPECT_EQ(Count(r.Out, " ERROR - "), 1u) << EndOf(r.Out, 300);
+  }
+}
+
 TEST(Faults, AStoreLargerThanTheMachineIsRefusedBeforeAnythingIsReserved) {
   struct Case {
     int Ciclos, Bodies, Dimension;

@@ -122,9 +122,17 @@ const RecordCase kRecordCases[] = {
      {{1}, {2}}, " ERROR - Se esperaba ','" + kOk},
     {"a lone '-' stores the number before it", EnvironmentText(1, 1, 3), "MovSistema={{{4,-,5}}}",
      0, {{4, 4, 5}}, kOk},
-    {"a word for a number stores the number before it", EnvironmentText(1, 1, 2),
-     "MovSistema={{{7,x}}}", 1, {{7, 7}},
-     " ERROR - Se esperaba '\xf8' ERROR - Se esperaba '}' ERROR - Se esperaba '}'" + kOk +
+    // A word where a number belongs stops the record: nothing in a record
+    // takes it, so the rest of the frame takes the number before it, as
+    // each of its positions would.  With every record kept the step fails
+    // at once; with Steep 2 the next record is skipped from the word on.
+    {"a word for a number stores the number before it", EnvironmentText(2, 1, 3),
+     "MovSistema={{{7,x,8}},{{1,2,3}}}", 1, {{7, 7, 7}}, " ERROR - Se esperaba '\xf8'"},
+    {"a word in a kept record, then a skipped one", EnvironmentText(3, 1, 2, " Steep = 2;\r\n"),
+     "MovSistema={{{7,x}},{{1,2}},{{3,4}}}", 1, {{7, 7}, {7, 7}},
+     " ERROR - Se esperaba '\xf8' ERROR - Se esperaba ',' ERROR - Se esperaba ','"
+     " ERROR - Se esperaba '{' ERROR - Se esperaba '{' ERROR - Se esperaba '\xf8'"
+     " ERROR - Se esperaba ',' ERROR - Se esperaba '\xf8' ERROR - Se esperaba '}'" + kOk +
          " ERROR - Se esperaba '}'"},
     {"the number before may come from the environment", EnvironmentText(1, 1, 1),
      "MovSistema={{{-}}}", 0, {{1}}, kOk},
