@@ -46,5 +46,14 @@ TEST(WindowScreen, ScaleIsTheLargestThatFitsAndAtLeastOne) {
         << c.DesktopW << "x" << c.DesktopH << " for " << c.W << "x" << c.H;
 }
 
+// --scale takes any whole number; a window too large for the window system
+// (or for an int to count its pixels) is refused before it is asked for.
+TEST(WindowScreen, AWindowMustStayWithinTheWindowSystemsCoordinates) {
+  struct Case { int W, H, Scale, Fits; };
+  for (Case c : {Case{640, 480, 1, 1}, Case{640, 400, 51, 1}, Case{640, 400, 52, 0},
+                 Case{640, 480, 68, 0}, Case{640, 480, 2147483647, 0}})
+    EXPECT_EQ(WindowFits(c.W, c.H, c.Scale), c.Fits) << c.W << "x" << c.H << " at " << c.Scale;
+}
+
 }  // namespace
 }  // namespace screen

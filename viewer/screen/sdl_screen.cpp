@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -52,6 +53,11 @@ std::size_t LastCharacterLength(const std::string& text) {
 int FittingScale(int desktopWidth, int desktopHeight, int width, int height) {
   if (width <= 0 || height <= 0) return 1;
   return std::max(1, std::min(desktopWidth / width, desktopHeight / height));
+}
+
+int WindowFits(int width, int height, int scale) {
+  constexpr std::int64_t kLargestSide = 32767;
+  return std::int64_t{width} * scale <= kLargestSide && std::int64_t{height} * scale <= kLargestSide;
 }
 
 SdlScreen::SdlScreen(std::string title, int scale) : title_(std::move(title)), scale_(scale) {}
@@ -128,6 +134,9 @@ int SdlScreen::FitWindowToMode() {
       desktop = SDL_Rect{0, 0, fb_.Width, shownHeight};
     shownScale_ = FittingScale(desktop.w, desktop.h, fb_.Width, shownHeight);
   }
+  // A scale asked for on the command line may be far beyond any screen:
+  // such a window cannot be had, so the mode cannot be set.
+  if (!WindowFits(fb_.Width, shownHeight, shownScale_)) return 1;
   // Centred again, so that a window grown for its scale stays on the desktop.
   SDL_SetWindowSize(window_, fb_.Width * shownScale_, shownHeight * shownScale_);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);

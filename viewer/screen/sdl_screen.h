@@ -68,4 +68,8 @@ class SdlScreen : public FramebufferScreen {
 // the given desktop area, at least 1.
 int FittingScale(int desktopWidth, int desktopHeight, int width, int height);
 
+// 1 when a window of width x height at the given scale stays within the
+// coordinates a window system takes (32767 on either side), 0 otherwise.
+int WindowFits(int width, int height, int scale);
+
 }  // namespace screen
