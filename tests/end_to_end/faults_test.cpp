@@ -6,6 +6,7 @@
 // failing or killed run costs the user a movement file.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,6 +294,21 @@ TEST(Faults, ConsoleLinesTooLongOrNotUtf8) {
     EXPECT_FALSE(picture.empty());
     EXPECT_TRUE(picture == ReadFileBytes(dir / "same.png")) << "the two screens differ";
   }
+}
+
+// A picture asked for under a name that stands for a device is written
+// through it: a full device fails the display step and stays a device.
+TEST(Faults, APictureOnAFullDeviceFailsAndLeavesTheDevice) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.fms", EnvironmentText(1, 1, 1) + MovementBlockText(NumberedRecords(1, 1, 1)));
+  ASSERT_EQ(symlink("/dev/full", (dir / "shot.png").c_str()), 0);
+  RunResult r = RundavexHeadless(dir, {"a.fms", "--png=shot.png"});
+  EXPECT_EQ(r.ExitCode, 6);
+  EXPECT_EQ(r.Err, " ERROR - No puedo guardar la imagen shot.png\n");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "shot.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.fms", "shot.png"}));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -118,6 +120,28 @@ TEST(PngWriter, FailuresLeaveNoFileBehind) {
   EXPECT_EQ(s.SaveImage(dir / "taken"), 0) << "a folder holds the name";
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"taken"});
   EXPECT_EQ(s.SaveImage(""), 0);
+}
+
+// A name that stands for a device is written through, never replaced: a
+// full device fails the save and stays the device it was.
+TEST(PngWriter, ADeviceIsWrittenInPlace) {
+  TempDir dir;
+  ASSERT_EQ(symlink("/dev/full", (dir / "full").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir / "null").c_str()), 0);
+  HeadlessScreen s(nullptr);
+  ASSERT_NE(s.SetVideoMode(18), 0);
+  EXPECT_EQ(s.SaveImage(dir / "full"), 0);
+  EXPECT_EQ(s.SaveImage(dir / "null"), 1);
+  for (const char* name : {"full", "null"}) {
+    struct stat st;
+    ASSERT_EQ(lstat((dir / name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << name;
+  }
+  std::vector<std::string> names = FilesIn(dir.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"full", "null"})) << "no temporary file is left";
 }
 
 TEST(PngWriter, UnwritableFolderFails) {

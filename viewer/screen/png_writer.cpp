@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,10 +51,24 @@ int WritePngStream(std::FILE* file, const Framebuffer& fb) {
   return written ? 0 : 1;
 }
 
+// A device or a pipe is written in place: renaming a file over it would
+// put a picture where the device was.
+int WriteInPlace(const std::string& path, const Framebuffer& fb) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return 1;
+  int failed = WritePngStream(file, fb);
+  if (std::fflush(file) != 0 || std::ferror(file)) failed = 1;
+  if (std::fclose(file) != 0) failed = 1;
+  return failed;
+}
+
 }  // namespace
 
 int WritePngFile(const std::string& path, const Framebuffer& fb) {
   if (fb.Mode < 0 || fb.Pixels.empty()) return 1;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    return WriteInPlace(path, fb);
   std::string tempName;
   std::FILE* file = CreateTemporaryBeside(path, tempName);
   if (file == nullptr) return 1;

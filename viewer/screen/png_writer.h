@@ -9,9 +9,9 @@
 namespace screen {
 
 // Writes fb to path through a temporary file beside it, renamed into place
-// only when complete.  Returns 0 on success, 1 when there is no graphics
-// mode or the file cannot be written (then no file of that name is created
-// or changed).
+// only when complete; a device or a pipe is written in place.  Returns 0
+// on success, 1 when there is no graphics mode or the file cannot be
+// written (then no file of that name is created or changed).
 int WritePngFile(const std::string& path, const Framebuffer& fb);
 
 }  // namespace screen
