@@ -1,10 +1,18 @@
 #include "viewer/movement_file.h"
 
+#include <sys/stat.h>
+
 namespace viewer {
 
 int OpenMovementFile(Viewer& v) {
   const std::string& name = v.Options.MovementFileName;
   std::FILE* file = std::fopen(name.c_str(), "rb");
+  // A folder opens for reading here but holds no bytes to read.
+  struct stat st;
+  if (file != nullptr && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (file == nullptr) {
     std::fprintf(v.Console, " ERROR - No puedo abrir el fichero movimientos: %s", name.c_str());
     return 1;

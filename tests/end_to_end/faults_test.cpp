@@ -311,4 +311,14 @@ TEST(Faults, APictureOnAFullDeviceFailsAndLeavesTheDevice) {
   EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.fms", "shot.png"}));
 }
 
+// A folder given as the movement file cannot be opened, as a folder given
+// as the engine's source cannot.
+TEST(Faults, AFolderIsNoMovementFile) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "a.fms").c_str(), 0755), 0);
+  RunResult r = RundavexHeadless(dir, {"a.fms"});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(EndOf(r.Out, 53), " ERROR - No puedo abrir el fichero movimientos: a.fms");
+}
+
 }  // namespace
