@@ -79,6 +79,8 @@ std::string FinalPathOf(const std::string& destination) {
 
 int OpenDestination(Engine& e) {
   DestinationOutput& out = e.DestinationFile;
+  // No file has an empty name: found out now, not after the whole run.
+  if (e.DestinationName.empty()) return 1;
   const char* name = e.DestinationName.c_str();
   struct stat st;
   const int exists = stat(name, &st) == 0;

@@ -295,7 +295,7 @@ TEST(EngineRun, CannotOpenAMissingOrFolderSource) {
 
 TEST(EngineRun, CannotOpenADestinationThatCannotBeWritten) {
   // /proc takes no new files, not even from the superuser.
-  for (const char* name : {"no/such/folder.fms", "folder", "/proc/a.fms"}) {
+  for (const char* name : {"no/such/folder.fms", "folder", "/proc/a.fms", ""}) {
     TempDir dir;
     mkdir((dir / "folder").c_str(), 0755);
     WriteFileBytes(dir / "a.src", kGood);
