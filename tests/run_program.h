@@ -38,4 +38,7 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// The names in a folder, without "." and "..", sorted.
+std::vector<std::string> FolderEntries(const std::string& path);
+
 }  // namespace testing_support

@@ -1,6 +1,5 @@
 // Whole runs of the engine: the movement file byte for byte, the failing
 // steps and their exit codes, and what a failing run leaves behind.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@ namespace {
 
 using namespace engine_e2e;
 using testing_support::FileExists;
+using testing_support::FolderEntries;
 
 std::string Header(const char* inc, long long cycles, int bodies, int dims) {
   return std::string("DefEntorno =\r\n{\r\n IncTemporal    = ") + inc + ";\r\n Ciclos         = " +
@@ -23,17 +23,6 @@ std::string Header(const char* inc, long long cycles, int bodies, int dims) {
 }
 
 std::string Environment(const std::string& entries) { return "DefEntorno = { " + entries + " }\n"; }
-
-std::vector<std::string> FolderEntries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* d = opendir(path.c_str());
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  return names;
-}
 
 TEST(EngineRun, WritesTheHalfFirstKickExactly) {
   TempDir dir;

@@ -4,7 +4,6 @@
 // long or not UTF-8.  Whatever comes in, each program answers with a
 // message and an exit code, within a bounded amount of output, and no
 // failing or killed run costs the user a movement file.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +25,7 @@ using loading_test::EnvironmentText;
 using loading_test::MovementBlockText;
 using loading_test::NumberedRecords;
 using testing_support::FileExists;
+using testing_support::FolderEntries;
 using testing_support::ReadFileBytes;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -41,18 +41,6 @@ const char* const kTwoBodies =
 
 std::string Fixture(const std::string& name) {
   return ReadFileBytes(std::string(FIXTURES_DIR) + "/faults/" + name);
-}
-
-std::vector<std::string> FolderEntries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* d = opendir(path.c_str());
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
