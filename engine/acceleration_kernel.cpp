@@ -141,11 +141,14 @@ struct PhaseShare {
   const KernelInput& In;
   int Blocks;
   int Vector;
+  SideTask Side;
+  int SideWorker;
   std::atomic<int> NextBlock{0};
 };
 
-void SumBlocks(void* context, int) {
+void SumBlocks(void* context, int worker) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
+  if (worker == share.SideWorker && share.Side.Run != nullptr) share.Side.Run(share.Side.Context);
   const int n = share.In.Count;
   for (int b = share.NextBlock.fetch_add(1); b < share.Blocks; b = share.NextBlock.fetch_add(1)) {
     const int first = b * kAvx2Block;
@@ -155,28 +158,41 @@ void SumBlocks(void* context, int) {
   }
 }
 
+// Phase 1 on a path already known to be available.
+void RunPhase(Engine& e, int vector, int threads, SideTask side) {
+  KernelInput in;
+  PrepareKernelInput(e, in);
+  const int n = in.Count;
+  // With no law in any field every sum is the cleared 0: no pair to visit.
+  if (std::all_of(in.Code.begin(), in.Code.end(), [](std::int16_t c) { return c < 0; })) {
+    if (side.Run != nullptr) side.Run(side.Context);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < in.Dimensions; ++k) e.BodyTable[i].Acceleration[k] = 0.0f;
+    return;
+  }
+  const int workers = std::max(1, threads);
+  // The last worker is the last to start; giving it the side task leaves
+  // the bodies to the others until it joins them.
+  PhaseShare share{e, in, (n + kAvx2Block - 1) / kAvx2Block, vector, side, workers - 1};
+  RunOnWorkers(workers, SumBlocks, &share);
+}
+
 }  // namespace
 
 int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads) {
   const int avx2 = Avx2Available();
   if (path == KernelPath::kAvx2 && !avx2) return 1;
   const int vector = path == KernelPath::kAvx2 || (path == KernelPath::kChoose && avx2);
-  KernelInput in;
-  PrepareKernelInput(e, in);
-  const int n = in.Count;
-  // With no law in any field every sum is the cleared 0: no pair to visit.
-  if (std::all_of(in.Code.begin(), in.Code.end(), [](std::int16_t c) { return c < 0; })) {
-    for (int i = 0; i < n; ++i)
-      for (int k = 0; k < in.Dimensions; ++k) e.BodyTable[i].Acceleration[k] = 0.0f;
-    return 0;
-  }
-  PhaseShare share{e, in, (n + kAvx2Block - 1) / kAvx2Block, vector};
-  RunOnWorkers(std::max(1, threads), SumBlocks, &share);
+  RunPhase(e, vector, threads, SideTask{});
   return 0;
 }
 
-void AdvanceCycle(Engine& e) {
-  ComputeAccelerationsFast(e, KernelPath::kChoose, ChooseThreadCount(e));
+void ComputeAccelerationsBeside(Engine& e, int threads, SideTask side) {
+  RunPhase(e, Avx2Available(), threads, side);
+}
+
+void AdvanceCycle(Engine& e, SideTask side) {
+  ComputeAccelerationsBeside(e, ChooseThreadCount(e), side);
   MoveBodies(e);
 }
 

@@ -51,8 +51,20 @@ int ChooseThreadCount(const Engine& e);
 // 1 when the AVX2 path is asked for on a processor without it, else 0.
 int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads);
 
+// Work that may run beside phase 1 because it only reads what phase 1
+// reads (the current positions): the writer formats the frame just made
+// while the next one is computed.
+struct SideTask {
+  void (*Run)(void* context) = nullptr;
+  void* Context = nullptr;
+};
+
+// Phase 1 as ComputeAccelerationsFast on the chosen path, with side run by
+// one of the threads before it takes its share of the bodies.
+void ComputeAccelerationsBeside(Engine& e, int threads, SideTask side);
+
 // One whole cycle: the fast phase 1 on the chosen path and threads, then
-// MoveBodies.
-void AdvanceCycle(Engine& e);
+// MoveBodies.  The side task, when given, runs during phase 1.
+void AdvanceCycle(Engine& e, SideTask side = {});
 
 }  // namespace engine

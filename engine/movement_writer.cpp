@@ -80,6 +80,24 @@ void WriteFrame(Engine& e) {
   WriteIfFull(e);
 }
 
+namespace {
+
+// Frame k goes out while cycle k + 1 computes its accelerations: both only
+// read the positions of frame k, and the bytes are the same as writing the
+// frame after its cycle.
+struct FrameWrite {
+  Engine* E;
+  int Separator;  // the ",\r\n" that ends the frame before
+};
+
+void WriteFrameBeside(void* context) {
+  FrameWrite& w = *static_cast<FrameWrite*>(context);
+  if (w.Separator) Put(*w.E, ",\r\n");
+  WriteFrame(*w.E);
+}
+
+}  // namespace
+
 int RunSimulation(Engine& e) {
   EngineEnvironment& env = e.Environment;
   FillLawTable(e);
@@ -94,18 +112,18 @@ int RunSimulation(Engine& e) {
   if (!StateIsFinite(e)) return ReportNonFinite(e, 0);
   WriteEnvironmentHeader(e);
   Put(e, "\r\nMovSistema = {\r\n");
-  WriteFrame(e);
   for (std::int32_t c = 0; c < env.CycleCount; ++c) {
     // Formed in 64 bits: a 32-bit count times 100 would overflow.
     const long long percent = static_cast<long long>(c) * 100 / env.CycleCount;
     std::fprintf(e.Console, "  Generando movimientos. Hecho: %lld %c \r", percent, '%');
     std::fflush(e.Console);
-    AdvanceCycle(e);
+    FrameWrite previous{&e, c > 0};
+    AdvanceCycle(e, SideTask{WriteFrameBeside, &previous});
     if (!StateIsFinite(e)) return ReportNonFinite(e, static_cast<long long>(c) + 1);
-    Put(e, ",\r\n");
-    WriteFrame(e);
     e.FirstStep = 0;
   }
+  FrameWrite last{&e, env.CycleCount > 0};
+  WriteFrameBeside(&last);
   Put(e, "\r\n             }");
   FlushPending(e.DestinationFile);
   std::fprintf(e.Console, " Proceso terminado. Los datos han sido grabados en %s", e.DestinationName.c_str());
