@@ -1,13 +1,11 @@
 #include "common/real_text.h"
 
+#include "common/character_class.h"
+
 #include <charconv>
 #include <cstdlib>
 
 namespace common {
-
-namespace {
-int IsDigit(int c) { return c >= '0' && c <= '9'; }
-}  // namespace
 
 void StartReal(RealTextMatcher& m) {
   m.Text.clear();

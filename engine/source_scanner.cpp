@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/character_class.h"
 #include "common/real_text.h"
 
 namespace engine {
@@ -10,18 +11,11 @@ namespace {
 
 constexpr int kCtrlZ = 26;
 
-int IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-int IsDigit(int c) { return c >= '0' && c <= '9'; }
+using common::IsDigit;
+using common::IsLetter;
+
 int IsPunctuation(int c) { return c == '=' || c == '{' || c == '}' || c == ';' || c == ','; }
 int IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
-int FoldCase(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
-int SameWord(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (FoldCase(static_cast<unsigned char>(*a)) != FoldCase(static_cast<unsigned char>(*b))) return 0;
-  return *a == *b;
-}
-
 // Collects an identifier that starts with c; characters past the room of
 // the buffer are read and dropped so the word ends where the file says.
 TokenCode ReadIdentifier(Engine& e, int c) {
@@ -115,7 +109,7 @@ int Expect(Engine& e, TokenCode expected) {
 
 TokenCode LookupKeyword(Engine& e, const char* text) {
   for (const Keyword* k = KeywordTable; k->Code != 0; ++k) {
-    if (SameWord(k->Name, text)) {
+    if (common::SameWordIgnoringCase(k->Name, text)) {
       e.Scanner.CurrentNumber = static_cast<float>(k->Value);
       return k->Code;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/character_class.h"
 #include "common/real_text.h"
 
 namespace viewer {
@@ -13,9 +14,8 @@ namespace {
 
 constexpr int kEndOfFileByte = 26;  // Ctrl-Z ends the input like the file's end
 
-inline int IsDigit(int c) { return c >= '0' && c <= '9'; }
-inline int IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline int FoldCase(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+using common::IsDigit;
+using common::IsLetter;
 
 void SetToken(Viewer& v, TokenCode code) { v.MovementScanner.CurrentToken = code; }
 
@@ -198,11 +198,7 @@ TokenCode ScanWord(Viewer& v, int first) {
 
 TokenCode LookupMovementKeyword(std::string_view word) {
   for (const MovementKeyword* k = MovementKeywordTable; k->Code != 0; ++k) {
-    std::string_view name = k->Name;
-    if (name.size() != word.size()) continue;
-    std::size_t i = 0;
-    while (i < word.size() && FoldCase(static_cast<unsigned char>(word[i])) == FoldCase(name[i])) ++i;
-    if (i == word.size()) return k->Code;
+    if (common::SameWordIgnoringCase(word, k->Name)) return k->Code;
   }
   return kUnknownToken;
 }

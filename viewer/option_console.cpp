@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/character_class.h"
 #include "common/integer_conversion.h"
 #include "common/real_text.h"
 #include "viewer/playback.h"
@@ -16,16 +17,8 @@ constexpr const char* kPromptText =
     ">                                                            ";  // ">" and 60 blanks
 constexpr const char* kSyntaxError = " error de sintaxis";
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
+using common::IsDigit;
+using common::IsLetter;
 
 // The character at ScanPosition; the end of the typed text reads as the
 // zero byte that ends it, and scanning never moves beyond it.
@@ -221,7 +214,7 @@ constexpr CommandEntry CommandTable[] = {
 
 TokenCode LookupCommand(std::string_view word) {
   for (const CommandEntry* entry = CommandTable; entry->Code != 0; ++entry)
-    if (SameWord(word, entry->Name)) return entry->Code;
+    if (common::SameWordIgnoringCase(word, entry->Name)) return entry->Code;
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/character_class.h"
+
 namespace viewer {
 
 namespace {
@@ -20,7 +22,6 @@ constexpr AdapterOption kAdapterOptions[] = {
     {'v', kVga, " Seleccionada VGA\n"},
 };
 
-int FoldLetter(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 std::string UpperCased(const char* text) {
   std::string s = text ? text : "";
@@ -83,7 +84,7 @@ int ReadLongOption(ViewerOptions& o, std::string_view arg) {
 
 // One option letter.  Returns 1 when "/h" ends the command line.
 int ReadShortOption(Viewer& v, const char* arg, int haveFile) {
-  int letter = FoldLetter(static_cast<unsigned char>(arg[1]));
+  int letter = common::FoldCase(static_cast<unsigned char>(arg[1]));
   if (letter == 'h') {
     if (haveFile) return 0;
     ShowViewerUsage(v);

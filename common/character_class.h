@@ -1,0 +1,23 @@
+// The character classes that every scanner of the system shares: the
+// letters A to Z and a to z, the digits 0 to 9, and words compared without
+// regard to the case of those letters only (bytes from 128 on belong to no
+// class and are never folded).
+#pragma once
+
+#include <string_view>
+
+namespace common {
+
+inline int IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline int IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline int FoldCase(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+// 1 when the two words are equal once A to Z are taken as a to z.
+inline int SameWordIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return 0;
+  return 1;
+}
+
+}  // namespace common
