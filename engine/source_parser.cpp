@@ -107,6 +107,18 @@ void ReadParams(Engine& e, BodyRecord& b) {
   Expect(e, '}');
 }
 
+// The verdict on a block once its closing brace matched: with errors, the
+// failure line and the count; without, the success line.
+int CloseBlock(Engine& e, const char* failed, const char* read) {
+  if (e.Scanner.ErrorCount != 0) {
+    std::fputs(failed, e.Console);
+    std::fprintf(e.Console, " QUIT. Se cometieron %d errores\n", static_cast<int>(e.Scanner.ErrorCount));
+    return 1;
+  }
+  std::fputs(read, e.Console);
+  return 0;
+}
+
 }  // namespace
 
 int ReadEnvironment(Engine& e) {
@@ -118,13 +130,7 @@ int ReadEnvironment(Engine& e) {
   while (Current(e) != '}' && Current(e) != kEndOfInput) AssignEnvironmentKey(e);
   if (Expect(e, '}')) return 1;
   CheckEnvironmentRanges(e);
-  if (e.Scanner.ErrorCount != 0) {
-    std::fputs(" Lectura de entorno con errores\n", e.Console);
-    std::fprintf(e.Console, " QUIT. Se cometieron %d errores\n", static_cast<int>(e.Scanner.ErrorCount));
-    return 1;
-  }
-  std::fputs(" Lectura de entorno OK.\n", e.Console);
-  return 0;
+  return CloseBlock(e, " Lectura de entorno con errores\n", " Lectura de entorno OK.\n");
 }
 
 void AssignEnvironmentKey(Engine& e) {
@@ -195,13 +201,8 @@ int ReadSystem(Engine& e) {
     if (i < n - 1 && Expect(e, ',')) return 1;
   }
   if (Expect(e, '}')) return 1;
-  if (e.Scanner.ErrorCount != 0) {
-    std::fputs(" Lectura de sistema con errores          \n", e.Console);
-    std::fprintf(e.Console, " QUIT. Se cometieron %d errores\n", static_cast<int>(e.Scanner.ErrorCount));
-    return 1;
-  }
-  std::fputs(" Lectura de sistema OK.                  \n", e.Console);
-  return 0;
+  // Padded to 41 characters, so they cover the progress line left open.
+  return CloseBlock(e, " Lectura de sistema con errores          \n", " Lectura de sistema OK.                  \n");
 }
 
 void ReadBody(Engine& e, int i) {
