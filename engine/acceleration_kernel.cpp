@@ -118,17 +118,20 @@ int Avx2Available() {
   return __builtin_cpu_supports("avx2") ? 1 : 0;
 }
 
-int ChooseThreadCount(const Engine& e) {
+int ChooseThreadCount(const Engine& e, int first, int last) {
   const long n = e.Environment.NumBodys;
-  const long blocks = std::max(1L, (n + kAvx2Block - 1) / kAvx2Block);
+  const long bodies = std::max(0, last - first);
+  const long blocks = std::max(1L, (bodies + kAvx2Block - 1) / kAvx2Block);
   long wanted = e.Threads;
   if (wanted <= 0) {
     const long hardware = std::max(1u, std::thread::hardware_concurrency());
-    wanted = std::min(hardware, n * n / kMinPairsPerThread);
+    wanted = std::min(hardware, bodies * n / kMinPairsPerThread);
   }
   // More threads than blocks of bodies would only wait.
   return static_cast<int>(std::clamp(wanted, 1L, blocks));
 }
+
+int ChooseThreadCount(const Engine& e) { return ChooseThreadCount(e, 0, e.Environment.NumBodys); }
 
 namespace {
 
@@ -139,6 +142,8 @@ namespace {
 struct PhaseShare {
   Engine& E;
   const KernelInput& In;
+  int First;
+  int Last;
   int Blocks;
   int Vector;
   SideTask Side;
@@ -149,31 +154,33 @@ struct PhaseShare {
 void SumBlocks(void* context, int worker) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
   if (worker == share.SideWorker && share.Side.Run != nullptr) share.Side.Run(share.Side.Context);
-  const int n = share.In.Count;
   for (int b = share.NextBlock.fetch_add(1); b < share.Blocks; b = share.NextBlock.fetch_add(1)) {
-    const int first = b * kAvx2Block;
-    const int last = std::min(n, first + kAvx2Block);
+    const int first = share.First + b * kAvx2Block;
+    const int last = std::min(share.Last, first + kAvx2Block);
     if (share.Vector) Avx2Accelerations(share.E, share.In, first, last);
     else PortableAccelerations(share.E, share.In, first, last);
   }
 }
 
-// Phase 1 on a path already known to be available.
-void RunPhase(Engine& e, int vector, int threads, SideTask side) {
+// Phase 1 for the bodies first .. last-1 on a path already known to be
+// available.
+void RunPhase(Engine& e, int vector, int threads, SideTask side, int first, int last) {
   KernelInput in;
   PrepareKernelInput(e, in);
-  const int n = in.Count;
+  first = std::max(first, 0);
+  last = std::min(last, in.Count);
   // With no law in any field every sum is the cleared 0: no pair to visit.
   if (std::all_of(in.Code.begin(), in.Code.end(), [](std::int16_t c) { return c < 0; })) {
     if (side.Run != nullptr) side.Run(side.Context);
-    for (int i = 0; i < n; ++i)
+    for (int i = first; i < last; ++i)
       for (int k = 0; k < in.Dimensions; ++k) e.BodyTable[i].Acceleration[k] = 0.0f;
     return;
   }
   const int workers = std::max(1, threads);
+  const int blocks = std::max(0, (last - first + kAvx2Block - 1) / kAvx2Block);
   // The last worker is the last to start; giving it the side task leaves
   // the bodies to the others until it joins them.
-  PhaseShare share{e, in, (n + kAvx2Block - 1) / kAvx2Block, vector, side, workers - 1};
+  PhaseShare share{e, in, first, last, blocks, vector, side, workers - 1};
   RunOnWorkers(workers, SumBlocks, &share);
 }
 
@@ -183,16 +190,17 @@ int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads) {
   const int avx2 = Avx2Available();
   if (path == KernelPath::kAvx2 && !avx2) return 1;
   const int vector = path == KernelPath::kAvx2 || (path == KernelPath::kChoose && avx2);
-  RunPhase(e, vector, threads, SideTask{});
+  RunPhase(e, vector, threads, SideTask{}, 0, e.Environment.NumBodys);
   return 0;
 }
 
-void ComputeAccelerationsBeside(Engine& e, int threads, SideTask side) {
-  RunPhase(e, Avx2Available(), threads, side);
+void ComputeAccelerationsBeside(Engine& e, int threads, SideTask side, int first, int last) {
+  RunPhase(e, Avx2Available(), threads, side, first, last);
 }
 
 void AdvanceCycle(Engine& e, SideTask side) {
-  ComputeAccelerationsBeside(e, ChooseThreadCount(e), side);
+  const int n = e.Environment.NumBodys;
+  ComputeAccelerationsBeside(e, ChooseThreadCount(e), side, 0, n);
   MoveBodies(e);
 }
 

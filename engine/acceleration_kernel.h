@@ -43,8 +43,10 @@ constexpr int kAvx2Block = 8;
 // 1 when this processor runs the AVX2 path.
 int Avx2Available();
 
-// The number of threads a cycle of e uses: Engine::Threads when set, else
-// every hardware thread once the system has pairs enough to gain from them.
+// The number of threads a cycle of e uses for the bodies first .. last-1:
+// Engine::Threads when set, else every hardware thread once those bodies
+// have pairs enough to gain from them.
+int ChooseThreadCount(const Engine& e, int first, int last);
 int ChooseThreadCount(const Engine& e);
 
 // Phase 1 for all bodies on the given path and number of threads.  Returns
@@ -59,9 +61,10 @@ struct SideTask {
   void* Context = nullptr;
 };
 
-// Phase 1 as ComputeAccelerationsFast on the chosen path, with side run by
-// one of the threads before it takes its share of the bodies.
-void ComputeAccelerationsBeside(Engine& e, int threads, SideTask side);
+// Phase 1 as ComputeAccelerationsFast on the chosen path for the bodies
+// first .. last-1 against all bodies, with side run by one of the threads
+// before it takes its share of the bodies.
+void ComputeAccelerationsBeside(Engine& e, int threads, SideTask side, int first, int last);
 
 // One whole cycle: the fast phase 1 on the chosen path and threads, then
 // MoveBodies.  The side task, when given, runs during phase 1.

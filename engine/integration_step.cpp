@@ -63,12 +63,13 @@ void ComputeAccelerations(Engine& e, int first, int last) {
   }
 }
 
-void MoveBodies(Engine& e) {
-  const int n = e.Environment.NumBodys;
+void MoveBodies(Engine& e) { MoveBodies(e, 0, e.Environment.NumBodys); }
+
+void MoveBodies(Engine& e, int first, int last) {
   const int dims = e.Environment.SpaceDimension;
   const double dt = e.Environment.IncTemporal;
   const double kick = e.FirstStep == 1 ? dt / 2 : dt;
-  for (int i = 0; i < n; ++i) {
+  for (int i = first; i < last; ++i) {
     BodyRecord& b = e.BodyTable[i];
     const float* p = CurrentPosition(e, b);
     const float* v = CurrentVelocity(e, b);
@@ -87,9 +88,11 @@ void IntegrationStep(Engine& e) {
   MoveBodies(e);
 }
 
-int StateIsFinite(const Engine& e) {
+int StateIsFinite(const Engine& e) { return StateIsFinite(e, 0, e.Environment.NumBodys); }
+
+int StateIsFinite(const Engine& e, int first, int last) {
   const int dims = e.Environment.SpaceDimension;
-  for (int i = 0; i < e.Environment.NumBodys; ++i) {
+  for (int i = first; i < last; ++i) {
     const BodyRecord& b = e.BodyTable[i];
     const float* p = e.CurrentBuffer ? b.PositionA : b.PositionB;
     const float* v = e.CurrentBuffer ? b.VelocityA : b.VelocityB;

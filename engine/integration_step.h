@@ -13,13 +13,18 @@ void ComputeAccelerations(Engine& e, int first, int last);
 
 // Phases 2 and 3: the velocity kick (half a step while FirstStep is 1),
 // the drift of the positions into the other buffers, and the buffer flip.
+// The ranged form moves only the bodies first .. last-1 (the others' new
+// buffers are left as they were) and flips all the same.
 void MoveBodies(Engine& e);
+void MoveBodies(Engine& e, int first, int last);
 
 // One whole cycle: ComputeAccelerations for every body, then MoveBodies.
 void IntegrationStep(Engine& e);
 
 // 1 when every used position and velocity component of the current
-// buffers is a finite number, 0 otherwise.
+// buffers is a finite number, 0 otherwise; the ranged form looks only at
+// the bodies first .. last-1.
 int StateIsFinite(const Engine& e);
+int StateIsFinite(const Engine& e, int first, int last);
 
 }  // namespace engine

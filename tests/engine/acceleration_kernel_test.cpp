@@ -199,6 +199,55 @@ TEST(AdvanceCycle, MatchesIntegrationStep) {
   ExpectSameBodies(plain, fast, "three cycles");
 }
 
+// Several engines, each moving one contiguous block of bodies and taking
+// the others' new positions from their owners after every cycle, as the
+// distributed engine does: every block's bodies, and every position, hold
+// the plain step's bits.
+void ExpectBlocksMatchPlainStep(const SystemShape& s, int parts, int threads) {
+  Engine plain = MakeSystem(s);
+  std::vector<Engine> owners(parts, MakeSystem(s));
+  const int n = s.Bodies;
+  auto first = [&](int part) { return static_cast<int>(static_cast<long>(n) * part / parts); };
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    IntegrationStep(plain);
+    plain.FirstStep = 0;
+    for (int part = 0; part < parts; ++part) {
+      Engine& e = owners[part];
+      e.Threads = threads;
+      ComputeAccelerationsBeside(e, ChooseThreadCount(e, first(part), first(part + 1)), SideTask{}, first(part),
+                                 first(part + 1));
+      MoveBodies(e, first(part), first(part + 1));
+      e.FirstStep = 0;
+    }
+    for (int part = 0; part < parts; ++part)
+      for (int other = 0; other < parts; ++other)
+        for (int i = first(other); i < first(other + 1); ++i)
+          std::memcpy(CurrentPosition(owners[part], owners[part].BodyTable[i]),
+                      CurrentPosition(owners[other], owners[other].BodyTable[i]), 3 * sizeof(float));
+    for (int part = 0; part < parts; ++part) {
+      const std::string where = std::string(s.Name) + ", block " + std::to_string(part) + " of " +
+                                std::to_string(parts) + ", cycle " + std::to_string(cycle);
+      for (int i = 0; i < n; ++i) {
+        const BodyRecord& want = plain.BodyTable[i];
+        const BodyRecord& got = owners[part].BodyTable[i];
+        const bool owned = i >= first(part) && i < first(part + 1);
+        ASSERT_EQ(0, owned ? std::memcmp(&want, &got, sizeof(BodyRecord))
+                           : std::memcmp(CurrentPosition(plain, want), CurrentPosition(owners[part], got),
+                                         sizeof(float) * s.Dimensions))
+            << where << ": body " << i << (owned ? "" : " (another block's position)");
+      }
+    }
+  }
+}
+
+TEST(BlocksOfBodies, AnySplitIntoContiguousBlocksGivesThePlainStep) {
+  // Block sizes that are not multiples of the vector block, and more parts
+  // than bodies (empty blocks).
+  for (const SystemShape& s : kShapes)
+    for (int parts : {2, 3, 5})
+      for (int threads : {1, 3}) ExpectBlocksMatchPlainStep(s, parts, threads);
+}
+
 TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
   struct Case {
     int Bodies;
@@ -219,6 +268,17 @@ TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
     const int expected = c.Expected ? c.Expected : HardwareThreads();
     EXPECT_EQ(expected, ChooseThreadCount(e)) << c.Bodies << " bodies, threads " << c.Threads;
   }
+}
+
+TEST(ChooseThreadCount, CountsOnlyTheBodiesOfTheBlock) {
+  Engine e;
+  e.Environment.NumBodys = 4096;
+  e.Threads = 7;
+  EXPECT_EQ(2, ChooseThreadCount(e, 100, 116));  // two vector blocks of bodies
+  EXPECT_EQ(1, ChooseThreadCount(e, 50, 50));    // an empty block still runs on one
+  e.Threads = 0;
+  EXPECT_EQ(1, ChooseThreadCount(e, 0, 4));      // 4 x 4096 pairs: not worth a second thread
+  EXPECT_EQ(HardwareThreads(), ChooseThreadCount(e, 0, 2048));
 }
 
 }  // namespace
