@@ -1,7 +1,9 @@
 #include "tests/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +89,52 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.ExitCode = 128 + WTERMSIG(status);
   return result;
+}
+
+int RunInChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) _exit(body());
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+Unprivileged UnprivilegedAccount() {
+  Unprivileged who;
+  if (geteuid() != 0) {
+    who.Found = 1;
+    who.Uid = geteuid();
+    who.Gid = getegid();
+    return who;
+  }
+  if (const passwd* account = getpwnam("nobody"); account != nullptr && account->pw_uid != 0) {
+    who.Found = 1;
+    who.Uid = account->pw_uid;
+    who.Gid = account->pw_gid;
+  }
+  return who;
+}
+
+int BecomeUnprivileged(const Unprivileged& who) {
+  if (!who.Found) return 1;
+  if (geteuid() != 0) return 0;
+  if (setgroups(0, nullptr) != 0 || setresgid(who.Gid, who.Gid, who.Gid) != 0 ||
+      setresuid(who.Uid, who.Uid, who.Uid) != 0)
+    return 1;
+  return 0;
+}
+
+RunResult RunProgramUnprivileged(const Unprivileged& who, const std::string& program,
+                                 const std::vector<std::string>& args, const std::string& workdir,
+                                 const std::string& input) {
+  if (geteuid() != 0) return RunProgram(program, args, workdir, input);
+  std::vector<std::string> all = {"--reuid=" + std::to_string(who.Uid), "--regid=" + std::to_string(who.Gid),
+                                  "--clear-groups", program};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/setpriv", all, workdir, input);
 }
 
 TempDir::TempDir() {

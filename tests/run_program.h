@@ -2,6 +2,9 @@
 // way a user runs it from a shell, and captures what it writes.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,28 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workdir, const std::string& input = "",
                      const std::vector<std::string>& extraEnvironment = {});
+
+// Runs body in a forked copy of this process: what body returns, or
+// 128 + signal when the copy was killed.
+int RunInChild(const std::function<int()>& body);
+
+// The account the cases where permissions matter run as, since the
+// superuser passes every permission check: "nobody" when the tests run as
+// root, else the user running them.  Found is 0 when there is none.
+struct Unprivileged {
+  int Found = 0;
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+};
+Unprivileged UnprivilegedAccount();
+
+// Makes this process (a child) that account for good; 0 on success.
+int BecomeUnprivileged(const Unprivileged& who);
+
+// RunProgram as that account.
+RunResult RunProgramUnprivileged(const Unprivileged& who, const std::string& program,
+                                 const std::vector<std::string>& args, const std::string& workdir,
+                                 const std::string& input = "");
 
 // A fresh temporary folder, removed with everything in it on destruction.
 class TempDir {

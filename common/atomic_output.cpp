@@ -1,0 +1,451 @@
+#include "common/atomic_output.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace common {
+
+namespace {
+
+// ---- Temporary files a signal must remove --------------------------------
+//
+// A fixed table, so the signal handler reads nothing but static memory and
+// calls nothing but unlink.  An entry is free, being filled, or live; only
+// live entries are removed.
+constexpr int kTemporarySlots = 16;
+enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotLive = 2 };
+
+struct TemporarySlot {
+  std::atomic<int> State{kSlotFree};
+  char Path[PATH_MAX];
+};
+TemporarySlot gTemporaries[kTemporarySlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the table without locks");
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+  for (TemporarySlot& slot : gTemporaries)
+    if (slot.State.load() == kSlotLive) unlink(slot.Path);
+  // The handler was installed to run once: the default action is back, and
+  // the signal raised again ends the process as it would have.
+  raise(signal);
+}
+
+// The ending signals held off while a temporary file is created and
+// entered in the table, so none can fall between the two.
+struct HeldSignals {
+  sigset_t Previous;
+  HeldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &Previous);
+  }
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
+};
+
+// Enters path in the table; the slot's index, or -1 when the table is full
+// or the path too long for it.
+int RegisterTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    int expected = kSlotFree;
+    if (!gTemporaries[i].State.compare_exchange_strong(expected, kSlotFilling)) continue;
+    std::memcpy(gTemporaries[i].Path, path.c_str(), path.size() + 1);
+    gTemporaries[i].State.store(kSlotLive);
+    return i;
+  }
+  return -1;
+}
+
+void ForgetTemporary(AtomicOutput& out) {
+  if (out.Slot >= 0) gTemporaries[out.Slot].State.store(kSlotFree);
+  out.Slot = -1;
+  out.TemporaryPath.clear();
+}
+
+// ---- The process's standard descriptors ---------------------------------
+
+// Standard descriptors that were closed when the program started and are
+// now held by /dev/null: a name for one of them names nothing to write.
+int gClosedAtStart[3] = {0, 0, 0};
+
+int IsPlaceholder(int fd) { return fd >= 0 && fd < 3 && gClosedAtStart[fd]; }
+
+int SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int IsStandardOutput(int fd) {
+  struct stat mine, standard;
+  if (IsPlaceholder(1) || fstat(fd, &mine) != 0 || fstat(1, &standard) != 0) return 0;
+  return SameFile(mine, standard);
+}
+
+int OpenForWriting(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
+// The descriptor a stream name stands for (/dev/stdout, /dev/fd/3,
+// /proc/self/fd/3), or -1 when name is no such name.
+int StreamNameDescriptor(const std::string& name) {
+  if (name == "/dev/stdin") return 0;
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    const std::size_t length = std::strlen(folder);
+    if (name.compare(0, length, folder) != 0 || name.size() == length || name.size() > length + 9) continue;
+    int fd = 0;
+    for (std::size_t i = length; i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') return -1;
+      fd = fd * 10 + (name[i] - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// A descriptor of this process open on the file st describes: one open
+// for writing when there is one, else one open only for reading, else -1.
+int DescriptorOpenOn(const struct stat& st) {
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return -1;
+  int found = -1;
+  while (dirent* entry = readdir(folder)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == dirfd(folder) || IsPlaceholder(static_cast<int>(fd))) continue;
+    struct stat open;
+    if (fstat(static_cast<int>(fd), &open) != 0 || !SameFile(open, st)) continue;
+    if (OpenForWriting(static_cast<int>(fd))) {
+      found = static_cast<int>(fd);
+      break;
+    }
+    if (found < 0) found = static_cast<int>(fd);
+  }
+  closedir(folder);
+  return found;
+}
+
+// ---- Names --------------------------------------------------------------
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name beside path, short whatever the length of path's own name:
+// a dot, at most 32 bytes of that name (never cut inside a character) and
+// the given ending.  With ".XXXXXX" it stays far below the 255-byte limit.
+std::string HiddenNameBeside(const std::string& path, const std::string& ending) {
+  std::string base = BaseOf(path);
+  std::size_t keep = std::min<std::size_t>(base.size(), 32);
+  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  return FolderOf(path) + "/." + base.substr(0, keep) + ending;
+}
+
+// The file a name stands for once every symbolic link is followed; for a
+// dangling link, the file it would create.  1 on a loop or an error.
+int FollowLinks(const std::string& name, std::string& resolved) {
+  std::string path = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return 1;
+      resolved = path;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = path;
+      return 0;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) return 1;
+    target[n] = '\0';
+    path = target[0] == '/' ? std::string(target) : FolderOf(path) + "/" + target;
+  }
+  errno = ELOOP;
+  return 1;
+}
+
+// The permission bits a newly created file gets from the process.
+int CreationBits() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<int>(0666 & ~mask);
+}
+
+// ---- Opening ------------------------------------------------------------
+
+int Refuse(AtomicOutput& out, int error) {
+  out.Error = error;
+  errno = error;
+  return 1;
+}
+
+// Writes through a descriptor the process already holds, as the shell
+// would: into the very stream, at its own position (a log opened to be
+// appended to is appended to).
+int OpenOnDescriptor(AtomicOutput& out, int fd) {
+  if (IsPlaceholder(fd) || fcntl(fd, F_GETFD) < 0 || !OpenForWriting(fd)) return Refuse(out, EBADF);
+  out.Descriptor = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (out.Descriptor < 0) return Refuse(out, errno);
+  out.InPlace = 1;
+  out.ToStandardOutput = IsStandardOutput(out.Descriptor);
+  return 0;
+}
+
+// A device, a pipe or a socket is written where it stands: there is
+// nothing to keep, and renaming a file over it would put a file there.
+int OpenDevice(AtomicOutput& out, const std::string& name) {
+  out.Descriptor = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (out.Descriptor < 0) return Refuse(out, errno);
+  out.InPlace = 1;
+  out.ToStandardOutput = IsStandardOutput(out.Descriptor);
+  return 0;
+}
+
+int ProcDescriptorsVisible() {
+  static const int visible = access("/proc/self/fd", X_OK) == 0;
+  return visible;
+}
+
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The file that will become the output: one without a name in the
+// destination's folder, or, where the file system cannot do that, a hidden
+// named one beside the destination, removed by the signals that end us.
+int OpenTemporary(AtomicOutput& out) {
+  const std::string folder = FolderOf(out.FinalPath);
+  int fd = -1;
+  if (ProcDescriptorsVisible()) {
+    fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) out.Unnamed = 1;
+    // Any other failure (no such folder, no permission) is the reason.
+    else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Refuse(out, errno);
+  }
+  if (fd < 0) {
+    std::string name = HiddenNameBeside(out.FinalPath, ".XXXXXX");
+    HeldSignals held;
+    fd = mkstemp(name.data());
+    if (fd < 0) return Refuse(out, errno);
+    out.Slot = RegisterTemporary(name);
+    if (out.Slot < 0) {
+      unlink(name.c_str());
+      close(fd);
+      return Refuse(out, ENAMETOOLONG);
+    }
+    out.TemporaryPath = name;
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  out.Descriptor = fd;
+  if (fchmod(fd, static_cast<mode_t>(out.PermissionBits)) != 0) {
+    const int error = errno;
+    DiscardOutput(out);
+    return Refuse(out, error);
+  }
+  return 0;
+}
+
+// ---- Putting in place ---------------------------------------------------
+
+int Fail(AtomicOutput& out, int error) {
+  if (!out.Failed) out.Error = error;
+  out.Failed = 1;
+  return 1;
+}
+
+// Gives the unnamed file a hidden name beside the destination, so that it
+// can then be renamed over the file that stands there.
+int LinkUnderHiddenName(AtomicOutput& out) {
+  const std::string proc = ProcPathOf(out.Descriptor);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string ending = ".";
+    ending += std::to_string(getpid());
+    ending += '-';
+    ending += std::to_string(attempt);
+    const std::string name = HiddenNameBeside(out.FinalPath, ending);
+    HeldSignals held;
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return Fail(out, errno);
+    }
+    out.Slot = RegisterTemporary(name);
+    out.TemporaryPath = name;
+    if (out.Slot < 0) return Fail(out, ENAMETOOLONG);
+    return 0;
+  }
+  return Fail(out, EEXIST);
+}
+
+// The complete, synced file goes under its name.
+int PutInPlace(AtomicOutput& out) {
+  if (out.Unnamed) {
+    const std::string proc = ProcPathOf(out.Descriptor);
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, out.FinalPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) return Fail(out, errno);
+    if (LinkUnderHiddenName(out)) return 1;
+  }
+  if (rename(out.TemporaryPath.c_str(), out.FinalPath.c_str()) != 0) return Fail(out, errno);
+  ForgetTemporary(out);
+  return 0;
+}
+
+// The stream's bytes are handed over, and the stream closed; a failing
+// write marks the output failed.
+void CloseStream(AtomicOutput& out) {
+  if (out.Stream == nullptr) return;
+  std::FILE* stream = out.Stream;
+  out.Stream = nullptr;
+  if (std::fclose(stream) != 0) Fail(out, errno ? errno : EIO);
+}
+
+ssize_t WriteFromStream(void* cookie, const char* data, std::size_t size) {
+  AtomicOutput& out = *static_cast<AtomicOutput*>(cookie);
+  if (WriteOutput(out, data, size)) {
+    errno = out.Error;
+    return -1;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
+void PrepareOutputs() {
+  signal(SIGPIPE, SIG_IGN);
+  for (int s : kEndingSignals) {
+    struct sigaction previous;
+    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+    if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(s, &action, nullptr);
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+    gClosedAtStart[fd] = 1;
+  }
+}
+
+int OpenOutput(AtomicOutput& out, const std::string& name) {
+  out = AtomicOutput{};
+  if (name.empty()) return Refuse(out, ENOENT);
+  const int named = StreamNameDescriptor(name);
+  if (named >= 0) return OpenOnDescriptor(out, named);
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Refuse(out, EISDIR);
+    const int open = DescriptorOpenOn(st);
+    if (open >= 0 && (S_ISREG(st.st_mode) || OpenForWriting(open))) return OpenOnDescriptor(out, open);
+    if (!S_ISREG(st.st_mode)) return OpenDevice(out, name);
+    // A file the user may not write is not replaced behind its back.
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(out, errno);
+    out.PermissionBits = static_cast<int>(st.st_mode & 0777);
+  } else if (errno == ENOENT) {
+    out.PermissionBits = CreationBits();
+  } else {
+    return Refuse(out, errno);
+  }
+  if (FollowLinks(name, out.FinalPath)) return Refuse(out, errno);
+  return OpenTemporary(out);
+}
+
+int WriteOutput(AtomicOutput& out, const void* data, std::size_t size) {
+  if (out.Failed) return 1;
+  if (out.Descriptor < 0) return Fail(out, EBADF);
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(out.Descriptor, p, size);
+    if (n > 0) {
+      p += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A stream left non-blocking by whoever gave it to us: wait for room.
+      pollfd wait{out.Descriptor, POLLOUT, 0};
+      poll(&wait, 1, -1);
+    } else {
+      return Fail(out, n < 0 ? errno : EIO);
+    }
+  }
+  return 0;
+}
+
+std::FILE* OutputStream(AtomicOutput& out) {
+  if (out.Stream == nullptr && out.Descriptor >= 0) {
+    cookie_io_functions_t functions{};
+    functions.write = WriteFromStream;
+    out.Stream = fopencookie(&out, "w", functions);
+  }
+  return out.Stream;
+}
+
+int CommitOutput(AtomicOutput& out) {
+  CloseStream(out);
+  if (out.Descriptor < 0) Fail(out, EBADF);
+  if (out.InPlace) {
+    if (out.Descriptor >= 0 && close(out.Descriptor) != 0) Fail(out, errno);
+    out.Descriptor = -1;
+  } else if (!out.Failed) {
+    if (fsync(out.Descriptor) != 0) Fail(out, errno);
+    // A named temporary file is closed before it is renamed, so that a
+    // failing close still keeps it out; an unnamed one is linked through
+    // its descriptor.
+    if (!out.Failed && !out.Unnamed) {
+      const int closed = close(out.Descriptor);
+      out.Descriptor = -1;
+      if (closed != 0) Fail(out, errno);
+    }
+    if (!out.Failed) PutInPlace(out);
+  }
+  if (out.Failed) {
+    DiscardOutput(out);
+    errno = out.Error;
+    return 1;
+  }
+  if (out.Descriptor >= 0) close(out.Descriptor);
+  out.Descriptor = -1;
+  return 0;
+}
+
+void DiscardOutput(AtomicOutput& out) {
+  if (out.Stream != nullptr) {
+    // What the stream still holds goes nowhere.
+    out.Failed = 1;
+    CloseStream(out);
+  }
+  if (out.Descriptor >= 0) close(out.Descriptor);
+  out.Descriptor = -1;
+  if (!out.TemporaryPath.empty()) unlink(out.TemporaryPath.c_str());
+  ForgetTemporary(out);
+}
+
+}  // namespace common

@@ -1,0 +1,65 @@
+// An output file that appears complete under its name, or not at all.
+//
+// Every file either program writes goes through here: it is opened early
+// (so a name that cannot be written is refused before any work is done),
+// written, and then committed or discarded.  Until the commit the bytes go
+// to a file without a name (O_TMPFILE) or, where the file system cannot do
+// that, to a hidden temporary file with a short name beside the
+// destination; only a complete, synced file is put in place, so a failure
+// or a signal leaves whatever stood under the name exactly as it was.
+//
+// Names that are not files to be replaced are written in place: devices
+// and pipes, the process's own streams (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N) and any name that resolves to a file the process
+// already has open.  A symbolic link is written through, never replaced.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace common {
+
+struct AtomicOutput {
+  int Descriptor = -1;       // where the bytes go
+  int InPlace = 0;           // 1: written where it stands, nothing to put in place
+  int ToStandardOutput = 0;  // 1: the output is this process's standard output
+  int Unnamed = 0;           // 1: a file without a name, linked in at the commit
+  int Failed = 0;            // 1: a write failed; the commit will refuse
+  int Error = 0;             // errno of the first failure
+  int Slot = -1;             // entry of the table of temporaries a signal removes
+  int PermissionBits = 0;    // given to the new file: those of the file it replaces
+  std::string FinalPath;     // the file to create or replace, links followed
+  std::string TemporaryPath; // the hidden temporary file, while there is one
+  std::FILE* Stream = nullptr;  // a buffered stream over the output, once asked for
+};
+
+// Once per process, before any output is opened: SIGPIPE is ignored (a
+// reader that went away is a write error, not the end of the run);
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files and then
+// end the process as they would have; a standard descriptor that was
+// closed is held by /dev/null, so no file opened later takes its number.
+void PrepareOutputs();
+
+// Prepares name to be written.  0 on success; 1 when it cannot be, with
+// the reason in out.Error (and errno).  Nothing under the name changes.
+int OpenOutput(AtomicOutput& out, const std::string& name);
+
+// Writes size bytes.  0 on success; 1 once any write has failed (the
+// first failure's errno is kept in out.Error).
+int WriteOutput(AtomicOutput& out, const void* data, std::size_t size);
+
+// A stdio stream that writes into the output, for libraries and formatted
+// text; it belongs to the output and is closed by the commit or discard.
+std::FILE* OutputStream(AtomicOutput& out);
+
+// Flushes the stream, checks that every byte was written, syncs the file
+// and only then puts it under its name.  0 when the file stands complete
+// under its name; 1 otherwise, with the reason in out.Error, and then the
+// name is as it was before and no temporary file is left.
+int CommitOutput(AtomicOutput& out);
+
+// Gives the output up: the temporary file goes, the name stays as it was.
+void DiscardOutput(AtomicOutput& out);
+
+}  // namespace common
