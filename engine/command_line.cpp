@@ -112,6 +112,7 @@ int ParseCommandLine(Engine& e, int argc, const char* const* argv) {
   }
   if (namesTaken == 1) {
     e.DestinationName = DerivedDestinationName(e.SourceName);
+    e.DestinationDerived = 1;
     std::fprintf(e.Console, " Adoptado fichero destino: %s\n", e.DestinationName.c_str());
   }
   return 0;

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/atomic_output.h"
 #include "engine/body_table.h"
 #include "engine/command_line.h"
+#include "engine/console.h"
 #include "engine/model.h"
 #include "engine/movement_writer.h"
 #include "engine/run_files.h"
@@ -32,9 +34,12 @@ int RunSteps(engine::Engine& e, int argc, const char* const* argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::PrepareOutputs();
   auto e = std::make_unique<engine::Engine>();
+  engine::HoldConsole(*e);
   std::fputs("\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v1.2\n\n", e->Console);
   const int code = RunSteps(*e, argc, argv);
+  engine::SettleConsole(*e, stdout);
   std::fflush(e->Console);
   return code;
 }

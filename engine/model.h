@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console.h"
 #include "engine/run_files.h"
 #include "engine/source_input.h"
 
@@ -100,11 +101,13 @@ struct Engine {
   std::int16_t TechMessages = 0;
   std::string SourceName;
   std::string DestinationName;
+  int DestinationDerived = 0;  // 1: no destination was named, it came from the source's name
   SourceInput SourceFile;
   DestinationOutput DestinationFile;
 
   // Where the program's messages go: standard output in a real run.
   std::FILE* Console = stdout;
+  HeldConsole Held;
 
   EngineEnvironment Environment;
   std::vector<BodyRecord> BodyTable;

@@ -120,14 +120,15 @@ int RunSimulation(Engine& e) {
     FrameWrite previous{&e, c > 0};
     AdvanceCycle(e, SideTask{WriteFrameBeside, &previous});
     if (!StateIsFinite(e)) return ReportNonFinite(e, static_cast<long long>(c) + 1);
+    // A write that failed (a full disk) ends the run at once; the closing
+    // step then refuses the file and reports it.
+    if (e.DestinationFile.Output.Failed) return 0;
     e.FirstStep = 0;
   }
   FrameWrite last{&e, env.CycleCount > 0};
   WriteFrameBeside(&last);
   Put(e, "\r\n             }");
   FlushPending(e.DestinationFile);
-  std::fprintf(e.Console, " Proceso terminado. Los datos han sido grabados en %s", e.DestinationName.c_str());
-  std::fflush(e.Console);
   return 0;
 }
 

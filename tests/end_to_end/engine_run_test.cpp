@@ -272,35 +272,53 @@ TEST(EngineRun, WritesThroughALinkInsteadOfReplacingIt) {
 }
 
 TEST(EngineRun, CannotOpenAMissingOrFolderSource) {
-  for (const char* name : {"missing.src", "folder.src"}) {
+  struct Case {
+    const char* Name;
+    const char* Reason;
+  };
+  for (const Case& c : {Case{"missing.src", "No such file or directory"}, Case{"folder.src", "Is a directory"}}) {
     TempDir dir;
     mkdir((dir / "folder.src").c_str(), 0755);
-    RunResult r = Talmorex(dir, {name, "out.fms"});
-    EXPECT_EQ(r.ExitCode, 2) << name;
-    EXPECT_EQ(r.Out.substr(r.Out.find(" ERROR")), std::string(" ERROR - No puedo abrir el fichero fuente: ") + name);
+    RunResult r = Talmorex(dir, {c.Name, "out.fms"});
+    EXPECT_EQ(r.ExitCode, 2) << c.Name;
+    EXPECT_EQ(r.Out.substr(r.Out.find(" ERROR")), std::string(" ERROR - No puedo abrir el fichero fuente: ") + c.Name);
+    EXPECT_EQ(r.Err, std::string("talmorex: ") + c.Name + ": " + c.Reason + "\n");
     EXPECT_FALSE(FileExists(dir / "out.fms"));
   }
 }
 
 TEST(EngineRun, CannotOpenADestinationThatCannotBeWritten) {
   // /proc takes no new files, not even from the superuser.
-  for (const char* name : {"no/such/folder.fms", "folder", "/proc/a.fms", ""}) {
+  struct Case {
+    const char* Name;
+    const char* Reason;
+  };
+  const Case cases[] = {{"no/such/folder.fms", "No such file or directory"},
+                        {"folder", "Is a directory"},
+                        {"/proc/a.fms", "No such file or directory"},
+                        {"", "No such file or directory"}};
+  for (const Case& c : cases) {
     TempDir dir;
     mkdir((dir / "folder").c_str(), 0755);
     WriteFileBytes(dir / "a.src", kGood);
-    RunResult r = Talmorex(dir, {"a.src", name});
-    EXPECT_EQ(r.ExitCode, 2) << name;
-    EXPECT_EQ(r.Out.substr(r.Out.find(" ERROR")), std::string(" ERROR - No puedo abrir el fichero destino: ") + name);
+    RunResult r = Talmorex(dir, {"a.src", c.Name});
+    EXPECT_EQ(r.ExitCode, 2) << c.Name;
+    EXPECT_EQ(r.Out.substr(r.Out.find(" ERROR")), std::string(" ERROR - No puedo abrir el fichero destino: ") + c.Name);
+    EXPECT_EQ(r.Err, std::string("talmorex: ") + c.Name + ": " + c.Reason + "\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.src", "folder"})) << c.Name;
   }
 }
 
 TEST(EngineRun, CannotWriteIntoAReadOnlyFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  const testing_support::Unprivileged who = testing_support::UnprivilegedAccount();
+  if (!who.Found) GTEST_SKIP() << "no unprivileged account to run as (no user \"nobody\")";
   TempDir dir;
+  chmod(dir.Path().c_str(), 0755);
   WriteFileBytes(dir / "a.src", kGood);
   mkdir((dir / "locked").c_str(), 0555);
-  RunResult r = Talmorex(dir, {"a.src", "locked/a.fms"});
+  RunResult r = testing_support::RunProgramUnprivileged(who, TALMOREX_PATH, {"a.src", "locked/a.fms"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err, "talmorex: locked/a.fms: Permission denied\n");
   EXPECT_TRUE(FolderEntries(dir / "locked").empty());
 }
 
