@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/file_reason.h"
 #include "viewer/option_console.h"
 #include "viewer/playback.h"
 
@@ -102,10 +103,16 @@ int RunDisplay(Viewer& v) {
   DrawLayout(v);
   RunConsole(v);
   int saved = 1;
-  if (!v.Options.PngFile.empty()) saved = v.Screen->SaveImage(v.Options.PngFile);
+  int reason = 0;
+  if (!v.Options.PngFile.empty()) {
+    errno = 0;
+    saved = v.Screen->SaveImage(v.Options.PngFile);
+    reason = errno;
+  }
   v.Screen->SetVideoMode(screen::kStartupMode);
   if (!saved) {
     std::fprintf(stderr, " ERROR - No puedo guardar la imagen %s\n", v.Options.PngFile.c_str());
+    if (reason != 0) common::ShowFileReason("rundavex", v.Options.PngFile, reason);
     return 1;
   }
   return 0;

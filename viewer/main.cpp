@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/atomic_output.h"
 #include "viewer/display.h"
 #include "viewer/frame_store.h"
 #include "viewer/movement_file.h"
@@ -28,6 +29,7 @@ int ShowDisplay(viewer::Viewer& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::PrepareOutputs();
   viewer::Viewer v;
   v.Console = stdout;
   std::fprintf(v.Console, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n");

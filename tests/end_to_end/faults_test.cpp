@@ -292,7 +292,7 @@ TEST(Faults, APictureOnAFullDeviceFailsAndLeavesTheDevice) {
   ASSERT_EQ(symlink("/dev/full", (dir / "shot.png").c_str()), 0);
   RunResult r = RundavexHeadless(dir, {"a.fms", "--png=shot.png"});
   EXPECT_EQ(r.ExitCode, 6);
-  EXPECT_EQ(r.Err, " ERROR - No puedo guardar la imagen shot.png\n");
+  EXPECT_EQ(r.Err, " ERROR - No puedo guardar la imagen shot.png\nrundavex: shot.png: No space left on device\n");
   struct stat st;
   ASSERT_EQ(stat((dir / "shot.png").c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -307,6 +307,7 @@ TEST(Faults, AFolderIsNoMovementFile) {
   RunResult r = RundavexHeadless(dir, {"a.fms"});
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_EQ(EndOf(r.Out, 53), " ERROR - No puedo abrir el fichero movimientos: a.fms");
+  EXPECT_EQ(r.Err, "rundavex: a.fms: Is a directory\n");
 }
 
 }  // namespace

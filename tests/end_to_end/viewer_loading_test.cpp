@@ -60,6 +60,7 @@ struct RunCase {
   std::vector<std::pair<std::string, std::string>> Files;  // written into the folder first
   int ExitCode;
   std::string Out;  // after the banner
+  std::string Err = "";
 };
 
 const std::vector<RunCase>& RunCases() {
@@ -84,7 +85,8 @@ const std::vector<RunCase>& RunCases() {
        0, Selected("movimientos_del_sistema.fms") + kVgaAdopted + Loaded(3)},
       {"the file cannot be opened", {"missing.fms"}, {}, 2,
        Selected("missing.fms") + kVgaAdopted +
-           " ERROR - No puedo abrir el fichero movimientos: missing.fms"},
+           " ERROR - No puedo abrir el fichero movimientos: missing.fms",
+       "rundavex: missing.fms: No such file or directory\n"},
       {"no environment block", {"a.fms"}, {{"a.fms", "MovSistema = {}"}}, 3,
        Selected("a.fms") + kVgaAdopted + " Leyendo entorno del sistema ERROR - Se esperaba '\xff'"},
       {"the environment block is not closed", {"a.fms"}, {{"a.fms", "DefEntorno = { Ciclos = 1;"}},
@@ -133,7 +135,7 @@ TEST(ViewerLoading, RunsAndExitCodes) {
     testing_support::RunResult r = RunProgram(RUNDAVEX_PATH, args, dir.Path());
     EXPECT_EQ(r.ExitCode, c.ExitCode);
     EXPECT_EQ(r.Out, kBanner + c.Out);
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Err, c.Err);
   }
 }
 

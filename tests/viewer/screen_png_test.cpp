@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -145,13 +146,21 @@ TEST(PngWriter, ADeviceIsWrittenInPlace) {
 }
 
 TEST(PngWriter, UnwritableFolderFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const testing_support::Unprivileged who = testing_support::UnprivilegedAccount();
+  if (!who.Found) GTEST_SKIP() << "no unprivileged account to run as (no user \"nobody\")";
   TempDir dir;
+  chmod(dir.Path().c_str(), 0755);
   std::filesystem::create_directory(dir / "locked");
   chmod((dir / "locked").c_str(), 0555);
-  HeadlessScreen s(nullptr);
-  ASSERT_NE(s.SetVideoMode(14), 0);
-  EXPECT_EQ(s.SaveImage(dir / "locked/shot.png"), 0);
+  const int saved = testing_support::RunInChild([&] {
+    if (testing_support::BecomeUnprivileged(who)) return 10;
+    HeadlessScreen s(nullptr);
+    if (s.SetVideoMode(14) == 0) return 11;
+    errno = 0;
+    const int result = s.SaveImage(dir / "locked/shot.png");
+    return result == 0 && errno == EACCES ? 0 : 12;
+  });
+  EXPECT_EQ(saved, 0) << "the save must fail with EACCES";
   EXPECT_TRUE(FilesIn(dir / "locked").empty());
   chmod((dir / "locked").c_str(), 0755);
 }

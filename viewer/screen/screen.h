@@ -66,7 +66,8 @@ class Screen {
   // the picture.  Returns 0 when the user has closed the window.
   virtual int KeepAlive() = 0;
 
-  // Saves the screen as a PNG at its native size; returns 1 on success.
+  // Saves the screen as a PNG at its native size; returns 1 on success,
+  // 0 on failure with errno saying why (0 when there is nothing to save).
   virtual int SaveImage(const std::string& path) = 0;
 };
 
