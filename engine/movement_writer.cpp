@@ -96,18 +96,32 @@ void WriteFrameBeside(void* context) {
   WriteFrame(*w.E);
 }
 
+int AdvanceAlone(Engine& e, SideTask side, void*) {
+  AdvanceCycle(e, side);
+  return StateIsFinite(e) ? 0 : 1;
+}
+
 }  // namespace
 
-int RunSimulation(Engine& e) {
+CycleRunner LocalCycles() { return CycleRunner{AdvanceAlone, nullptr}; }
+
+void StartSimulation(Engine& e) {
   EngineEnvironment& env = e.Environment;
   FillLawTable(e);
   env.CycleCount = common::TruncToInt32(static_cast<double>(env.Tiempo) / env.IncTemporal);
+  e.CurrentBuffer = 1;
+  e.FirstStep = 1;
+}
+
+int RunSimulation(Engine& e) { return RunSimulation(e, LocalCycles()); }
+
+int RunSimulation(Engine& e, CycleRunner cycles) {
+  EngineEnvironment& env = e.Environment;
+  StartSimulation(e);
   if (e.TechMessages) {
     std::fprintf(e.Console, " TEC: Procesando movimientos en %d dimensiones\n", env.SpaceDimension);
     std::fprintf(e.Console, " TEC: Numero de ciclos: %lld\n", static_cast<long long>(env.CycleCount) + 1);
   }
-  e.CurrentBuffer = 1;
-  e.FirstStep = 1;
   // A number too large for a single-precision real is already infinite.
   if (!StateIsFinite(e)) return ReportNonFinite(e, 0);
   WriteEnvironmentHeader(e);
@@ -118,8 +132,8 @@ int RunSimulation(Engine& e) {
     std::fprintf(e.Console, "  Generando movimientos. Hecho: %lld %c \r", percent, '%');
     std::fflush(e.Console);
     FrameWrite previous{&e, c > 0};
-    AdvanceCycle(e, SideTask{WriteFrameBeside, &previous});
-    if (!StateIsFinite(e)) return ReportNonFinite(e, static_cast<long long>(c) + 1);
+    if (cycles.Advance(e, SideTask{WriteFrameBeside, &previous}, cycles.Context))
+      return ReportNonFinite(e, static_cast<long long>(c) + 1);
     // A write that failed (a full disk) ends the run at once; the closing
     // step then refuses the file and reports it.
     if (e.DestinationFile.Output.Failed) return 0;

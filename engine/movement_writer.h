@@ -2,13 +2,31 @@
 // positions per cycle, written while the simulation runs.
 #pragma once
 
+#include "engine/acceleration_kernel.h"
 #include "engine/model.h"
 
 namespace engine {
 
+// How a run advances its cycles: on this process alone, or together with
+// other processes that each move a block of the bodies.
+struct CycleRunner {
+  // One cycle, with side run beside phase 1.  0 while the state stays
+  // finite (on every process), 1 once it does not.
+  int (*Advance)(Engine& e, SideTask side, void* context) = nullptr;
+  void* Context = nullptr;
+};
+
+// The cycles of this process alone: the fast cycle on every body.
+CycleRunner LocalCycles();
+
+// What every process that takes part in a run sets up alike before the
+// first cycle: the law table, the cycle count and the integration flags.
+void StartSimulation(Engine& e);
+
 // Run step 6: derives the cycle count, writes the header and frame 0, then
 // one integration step and one frame per cycle, with a progress line.
 // 0 on success; 1 when the state stops being finite (the cycle is named).
+int RunSimulation(Engine& e, CycleRunner cycles);
 int RunSimulation(Engine& e);
 
 // The DefEntorno block of the movement file.
