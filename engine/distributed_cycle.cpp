@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "engine/distributed_run.h"
+#include "engine/integration_step.h"
+#include "engine/movement_writer.h"
+
+namespace engine {
+
+void PlanBlocks(const Engine& e, Distribution& d) {
+  const long n = std::max<int>(0, e.Environment.NumBodys);
+  d.Counts.assign(d.Processes, 0);
+  d.Starts.assign(d.Processes, 0);
+  // Blocks differ by one body at most.
+  for (int p = 0; p < d.Processes; ++p) {
+    d.Starts[p] = static_cast<int>(n * p / d.Processes);
+    d.Counts[p] = static_cast<int>(n * (p + 1) / d.Processes) - d.Starts[p];
+  }
+  d.First = d.Starts[d.Rank];
+  d.Last = d.First + d.Counts[d.Rank];
+  // A body's position is its first SpaceDimension reals; the next body's
+  // lies one record further on, so blocks go straight into the table.
+  MPI_Datatype components;
+  MPI_Type_contiguous(std::max<int>(1, e.Environment.SpaceDimension), MPI_FLOAT, &components);
+  MPI_Type_create_resized(components, 0, sizeof(BodyRecord), &d.Position);
+  MPI_Type_commit(&d.Position);
+  MPI_Type_free(&components);
+}
+
+void ReleaseBlocks(Distribution& d) {
+  if (d.Position != MPI_DATATYPE_NULL) MPI_Type_free(&d.Position);
+}
+
+CycleVerdict AgreeOnVerdict(Distribution& d, int local) {
+  MPI_Allreduce(MPI_IN_PLACE, &local, 1, MPI_INT, MPI_MAX, d.Job);
+  ++d.CyclesAgreed;
+  if (local != kCycleGoesOn) d.Stopped = 1;
+  return static_cast<CycleVerdict>(local);
+}
+
+void GatherPositions(Engine& e, const Distribution& d) {
+  if (e.BodyTable.empty()) return;
+  float* positions = CurrentPosition(e, e.BodyTable[0]);
+  MPI_Allgatherv(MPI_IN_PLACE, 0, MPI_DATATYPE_NULL, positions, d.Counts.data(), d.Starts.data(), d.Position,
+                 d.Job);
+}
+
+CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side) {
+  int local = kCycleGoesOn;
+  try {
+    ComputeAccelerationsBeside(e, ChooseThreadCount(e, d.First, d.Last), side, d.First, d.Last);
+    MoveBodies(e, d.First, d.Last);
+    if (!StateIsFinite(e, d.First, d.Last)) local = kCycleNotFinite;
+  } catch (const std::bad_alloc&) {
+    local = kCycleMemoryRefused;
+  }
+  const CycleVerdict verdict = AgreeOnVerdict(d, local);
+  if (verdict == kCycleGoesOn) GatherPositions(e, d);
+  return verdict;
+}
+
+namespace {
+
+int AdvanceShared(Engine& e, SideTask side, void* context) {
+  switch (AdvanceBlock(e, *static_cast<Distribution*>(context), side)) {
+    case kCycleGoesOn: return 0;
+    case kCycleMemoryRefused: throw std::bad_alloc();
+    default: return 1;
+  }
+}
+
+// Process 0 may end the simulation on its own (a failed write, a refused
+// request for memory in the writer): the others, in the middle of their
+// next cycle, then hear of it at its agreement instead of waiting there.
+class EndOfSimulation {
+ public:
+  EndOfSimulation(const Engine& e, Distribution& d) : e_(e), d_(d) {}
+  ~EndOfSimulation() {
+    if (!d_.Stopped && d_.CyclesAgreed < e_.Environment.CycleCount) AgreeOnVerdict(d_, kCycleStoppedByProcessZero);
+    ReleaseBlocks(d_);
+  }
+  EndOfSimulation(const EndOfSimulation&) = delete;
+  EndOfSimulation& operator=(const EndOfSimulation&) = delete;
+
+ private:
+  const Engine& e_;
+  Distribution& d_;
+};
+
+}  // namespace
+
+int SimulateOnEveryProcess(Engine& e, void* context) {
+  Distribution& d = *static_cast<Distribution*>(context);
+  AnnounceCode(d, 0);
+  d.HandedOver = 1;
+  if (ShareModel(e, d)) throw std::bad_alloc();
+  EndOfSimulation end(e, d);
+  return RunSimulation(e, CycleRunner{AdvanceShared, &d});
+}
+
+int FollowRun(Engine& e, Distribution& d) {
+  const int start = AnnounceCode(d, 0);
+  if (start != 0) return start;
+  if (ShareModel(e, d) == 0) {
+    StartSimulation(e);
+    for (std::int32_t c = 0; c < e.Environment.CycleCount; ++c) {
+      if (AdvanceBlock(e, d, SideTask{}) != kCycleGoesOn) break;
+      e.FirstStep = 0;
+    }
+    ReleaseBlocks(d);
+  }
+  return AnnounceCode(d, 0);
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+// talmorex-mpi: talmorex on every process of an MPI job.  Process 0 runs
+// talmorex's steps and alone writes to standard output and to the movement
+// file; the others share the cycles out with it.  Every process ends with
+// process 0's exit code.
+#include <mpi.h>
+
+#include <memory>
+
+#include "engine/distributed_run.h"
+#include "engine/run_sequence.h"
+
+int main(int argc, char** argv) {
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+  engine::Distribution d;
+  engine::JoinJob(d);
+  int code = 0;
+  {
+    auto e = std::make_unique<engine::Engine>();
+    if (d.Rank == 0) code = engine::AnnounceCode(d, engine::RunEngine(*e, argc, argv, engine::SimulateOnEveryProcess, &d));
+    else code = engine::FollowRun(*e, d);
+  }
+  MPI_Finalize();
+  return code;
+}

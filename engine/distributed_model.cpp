@@ -1,0 +1,60 @@
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "engine/distributed_run.h"
+
+namespace engine {
+
+namespace {
+
+// Everything of the model but the body table and the list pool, copied as
+// bytes: the processes run the same program on the same machine type.
+struct SharedSettings {
+  EngineEnvironment Environment;
+  std::int16_t ListFill;
+  int Threads;
+};
+static_assert(std::is_trivially_copyable_v<SharedSettings>, "the settings travel as bytes");
+static_assert(std::is_trivially_copyable_v<BodyRecord>, "the body table travels as bytes");
+
+}  // namespace
+
+void JoinJob(Distribution& d) {
+  MPI_Comm_rank(d.Job, &d.Rank);
+  MPI_Comm_size(d.Job, &d.Processes);
+}
+
+int AnnounceCode(const Distribution& d, int code) {
+  MPI_Bcast(&code, 1, MPI_INT, 0, d.Job);
+  return code;
+}
+
+int ShareModel(Engine& e, Distribution& d) {
+  SharedSettings settings{e.Environment, e.Pool.ListFill, e.Threads};
+  MPI_Bcast(&settings, sizeof settings, MPI_BYTE, 0, d.Job);
+  int refused = 0;
+  try {
+    if (d.Rank != 0) {
+      e.Environment = settings.Environment;
+      e.Pool.ListFill = settings.ListFill;
+      e.Threads = settings.Threads;
+      e.BodyTable.assign(static_cast<std::size_t>(std::max<int>(0, e.Environment.NumBodys)), BodyRecord{});
+    }
+    PlanBlocks(e, d);
+  } catch (const std::bad_alloc&) {
+    refused = 1;
+  }
+  MPI_Allreduce(MPI_IN_PLACE, &refused, 1, MPI_INT, MPI_MAX, d.Job);
+  if (refused) {
+    ReleaseBlocks(d);
+    return 1;
+  }
+  const int tableBytes = static_cast<int>(e.BodyTable.size() * sizeof(BodyRecord));
+  MPI_Bcast(e.BodyTable.data(), tableBytes, MPI_BYTE, 0, d.Job);
+  MPI_Bcast(e.Pool.Slot, kListPoolSlots, MPI_FLOAT, 0, d.Job);
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+// The engine spread over the processes of an MPI job: process 0 reads the
+// source and writes the movement file exactly as talmorex does; every
+// process moves one contiguous block of the bodies with the same kernel,
+// and the new positions are gathered onto every process after each cycle.
+// Each body's sum runs over all bodies in the same order wherever it is
+// computed, so the file does not depend on the number of processes.
+// Only the calling thread of each process calls MPI.
+#pragma once
+
+#include <mpi.h>
+
+#include <vector>
+
+#include "engine/acceleration_kernel.h"
+#include "engine/model.h"
+
+namespace engine {
+
+// What a process knows of the job and of its own share of the bodies.
+struct Distribution {
+  MPI_Comm Job = MPI_COMM_WORLD;
+  int Rank = 0;
+  int Processes = 1;
+  int First = 0;                  // this process moves bodies First .. Last-1
+  int Last = 0;
+  std::vector<int> Counts;        // bodies of every block, by process
+  std::vector<int> Starts;        // first body of every block, by process
+  MPI_Datatype Position = MPI_DATATYPE_NULL;  // one body's position inside its record
+  int HandedOver = 0;             // process 0: the others were told to go on
+  long long CyclesAgreed = 0;     // cycles whose verdict every process has
+  int Stopped = 0;                // 1 once a verdict ended the cycles
+};
+
+// What the processes agree on after each cycle; the greatest one wins.
+enum CycleVerdict : int {
+  kCycleGoesOn = 0,
+  kCycleNotFinite = 1,
+  kCycleStoppedByProcessZero = 2,  // process 0 ended the run on its own
+  kCycleMemoryRefused = 3,
+};
+
+// Fills in the rank and the size of the job.
+void JoinJob(Distribution& d);
+
+// Process 0 sends code to every other process, which returns it: 0 when
+// the run goes on past the reading steps, else the run's exit code.
+int AnnounceCode(const Distribution& d, int code);
+
+// Every process: process 0 hands its model (environment, list pool, body
+// table, thread setting) to the others, and the bodies are split into
+// blocks.  0 once every process holds it all; 1 when some process could
+// not get the memory for it.
+int ShareModel(Engine& e, Distribution& d);
+
+// Splits the bodies into one contiguous block per process and makes the
+// datatype of the exchange; ReleaseBlocks frees that datatype.
+void PlanBlocks(const Engine& e, Distribution& d);
+void ReleaseBlocks(Distribution& d);
+
+// The greatest of every process's local verdict, counted as one cycle's.
+CycleVerdict AgreeOnVerdict(Distribution& d, int local);
+
+// The new positions of every block into every process's table.
+void GatherPositions(Engine& e, const Distribution& d);
+
+// One cycle of this process's block with side run beside phase 1, then the
+// verdict every process agrees on and, while the cycles go on, the
+// gathering of the new positions.
+CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side);
+
+// Process 0, step 6: hands the model over and runs the simulation with the
+// cycles shared out; a refusal of memory on any process is reported as one
+// on this process.  context is the Distribution.
+int SimulateOnEveryProcess(Engine& e, void* context);
+
+// Every other process: waits for the word to go on, takes the model,
+// follows the cycles until they end or a verdict stops them, and returns
+// the exit code process 0 announces.
+int FollowRun(Engine& e, Distribution& d);
+
+}  // namespace engine
