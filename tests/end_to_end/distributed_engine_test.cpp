@@ -1,0 +1,229 @@
+// talmorex-mpi under mpirun against talmorex: for every number of
+// processes and threads the same movement file, the same console text and
+// the same exit code on every process, also when the run fails.  The TCP
+// transport is forced, so the positions cross real sockets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/end_to_end/engine_run.h"
+#include "tests/end_to_end/generated_cloud.h"
+
+namespace engine_e2e {
+namespace {
+
+using testing_support::FolderEntries;
+using testing_support::RunProgram;
+
+// A hung job fails its test instead of blocking the suite.
+constexpr char kJobTimeout[] = "120";
+
+// Appends to a sanitizer's options from our environment.
+std::string WithOption(const char* name, const std::string& added) {
+  const char* now = std::getenv(name);
+  return std::string(name) + "=" + (now != nullptr && *now ? std::string(now) + ":" : "") + added;
+}
+
+struct JobResult {
+  RunResult Run;                   // mpirun's exit code and the job's output
+  std::map<int, int> ProcessExit;  // with EachProcess: each process's own exit code, by rank
+};
+
+// How the job is run: as a user runs it, where mpirun ends with the first
+// failing process's code and stops the rest, or with each process's exit
+// code written down by a shell around it, and mpirun told to let every
+// process end on its own.
+enum class Watch { kJob, kEachProcess };
+
+// Runs talmorex-mpi on `processes` processes in dir.
+JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::string>& args,
+                      Watch watch = Watch::kJob) {
+  TempDir exits;
+  const std::string exitFile = exits / "exits";
+  std::vector<std::string> command = {"-k", "10", kJobTimeout, MPIEXEC_PATH, "-q", "--oversubscribe",
+                                      "-n", std::to_string(processes), "--mca", "btl", "self,tcp"};
+  if (watch == Watch::kEachProcess) {
+    const std::vector<std::string> wrapper = {
+        "--mca", "orte_abort_on_non_zero_status", "0", "/bin/sh", "-c",
+        "\"$@\"; code=$?; echo \"$OMPI_COMM_WORLD_RANK $code\" >> " + exitFile + "; exit $code", "sh"};
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
+  }
+  command.push_back(TALMOREX_MPI_PATH);
+  command.insert(command.end(), args.begin(), args.end());
+  // CI runs as root, which mpirun refuses unless told; only the job sees it.
+  const std::vector<std::string> environment = {
+      "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
+      WithOption("ASAN_OPTIONS", "fast_unwind_on_malloc=0"),
+      WithOption("LSAN_OPTIONS", std::string("suppressions=") + OPEN_MPI_SUPPRESSIONS + ":print_suppressions=0")};
+  JobResult job;
+  job.Run = RunProgram("/usr/bin/timeout", command, dir.Path(), "", environment);
+  std::istringstream lines(ReadFileBytes(exitFile));
+  int rank, code;
+  while (lines >> rank >> code) job.ProcessExit[rank] = code;
+  return job;
+}
+
+// The files of a folder, by name.
+std::map<std::string, std::string> FolderContents(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : FolderEntries(dir.Path())) files[name] = ReadFileBytes(dir / name);
+  return files;
+}
+
+// The usage text names the program that runs: one name for both.
+std::string WithoutProgramPath(std::string text, std::string path) {
+  std::transform(path.begin(), path.end(), path.begin(), [](char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; });
+  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path)) text.replace(at, path.size(), "PROGRAM");
+  return text;
+}
+
+struct SameRun {
+  std::string Name;
+  std::map<std::string, std::string> Files;  // the folder before the run
+  std::vector<std::string> Args;
+  int Exit;                                   // talmorex's exit code, checked too
+};
+
+void PrintTo(const SameRun& c, std::ostream* out) { *out << c.Name; }
+
+// talmorex and then talmorex-mpi on each number of processes, each in a
+// folder of its own holding the same files: the folders afterwards, the
+// console text and the exit code must be equal.  mpirun ends with 0 only
+// when every process did; after a failure each process's own code is
+// checked in a second job.
+void ExpectSameAsTalmorex(const SameRun& c, const std::vector<int>& processCounts) {
+  TempDir alone;
+  for (const auto& [name, bytes] : c.Files) WriteFileBytes(alone / name, bytes);
+  const RunResult expected = Talmorex(alone, c.Args);
+  ASSERT_EQ(c.Exit, expected.ExitCode) << c.Name << ": talmorex\n" << expected.Out << expected.Err;
+  const auto expectedFiles = FolderContents(alone);
+  for (int processes : processCounts) {
+    const std::string where = c.Name + " on " + std::to_string(processes) + " processes";
+    TempDir shared;
+    for (const auto& [name, bytes] : c.Files) WriteFileBytes(shared / name, bytes);
+    const JobResult job = TalmorexMpi(shared, processes, c.Args);
+    EXPECT_NE(124, job.Run.ExitCode) << where << ": the job did not end";
+    EXPECT_EQ(expected.ExitCode, job.Run.ExitCode) << where << "\n" << job.Run.Err;
+    EXPECT_EQ(WithoutProgramPath(expected.Out, TALMOREX_PATH), WithoutProgramPath(job.Run.Out, TALMOREX_MPI_PATH))
+        << where;
+    EXPECT_EQ(expected.Err, job.Run.Err) << where;
+    const auto files = FolderContents(shared);
+    EXPECT_EQ(expectedFiles.size(), files.size()) << where;
+    for (const auto& [name, bytes] : expectedFiles) {
+      auto found = files.find(name);
+      ASSERT_TRUE(found != files.end()) << where << ": no " << name;
+      EXPECT_TRUE(found->second == bytes) << where << ": " << name << " differs";
+    }
+    if (expected.ExitCode == 0) continue;
+    TempDir again;
+    for (const auto& [name, bytes] : c.Files) WriteFileBytes(again / name, bytes);
+    const JobResult each = TalmorexMpi(again, processes, c.Args, Watch::kEachProcess);
+    EXPECT_NE(124, each.Run.ExitCode) << where << ": the job did not end";
+    ASSERT_EQ(static_cast<std::size_t>(processes), each.ProcessExit.size()) << where << ": processes that ended";
+    for (const auto& [rank, code] : each.ProcessExit)
+      EXPECT_EQ(expected.ExitCode, code) << where << ": process " << rank;
+  }
+}
+
+const std::vector<int> kProcessCounts = {1, 2, 3, 5};
+
+class DistributedExample : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DistributedExample, GivesTalmorexsFile) {
+  const std::string source = GetParam() + ".src";
+  SameRun c{GetParam(), {{source, ReadFileBytes(std::string(EXAMPLES_DIR) + "/" + source)}}, {source}, 0};
+  ExpectSameAsTalmorex(c, kProcessCounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, DistributedExample,
+                         ::testing::Values("two_body_orbit", "coulomb_pair", "spring_chain", "unit_laws",
+                                           "cluster_3d"),
+                         [](const auto& info) { return info.param; });
+
+// Threads per process on top of the processes; 300 bodies split evenly,
+// 97 into blocks of unequal size and not whole vector blocks, with
+// springs and exclusion lists across the blocks' borders.
+TEST(DistributedEngine, CloudsGiveTalmorexsFileForEveryProcessAndThreadCount) {
+  struct CloudCase {
+    int Bodies;
+    int Processes;
+    const char* Threads;
+  };
+  const CloudCase cases[] = {{300, 1, "--threads=3"}, {300, 2, "--threads=2"}, {300, 3, "--threads=1"},
+                             {300, 5, "--threads=2"}, {97, 2, "--threads=1"},  {97, 3, "--threads=2"},
+                             {97, 5, "--threads=1"}};
+  for (const CloudCase& k : cases) {
+    SameRun c{std::to_string(k.Bodies) + " bodies, " + k.Threads,
+              {{"cloud.src", GeneratedCloud(k.Bodies)}},
+              {"cloud.src", "cloud.fms", k.Threads, "/t"},
+              0};
+    ExpectSameAsTalmorex(c, {k.Processes});
+  }
+}
+
+TEST(DistributedEngine, TheBodiesMoveInTheCloudsCompared) {
+  // Equal files above prove something only if the cycles changed them.
+  TempDir dir;
+  WriteFileBytes(dir / "cloud.src", GeneratedCloud(97));
+  const JobResult job = TalmorexMpi(dir, 3, {"cloud.src"});
+  ASSERT_EQ(0, job.Run.ExitCode) << job.Run.Err;
+  const auto frames = Frames(ReadFileBytes(dir / "cloud.fms"));
+  ASSERT_EQ(11u, frames.size());
+  EXPECT_NE(frames.front(), frames.back());
+}
+
+// A failure ends every process with talmorex's exit code and messages,
+// written once, and leaves an old movement file as it was.
+const char kOld[] = "an old movement file\r\n";
+
+// Seven bodies: the last one, in the last process's block, leaves the
+// range of the reals in cycle 4.
+std::string Runaway() {
+  std::string s =
+      "DefEntorno = { Tiempo = 10; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 7; }\n"
+      "DefSistema = {";
+  for (int i = 0; i < 6; ++i) s += " { {" + std::to_string(i) + ",0}, {0,0}, {UnitR}, {1} },";
+  return s + " { {0,9}, {0,1e38}, {Null}, {1} } }";
+}
+
+class DistributedFailure : public ::testing::TestWithParam<SameRun> {};
+
+TEST_P(DistributedFailure, EndsEveryProcessAsTalmorexEnds) { ExpectSameAsTalmorex(GetParam(), {1, 3, 5}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DistributedFailure,
+    ::testing::Values(
+        SameRun{"NoSourceNamed", {}, {}, 1},
+        SameRun{"BadThreadCount", {{"a.src", "DefEntorno = { }"}}, {"a.src", "--threads=0"}, 1},
+        SameRun{"NoFolderForTheDestination", {{"a.src", GeneratedCloud(5)}}, {"a.src", "nowhere/a.fms"}, 2},
+        SameRun{"ErrorInTheEnvironment",
+                {{"a.src", "DefEntorno = { Tiempo = 1; IncTemporal = 0.5 SpaceDimension = 2; }"}, {"a.fms", kOld}},
+                {"a.src"},
+                3},
+        SameRun{"CycleNotFinite", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "/t"}, 6}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(DistributedEngine, AFailureIsReportedOnceAndTheOldFileStays) {
+  // What the comparison above takes from talmorex, said directly.
+  TempDir dir;
+  WriteFileBytes(dir / "a.src", "DefEntorno = { Tiempo = 1; IncTemporal = 0.5 SpaceDimension = 2; }");
+  WriteFileBytes(dir / "a.fms", "old");
+  const JobResult job = TalmorexMpi(dir, 3, {"a.src"});
+  EXPECT_EQ(3, job.Run.ExitCode);
+  const std::string& out = job.Run.Out;
+  EXPECT_EQ(out.find(kBanner), 0u);
+  EXPECT_EQ(out.find(kBanner, 1), std::string::npos) << "the banner is written once:\n" << out;
+  const std::size_t quit = out.find(" QUIT. Se cometieron 1 errores\n");
+  ASSERT_NE(quit, std::string::npos) << out;
+  EXPECT_EQ(out.find(" QUIT.", quit + 1), std::string::npos) << "the verdict is written once:\n" << out;
+  EXPECT_EQ(ReadFileBytes(dir / "a.fms"), "old");
+  EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace engine_e2e
