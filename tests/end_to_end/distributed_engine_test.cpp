@@ -191,6 +191,16 @@ std::string Runaway() {
   return s + " { {0,9}, {0,1e38}, {Null}, {1} } }";
 }
 
+// Fifty free bodies for 2000 cycles: megabytes of frames, so that a
+// full device fails a write in the middle of the run.
+std::string ManyFrames() {
+  std::string s =
+      "DefEntorno = { Tiempo = 2000; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = 50; }\n"
+      "DefSistema = {";
+  for (int i = 0; i < 50; ++i) s += std::string(i ? "," : "") + " { {" + std::to_string(i) + ".125,1,2}, {0.5,0,1}, {}, {} }";
+  return s + " }";
+}
+
 class DistributedFailure : public ::testing::TestWithParam<SameRun> {};
 
 TEST_P(DistributedFailure, EndsEveryProcessAsTalmorexEnds) { ExpectSameAsTalmorex(GetParam(), {1, 3, 5}); }
@@ -205,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a.src", "DefEntorno = { Tiempo = 1; IncTemporal = 0.5 SpaceDimension = 2; }"}, {"a.fms", kOld}},
                 {"a.src"},
                 3},
-        SameRun{"CycleNotFinite", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "/t"}, 6}),
+        SameRun{"CycleNotFinite", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "/t"}, 6},
+        SameRun{"FullDeviceMidRun", {{"a.src", ManyFrames()}}, {"a.src", "/dev/full"}, 8}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(DistributedEngine, AFailureIsReportedOnceAndTheOldFileStays) {
