@@ -27,6 +27,16 @@ inline std::int32_t TruncToInt32(double x) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(LowBitsOfTruncated(x, 4294967296.0)));
 }
 
+// Truncation toward zero held to the 32-bit range, for a time in
+// milliseconds: a pause asked for beyond it is the longest (or shortest)
+// there is, never one that wrapped round to another length.  NaN gives 0.
+inline std::int32_t TruncSaturatedToInt32(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(x);
+}
+
 // Truncation toward zero without wrapping, for range checks of values as
 // they were read: the result is clamped to the 64-bit range, NaN gives 0.
 inline std::int64_t TruncClamped(double x) {

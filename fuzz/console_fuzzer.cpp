@@ -5,11 +5,10 @@
 // are typed on standard input or come from a --script file; the rest of
 // the input is those lines (the first few dozen of them).
 //
-// The screen is the headless back end with two changes that keep one input
-// within milliseconds: its clock leaps ahead at every reading, so a Wait
-// or a Retardo of any size ends after a few thousand readings, and it
-// stops an input once it has drawn a fixed number of dots (Ejes over a
-// long axis with a fine Marca asks for hundreds of millions).
+// The screen is the headless back end, whose waits of any length end at
+// once on its virtual clock, with one change that keeps one input within
+// milliseconds: it stops an input once it has drawn a fixed number of dots
+// (Ejes over a long axis with a fine Marca asks for hundreds of millions).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +26,6 @@
 
 namespace {
 
-constexpr std::int64_t kClockLeap = std::int64_t{1} << 20;  // ms per reading
 constexpr long kDotBudget = 250000;
 // Every prompt redraws a line of text cells, so the lines of one input are
 // capped too.
@@ -38,14 +36,12 @@ struct DotBudgetSpent {};
 class FuzzScreen : public screen::HeadlessScreen {
  public:
   explicit FuzzScreen(std::FILE* input) : HeadlessScreen(input) {}
-  std::int64_t Milliseconds() override { return now_ += kClockLeap; }
   void PutPixel(int x, int y) override {
     if (++dots_ > kDotBudget) throw DotBudgetSpent{};
     HeadlessScreen::PutPixel(x, y);
   }
 
  private:
-  std::int64_t now_ = 0;
   long dots_ = 0;
 };
 

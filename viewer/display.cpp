@@ -100,8 +100,15 @@ int RunDisplay(Viewer& v) {
     std::fprintf(v.Console, "\n\nERROR: no puedo inicializar la pantalla de video.\n");
     return 1;
   }
+  int recorded = 1;
+  if (v.Animation != nullptr) recorded = v.Screen->StartRecording(v.Animation) == 0;
   DrawLayout(v);
+  // The animation begins with the layout and ends with the screen as the
+  // console left it.
+  v.Screen->RecordFrame();
   RunConsole(v);
+  v.Screen->RecordFrame();
+  if (v.Animation != nullptr && v.Screen->FinishRecording() != 0) recorded = 0;
   int saved = 1;
   int reason = 0;
   if (!v.Options.PngFile.empty()) {
@@ -110,12 +117,14 @@ int RunDisplay(Viewer& v) {
     reason = errno;
   }
   v.Screen->SetVideoMode(screen::kStartupMode);
+  if (!recorded) std::fprintf(stderr, " ERROR - No puedo guardar la animacion %s
+", v.Options.GifFile.c_str());
   if (!saved) {
-    std::fprintf(stderr, " ERROR - No puedo guardar la imagen %s\n", v.Options.PngFile.c_str());
+    std::fprintf(stderr, " ERROR - No puedo guardar la imagen %s
+", v.Options.PngFile.c_str());
     if (reason != 0) common::ShowFileReason("rundavex", v.Options.PngFile, reason);
-    return 1;
   }
-  return 0;
+  return recorded && saved ? 0 : 1;
 }
 
 }  // namespace viewer

@@ -111,12 +111,16 @@ int SetShortSetting(Viewer& v, TokenCode keyword, std::int16_t& setting) {
 
 int DoQuit(Viewer&) { return kEndConsole; }
 
+// Esc ends the playback or the wait at once and the console goes on; a
+// closed window ends the console.
+int AfterPause(int ended) { return ended == screen::kWindowClosed ? kEndConsole : kGoOn; }
+
 int DoMovSis(Viewer& v) {
   const std::int16_t dimension = v.Environment.SpaceDimension;
-  int closed = 0;
-  if (dimension < 3) closed = Play2D(v, v.Settings.Steep, v.Settings.Retardo);
-  else if (dimension == 3) closed = Play3D(v, v.Settings.Steep, v.Settings.Retardo);
-  return closed ? kEndConsole : kGoOn;
+  int ended = screen::kWaitEnded;
+  if (dimension < 3) ended = Play2D(v, v.Settings.Steep, v.Settings.Retardo);
+  else if (dimension == 3) ended = Play3D(v, v.Settings.Steep, v.Settings.Retardo);
+  return AfterPause(ended);
 }
 
 int DoEscala(Viewer& v) { return SetShortSetting(v, kEscala, v.Settings.Escala); }
@@ -125,9 +129,11 @@ int DoCentroy(Viewer& v) { return SetShortSetting(v, kCentroy, v.Settings.Centro
 int DoSteep(Viewer& v) { return SetShortSetting(v, kSteep, v.Settings.Steep); }
 int DoMarca(Viewer& v) { return SetShortSetting(v, kMarca, v.Settings.Marca); }
 
+// A pause beyond the 32-bit range is the longest there is, not one whose
+// low bits happen to be a week.
 int DoRetardo(Viewer& v) {
   ExpectCommandToken(v, kRetardo);
-  v.Settings.Retardo = common::TruncToInt32(v.LastNumber);
+  v.Settings.Retardo = common::TruncSaturatedToInt32(v.LastNumber);
   CheckNumberArgument(v);
   return kGoOn;
 }
@@ -167,9 +173,10 @@ int DoLocate(Viewer& v) {
 
 int DoWait(Viewer& v) {
   ExpectCommandToken(v, kWait);
-  const std::int64_t endTime = v.Screen->Milliseconds() + common::TruncToInt32(v.LastNumber);
+  const std::int64_t endTime =
+      v.Screen->Milliseconds() + common::TruncSaturatedToInt32(v.LastNumber);
   if (CheckNumberArgument(v)) return kGoOn;
-  return WaitUntil(v, endTime) ? kEndConsole : kGoOn;
+  return AfterPause(Pause(v, endTime));
 }
 
 int DoColor(Viewer& v) {
@@ -266,6 +273,8 @@ int RunConsole(Viewer& v) {
     cs.CurrentToken = NextCommandToken(v);
     if (ExecuteCommand(v) == kEndConsole) return 0;
     if (cs.ErrorFlag != 0 && ShowSyntaxError(v) == kEndConsole) return 0;
+    // What the command left on the screen is a frame of the recording.
+    v.Screen->RecordFrame();
   }
 }
 

@@ -52,12 +52,12 @@ int PlayFrames(Viewer& v, std::int16_t step, std::int32_t delay, PlotBody plot) 
   const int colour = sc.GetColor();
   const std::int64_t frames = ReadableFrames(v);
   const std::int64_t stride = step == 0 ? 1 : step;
-  int closed = 0;
+  int ended = screen::kWaitEnded;
   for (std::int64_t f = stride > 0 ? 0 : frames - 2; f >= 0 && f + 1 < frames; f += stride) {
     sc.SetColor(colour);
     DrawFrame(v, f, plot);
-    closed = WaitUntil(v, sc.Milliseconds() + delay);
-    if (closed) break;
+    ended = Pause(v, sc.Milliseconds() + delay);
+    if (ended != screen::kWaitEnded) break;
     // The erase pass works the pixels out again from the store: nothing is
     // kept per frame.
     if (!IsMarked(v, f)) {
@@ -66,7 +66,7 @@ int PlayFrames(Viewer& v, std::int16_t step, std::int32_t delay, PlotBody plot) 
     }
   }
   sc.SetColor(colour);
-  return closed;
+  return ended;
 }
 
 // One axis, t from -half to half in steps of spacing, t held in single
@@ -116,11 +116,9 @@ void ProjectAndPlot(Viewer& v, float x, float y, float z) {
   v.Screen->PutPixel(PixelX(v, u), PixelY(v, w));
 }
 
-int WaitUntil(Viewer& v, std::int64_t endTime) {
-  do {
-    if (v.Screen->KeepAlive() == 0) return 1;
-  } while (v.Screen->Milliseconds() < endTime);
-  return 0;
+int Pause(Viewer& v, std::int64_t endTime) {
+  v.Screen->RecordFrame();
+  return v.Screen->WaitUntil(endTime);
 }
 
 int Play2D(Viewer& v, std::int16_t step, std::int32_t delay) {

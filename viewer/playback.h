@@ -20,13 +20,16 @@ std::int16_t PixelY(const Viewer& v, double w);
 // drawing colour.
 void ProjectAndPlot(Viewer& v, float x, float y, float z);
 
-// Busy-waits on the screen's clock until it reaches endTime, keeping the
-// window alive; the window is kept alive once even when no wait is due.
-// Returns 0, or 1 when the window was closed.
-int WaitUntil(Viewer& v, std::int64_t endTime);
+// Holds the picture as it stands until the screen's clock reaches endTime:
+// the picture becomes a frame of the recording, then the screen waits (a
+// window looks at its events even when no wait is due).  Returns how the
+// wait ended: screen::kWaitEnded, kWaitCut (Esc) or kWindowClosed.
+int Pause(Viewer& v, std::int64_t endTime);
 
 // Plays the stored frames: 2D points drawn directly, 3D points through the
-// projection.  Returns 0, or 1 when the window was closed during playback.
+// projection.  Returns screen::kWaitEnded when every frame was played, or
+// how a pause was cut short (kWaitCut, kWindowClosed); the frame then on
+// the screen stays.
 int Play2D(Viewer& v, std::int16_t step, std::int32_t delay);
 int Play3D(Viewer& v, std::int16_t step, std::int32_t delay);
 

@@ -28,6 +28,8 @@ struct ViewerOptions {
   // The project's long options.
   int Headless = 0;               // --headless
   std::string PngFile;            // --png=FILE
+  std::string GifFile;            // --gif=FILE
+  std::string XyzFile;            // --xyz=FILE
   std::string ScriptFile;         // --script=FILE
   int Scale = 0;                  // --scale=N, 0 = the largest that fits
 };
@@ -126,6 +128,7 @@ struct Viewer {
   std::size_t NextScriptLine = 0;
 
   screen::Screen* Screen = nullptr;  // the display back end, set up by step 6
+  std::FILE* Animation = nullptr;    // --gif: the stream the screen records the session into
 };
 
 }  // namespace viewer

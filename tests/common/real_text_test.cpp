@@ -70,4 +70,24 @@ TEST(IntegerConversion, TruncatesTowardZeroAndKeepsTheLowBits) {
   EXPECT_EQ(common::TruncToInt32(2147483648.0), INT32_MIN);
 }
 
+TEST(IntegerConversion, SaturatesAtTheThirtyTwoBitRange) {
+  const struct {
+    double In;
+    std::int32_t Out;
+  } cases[] = {
+      {2.9, 2},
+      {-2.9, -2},
+      {2147483647.0, INT32_MAX},
+      {2147483648.0, INT32_MAX},
+      {3000000000.0, INT32_MAX},
+      {-2147483648.0, INT32_MIN},
+      {-527682768276.0, INT32_MIN},  // wraps to about seven days when the low bits are kept
+      {static_cast<float>(-527682768276.0), INT32_MIN},
+      {INFINITY, INT32_MAX},
+      {-INFINITY, INT32_MIN},
+      {NAN, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(common::TruncSaturatedToInt32(c.In), c.Out) << c.In;
+}
+
 }  // namespace

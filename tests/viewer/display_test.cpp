@@ -1,5 +1,6 @@
 // The display set-up: starting settings, the layout of each adapter pixel
-// by pixel, the failure to set the mode, the script and the saved picture.
+// by pixel, the failure to set the mode, the script, the saved picture and
+// the recorded animation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "tests/run_program.h"
+#include "tests/viewer/gif_reading.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/display.h"
 
@@ -214,6 +216,56 @@ TEST(RunDisplay, RefusesAScriptThatCannotBeRead) {
   EXPECT_EQ(f.Output().rfind(" ERROR - ", 0), 0u) << f.Output();
   EXPECT_NE(f.Output().find("/no/such/script.txt"), std::string::npos);
   EXPECT_TRUE(f.screen.Modes.empty());
+}
+
+// The animation of a session, read back with giflib: a frame for the
+// layout, for each command that changed the picture and for each played
+// frame, each shown for as long as the screen then stayed as it was.
+TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
+  testing_support::TempDir dir;
+  ViewerFixture f(viewer::kEga);
+  f.SetStore(2, 1, {1, 1, 2, 2, 3, 3, 4, 4});
+  f.v.Animation = std::fopen((dir / "session.gif").c_str(), "wb");
+  ASSERT_NE(f.v.Animation, nullptr);
+  f.screen.KeepFramePictures = true;
+  f.screen.InputLines = {"Marca 2", "Ejes 3",     "Retardo 100", "MovSis", "Color 14",
+                         "Print Hola", "Wait 500", "Cls",        "Quit"};
+  ASSERT_EQ(viewer::RunDisplay(f.v), 0);
+  ASSERT_EQ(std::fclose(f.v.Animation), 0);
+
+  // The screen's states, each as long as it lasted.
+  std::vector<std::vector<std::uint8_t>> states;
+  for (const auto& frame : f.screen.Frames)
+    if (states.empty() || frame.Pixels != states.back()) states.push_back(frame.Pixels);
+  testing_support::Animation a = testing_support::ReadAnimation(dir / "session.gif");
+  ASSERT_TRUE(a.Read);
+  EXPECT_EQ(a.Width, 640);
+  EXPECT_EQ(a.Height, 400);
+  EXPECT_TRUE(a.LoopsForEver);
+  // The layout and the axes come at once, then MovSis draws frames 0, 1 and
+  // 2 with 100 ms each; frame 2 stays marked through Wait 500 until Cls.
+  const std::vector<int> delays = {2, 2, 10, 10, 60, 300};
+  ASSERT_EQ(states.size(), delays.size());
+  ASSERT_EQ(a.Frames.size(), delays.size());
+  for (std::size_t i = 0; i < delays.size(); ++i) {
+    EXPECT_EQ(a.Frames[i].Delay, delays[i]) << "frame " << i;
+    EXPECT_TRUE(a.Frames[i].Picture == testing_support::RowsDoubled(states[i], 640, 200))
+        << "frame " << i << " shows the screen as it was";
+  }
+}
+
+TEST(RunDisplay, FailsWhenTheAnimationCannotBeWritten) {
+  ViewerFixture f;
+  f.v.Options.GifFile = "full.gif";
+  f.v.Animation = std::fopen("/dev/full", "wb");
+  ASSERT_NE(f.v.Animation, nullptr);
+  std::setvbuf(f.v.Animation, nullptr, _IONBF, 0);  // each write fails at once
+  f.screen.InputLines = {"Quit"};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(viewer::RunDisplay(f.v), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), " ERROR - No puedo guardar la animacion full.gif\n");
+  EXPECT_EQ(f.screen.Modes.back(), screen::kStartupMode);
+  std::fclose(f.v.Animation);
 }
 
 }  // namespace

@@ -123,12 +123,25 @@ TEST(ConsoleSettings, TakeTheirNumbersTruncatedToSixteenBits) {
   }
 }
 
-TEST(ConsoleSettings, RetardoKeepsThirtyTwoBits) {
-  ViewerFixture f;
-  RunLines(f, {"Retardo 70000"});
-  EXPECT_EQ(f.v.Settings.Retardo, 70000);
-  RunLines(f, {"Retardo 3000000000"});
-  EXPECT_EQ(f.v.Settings.Retardo, -1294967296);
+// Beyond the 32-bit range a pause is the longest (or shortest) there is,
+// never the low bits of the number: those would make -527682768276 a
+// pause of about a week.
+TEST(ConsoleSettings, RetardoKeepsThirtyTwoBitsAndSaturatesBeyond) {
+  const struct {
+    const char* Line;
+    std::int32_t Retardo;
+  } cases[] = {
+      {"Retardo 70000", 70000},
+      {"Retardo -5", -5},
+      {"Retardo 3000000000", INT32_MAX},
+      {"Retardo -527682768276", INT32_MIN},
+      {"Retardo 1e30", INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    ViewerFixture f;
+    RunLines(f, {c.Line});
+    EXPECT_EQ(f.v.Settings.Retardo, c.Retardo) << c.Line;
+  }
 }
 
 TEST(ConsoleSettings, ANumberMissingOnTheFirstLineTakesTheMovementFilesLast) {
@@ -256,10 +269,10 @@ TEST(ConsoleEnd, AClosedWindowDuringTheKeyWaitEndsTheConsole) {
 TEST(ConsoleEnd, AWindowClosedDuringPlaybackEndsTheConsole) {
   ViewerFixture f;
   f.SetStore(2, 1, {1, 1, 2, 2, 3, 3, 4, 4});
-  f.screen.KeepAliveLimit = 1;
+  f.screen.WaitsBeforeClose = 1;
   RunLines(f, {"MovSis", "Escala 3"});
   EXPECT_EQ(f.v.Settings.Escala, 10);
-  EXPECT_EQ(f.screen.KeepAliveCalls, 2);
+  EXPECT_EQ(f.screen.Waits.size(), 2u);
 }
 
 // ---- Commands that draw or wait -------------------------------------------------
@@ -279,23 +292,63 @@ TEST(ConsoleCls, ClearsTheDrawingAreaOnlyAndIgnoresTheRestOfTheLine) {
 }
 
 TEST(ConsoleWait, HoldsTheConsoleOnTheClock) {
-  ViewerFixture f;
-  RunLines(f, {"Wait 1000"});
-  EXPECT_GE(f.screen.Now, 1000);
-  EXPECT_GT(f.screen.KeepAliveCalls, 0);
-
-  ViewerFixture g;
-  RunLines(g, {"Wait x"});
-  EXPECT_LT(g.screen.Now, 10);
-  EXPECT_EQ(g.SyntaxErrorsShown(), 1);
+  const struct {
+    const char* Line;
+    std::size_t Waits;
+    std::int64_t To;  // the end of the wait, from a clock at 5000
+    int Errors;
+  } cases[] = {
+      {"Wait 1000", 1, 6000, 0},
+      {"Wait 0", 1, 5000, 0},
+      {"Wait -50", 1, 4950, 0},
+      {"Wait x", 0, 0, 1},
+      {"Wait 1e12", 1, 5000 + std::int64_t{INT32_MAX}, 0},
+      {"Wait -527682768276", 1, 5000 + std::int64_t{INT32_MIN}, 0},
+  };
+  for (const auto& c : cases) {
+    ViewerFixture f;
+    f.screen.Now = 5000;
+    RunLines(f, {c.Line});
+    ASSERT_EQ(f.screen.Waits.size(), c.Waits) << c.Line;
+    if (c.Waits) {
+      EXPECT_EQ(f.screen.Waits[0].To, c.To) << c.Line;
+    }
+    EXPECT_EQ(f.screen.Now, std::max<std::int64_t>(5000, c.To)) << c.Line;
+    EXPECT_EQ(f.SyntaxErrorsShown(), c.Errors) << c.Line;
+  }
 }
 
 TEST(ConsoleWait, AClosedWindowEndsTheWaitAndTheConsole) {
   ViewerFixture f;
-  f.screen.KeepAliveLimit = 5;
+  f.screen.WaitsBeforeClose = 0;
   RunLines(f, {"Wait 100000", "Escala 3"});
-  EXPECT_LT(f.screen.Now, 100);
+  EXPECT_EQ(f.screen.Now, 0);
   EXPECT_EQ(f.v.Settings.Escala, 10);
+}
+
+// Esc in the window ends the command that waits, and the console goes on
+// with the next line.
+TEST(ConsoleEsc, EndsAWaitOrAPlaybackAndTheConsoleGoesOn) {
+  const struct {
+    const char* Command;
+    std::size_t DotsLeft;  // of the playback, with Marca 0
+  } cases[] = {
+      {"Wait 100000", 0},
+      {"MovSis", 1},  // the frame up when Esc came stays
+  };
+  for (const auto& c : cases) {
+    ViewerFixture f;
+    std::vector<float> frames;
+    for (int i = 0; i < 10; ++i) frames.insert(frames.end(), {static_cast<float>(i), 0.0f});
+    f.SetStore(2, 1, frames);
+    f.screen.EscapeAtWait = 2;
+    RunLines(f, {"Retardo 100000", "Wait 5", c.Command, "Escala 3"});
+    EXPECT_EQ(f.v.Settings.Escala, 3) << c.Command;
+    EXPECT_EQ(f.screen.Waits.size(), 2u) << c.Command;
+    EXPECT_EQ(f.screen.Now, 5) << c.Command;
+    EXPECT_EQ(f.DrawnDots().size(), c.DotsLeft) << c.Command;
+    EXPECT_EQ(f.SyntaxErrorsShown(), 0) << c.Command;
+  }
 }
 
 TEST(ConsoleEjes, SetsTheHalfLengthButDrawsNothingWithMarcaZero) {
@@ -328,7 +381,7 @@ TEST(ConsoleMovSis, DoesNothingAboveThreeDimensions) {
   f.SetStore(4, 1, {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3});
   RunLines(f, {"Marca 1", "MovSis"});
   EXPECT_TRUE(f.DrawnDots().empty());
-  EXPECT_EQ(f.screen.KeepAliveCalls, 0);
+  EXPECT_TRUE(f.screen.Waits.empty());
   EXPECT_EQ(f.SyntaxErrorsShown(), 0);
 }
 
@@ -340,7 +393,7 @@ TEST(ConsoleMovSis, UsesTheConsolesStepAndDelay) {
   RunLines(f, {"Marca 1", "Steep 3", "Retardo 50", "MovSis"});
   // Frames 0, 3 and 6 are drawn (9 is the last stored frame), 50 ms each.
   EXPECT_EQ(f.DrawnDots().size(), 3u);
-  EXPECT_GE(f.screen.Now, 150);
+  EXPECT_EQ(f.screen.Now, 150);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ std::vector<int> FramesShown(int storedFrames, int step) {
   for (int i = 0; i < storedFrames; ++i) path.push_back({static_cast<float>(i), 0.0f});
   SetPath(f, path);
   std::vector<int> shown;
-  f.screen.OnKeepAlive = [&](testing_support::RecordingScreen&) {
+  f.screen.OnWait = [&](testing_support::RecordingScreen&) {
     auto dots = f.DrawnDots();
     if (dots.size() == 1) shown.push_back(dots[0].X - 3);
     else ADD_FAILURE() << dots.size() << " dots during a pause";
@@ -215,44 +215,74 @@ TEST(Play2D, ShowsEachFrameForTheDelayOnTheScreensClock) {
   f.SetUpScreen();
   SetView(f.v, 1, 0, 10);
   SetPath(f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
-  std::vector<std::pair<int, std::int64_t>> seen;  // (frame, time) at every pause step
-  f.screen.OnKeepAlive = [&](testing_support::RecordingScreen& s) {
-    seen.push_back({f.DrawnDots().at(0).X - 3, s.Now});
-  };
-  viewer::Play2D(f.v, 1, 500);
-  for (int frame = 0; frame < 3; ++frame) {
-    std::int64_t first = -1, last = -1;
-    for (auto [shown, time] : seen)
-      if (shown == frame) {
-        if (first < 0) first = time;
-        last = time;
-      }
-    ASSERT_GE(first, 0) << frame;
-    EXPECT_GE(last - first, 498) << frame;
+  f.screen.Now = 1000;
+  std::vector<int> shown;  // the frame on the screen as each pause begins
+  f.screen.OnWait = [&](testing_support::RecordingScreen&) { shown.push_back(f.DrawnDots().at(0).X - 3); };
+  EXPECT_EQ(viewer::Play2D(f.v, 1, 500), screen::kWaitEnded);
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
+  const std::vector<testing_support::RecordingScreen::Wait> waits = f.screen.Waits;
+  ASSERT_EQ(waits.size(), 3u);
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    EXPECT_EQ(waits[i].From, 1000 + 500 * static_cast<std::int64_t>(i)) << i;
+    EXPECT_EQ(waits[i].To, waits[i].From + 500) << i;
   }
 }
 
-TEST(Play2D, NoDelayKeepsTheWindowAliveOncePerFrame) {
-  for (int delay : {0, -100}) {
+// Each frame is recorded once it is drawn, before its pause, so the
+// recording shows every frame for its pause.
+TEST(Play2D, RecordsEachFrameBeforeItsPause) {
+  ViewerFixture f;
+  f.SetUpScreen();
+  SetView(f.v, 1, 0, 10);
+  SetPath(f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  f.screen.KeepFramePictures = true;
+  viewer::Play2D(f.v, 1, 40);
+  ASSERT_EQ(f.screen.Frames.size(), 3u);
+  for (int frame = 0; frame < 3; ++frame) {
+    const auto& recorded = f.screen.Frames[frame];
+    EXPECT_EQ(recorded.Time, 40 * frame);
+    EXPECT_EQ(recorded.Pixels[(10 + 3) * testing_support::RecordingScreen::kWidth + frame + 3], 15)
+        << "frame " << frame << " is on the recorded picture";
+  }
+}
+
+TEST(Play2D, NoDelayStillLetsTheScreenLookAtItsEventsEveryFrame) {
+  for (int delay : {0, -100, INT32_MIN}) {
     ViewerFixture f;
     f.SetUpScreen();
     SetPath(f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
     viewer::Play2D(f.v, 1, delay);
-    EXPECT_EQ(f.screen.KeepAliveCalls, 3) << delay;
+    EXPECT_EQ(f.screen.Waits.size(), 3u) << delay;
+    EXPECT_EQ(f.screen.Now, 0) << delay;
   }
 }
 
-TEST(Play2D, StopsWhenTheWindowIsClosed) {
-  ViewerFixture f;
-  f.SetUpScreen();
-  SetView(f.v, 1, 0, 10);
-  f.v.Settings.Marca = 1;
-  std::vector<std::pair<float, float>> path;
-  for (int i = 0; i < 20; ++i) path.push_back({static_cast<float>(i), 0.0f});
-  SetPath(f, path);
-  f.screen.KeepAliveLimit = 3;
-  EXPECT_EQ(viewer::Play2D(f.v, 1, 0), 1);
-  EXPECT_EQ(f.DrawnDots().size(), 4u);  // the fourth frame was up when the window closed
+// A closed window or an Esc ends the playback at once: the frame on the
+// screen stays, nothing more is drawn or erased.
+TEST(Play2D, StopsWhenThePauseIsCutShort) {
+  struct {
+    std::int64_t WaitsBeforeClose, EscapeAtWait;
+    int Ended;
+  } cases[] = {
+      {3, 0, screen::kWindowClosed},
+      {-1, 4, screen::kWaitCut},
+  };
+  for (const auto& c : cases) {
+    ViewerFixture f;
+    f.SetUpScreen();
+    SetView(f.v, 1, 0, 10);
+    f.v.Settings.Marca = 5;
+    std::vector<std::pair<float, float>> path;
+    for (int i = 0; i < 20; ++i) path.push_back({static_cast<float>(i), 0.0f});
+    SetPath(f, path);
+    f.screen.WaitsBeforeClose = c.WaitsBeforeClose;
+    f.screen.EscapeAtWait = c.EscapeAtWait;
+    EXPECT_EQ(viewer::Play2D(f.v, 1, 1000), c.Ended);
+    // Frame 0 stays as a mark; the fourth frame was up when the pause ended.
+    EXPECT_EQ(f.DrawnDots(), (std::vector<Dot>{At(0, 10), At(3, 10)})) << c.Ended;
+    EXPECT_EQ(f.screen.Waits.size(), 4u);
+    EXPECT_EQ(f.screen.GetColor(), 15);
+  }
 }
 
 // The axes drawn with the bypassed eye, Escala 30 and centre (100, 100): the

@@ -1,8 +1,9 @@
 // An in-memory screen for the viewer's tests, in the manner of a fake file
 // system: it keeps the pixels of the mode as colour indices, with the
 // drawing origin and the clip region of the graphics library, records
-// every text write, hands out scripted input lines and keys, and runs a
-// clock that moves on by one millisecond at every reading.
+// every text write, every wait and every frame of the recording, hands out
+// scripted input lines, keys and an Esc, and runs a clock that moves only
+// when a wait moves it.  A recording is written as a real animation.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/screen/gif_recorder.h"
 #include "viewer/screen/screen.h"
 
 namespace testing_support {
@@ -31,13 +33,20 @@ class RecordingScreen : public screen::Screen {
   static constexpr int kWidth = 640;
   static constexpr int kMaxHeight = 480;
 
+  RecordingScreen() = default;
+  ~RecordingScreen() override { screen::StopGifRecording(gif_); }
+  RecordingScreen(const RecordingScreen&) = delete;
+  RecordingScreen& operator=(const RecordingScreen&) = delete;
+
   // ---- Set up by a test ----
   std::deque<std::string> InputLines;  // ReadLine hands these out, then ends
   int SetModeSucceeds = 1;
   int KeysAvailable = 1000;            // ReadKey returns 0 once these are used up
-  std::int64_t KeepAliveLimit = -1;    // KeepAlive returns 0 after this many calls (-1: never)
+  std::int64_t WaitsBeforeClose = -1;  // later waits find the window closed (-1: never)
+  std::int64_t EscapeAtWait = 0;       // Esc cuts the wait of this number, counted from 1 (0: none)
   int SaveSucceeds = 1;
-  std::function<void(RecordingScreen&)> OnKeepAlive;  // inspects the screen while it waits
+  std::function<void(RecordingScreen&)> OnWait;  // inspects the screen as a wait begins
+  bool KeepFramePictures = false;      // keep the pixels of every recorded frame
 
   // ---- Recorded ----
   std::vector<int> Modes;               // every mode set, kStartupMode included
@@ -48,7 +57,15 @@ class RecordingScreen : public screen::Screen {
   std::vector<TextWrite> Texts;
   std::vector<std::pair<int, int>> ReadPositions;  // text position of each ReadLine
   int KeysRead = 0;
-  std::int64_t KeepAliveCalls = 0;
+  struct Wait {
+    std::int64_t From, To;  // the clock when the wait began, and the end asked for
+  };
+  std::vector<Wait> Waits;
+  struct Frame {
+    std::int64_t Time;
+    std::vector<std::uint8_t> Pixels;  // the mode's rows, when KeepFramePictures is set
+  };
+  std::vector<Frame> Frames;  // every RecordFrame, recording or not
   std::int64_t Now = 0;
   std::vector<std::string> SavedImages;
   int ModeWhenSaved = 0;
@@ -138,12 +155,24 @@ class RecordingScreen : public screen::Screen {
     ++KeysRead;
     return 1;
   }
-  std::int64_t Milliseconds() override { return Now++; }
-  int KeepAlive() override {
-    ++KeepAliveCalls;
-    if (OnKeepAlive) OnKeepAlive(*this);
-    return KeepAliveLimit < 0 || KeepAliveCalls <= KeepAliveLimit;
+  std::int64_t Milliseconds() override { return Now; }
+  int WaitUntil(std::int64_t endTime) override {
+    Waits.push_back({Now, endTime});
+    if (OnWait) OnWait(*this);
+    const auto count = static_cast<std::int64_t>(Waits.size());
+    if (WaitsBeforeClose >= 0 && count > WaitsBeforeClose) return screen::kWindowClosed;
+    if (count == EscapeAtWait) return screen::kWaitCut;
+    Now = std::max(Now, endTime);
+    return screen::kWaitEnded;
   }
+  int StartRecording(std::FILE* out) override { return screen::StartGifRecording(gif_, out); }
+  void RecordFrame() override {
+    std::vector<std::uint8_t> picture;
+    if (KeepFramePictures) picture.assign(Pixels.begin(), Pixels.begin() + kWidth * Height);
+    Frames.push_back({Now, std::move(picture)});
+    screen::RecordGifFrame(gif_, {kWidth, Height, Highest, Pixels.data()}, Now);
+  }
+  int FinishRecording() override { return screen::FinishGifRecording(gif_); }
   int SaveImage(const std::string& path) override {
     SavedImages.push_back(path);
     ModeWhenSaved = Mode;
@@ -161,6 +190,7 @@ class RecordingScreen : public screen::Screen {
                                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   }
 
+  screen::GifRecording gif_;
   int colour_ = 0, textColour_ = 0;
   int originX_ = 0, originY_ = 0;
   int clipX1_ = 0, clipY1_ = 0, clipX2_ = -1, clipY2_ = -1;

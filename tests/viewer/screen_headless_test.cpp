@@ -91,10 +91,27 @@ TEST(HeadlessScreen, KeysComeAtOnceAndNothingReachesStandardOutput) {
   std::string line;
   EXPECT_EQ(s->ReadLine(line, 59), 1);
   EXPECT_EQ(s->ReadKey(), 1);
-  EXPECT_EQ(s->KeepAlive(), 1);
+  EXPECT_EQ(s->WaitUntil(10), kWaitEnded);
   EXPECT_NE(s->SetVideoMode(kStartupMode), 0);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Nobody watches: the clock stands still while drawing, and a wait of any
+// length moves it to its end at once, never back.
+TEST(HeadlessScreen, TimeIsVirtual) {
+  HeadlessScreen s(nullptr);
+  ASSERT_NE(s.SetVideoMode(18), 0);
+  EXPECT_EQ(s.Milliseconds(), 0);
+  s.Rectangle(0, 0, 639, 479, 1);
+  EXPECT_EQ(s.Milliseconds(), 0);
+  const struct {
+    std::int64_t Until, Clock;
+  } waits[] = {{500, 500}, {500, 500}, {100, 500}, {std::int64_t{1} << 40, std::int64_t{1} << 40}};
+  for (const auto& w : waits) {
+    EXPECT_EQ(s.WaitUntil(w.Until), kWaitEnded);
+    EXPECT_EQ(s.Milliseconds(), w.Clock) << w.Until;
+  }
 }
 
 TEST(HeadlessScreen, NoInputStreamIsTheEndOfInput) {

@@ -11,7 +11,10 @@
 // line, without reading the keyboard, so that keys typed meanwhile have to
 // wait in the keyboard buffer.  --key-wait waits for one key after each
 // line; the characters that key typed must not reach the next line.  Exit codes: 0 after "fin", 4 when the window
-// was closed, 6 when no window could be opened.
+// was closed, 6 when no window could be opened, 7 when a busy wait took
+// the processor instead of sleeping.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -77,10 +80,22 @@ int Prompt(screen::Screen& s, const ProbeOptions& options, int promptRow, std::s
   return s.ReadLine(line, 59);
 }
 
-void StayBusy(screen::Screen& s, int ms) {
-  std::int64_t end = s.Milliseconds() + ms;
-  while (s.Milliseconds() < end && s.KeepAlive()) {
-  }
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits as the viewer's pauses do.  Returns 1 when the wait kept the
+// processor busy for half its length or more: it must sleep.
+int StayBusy(screen::Screen& s, int ms) {
+  const double before = ProcessorSeconds();
+  s.WaitUntil(s.Milliseconds() + ms);
+  const double used = ProcessorSeconds() - before;
+  if (used < ms / 2000.0) return 0;
+  std::fprintf(stderr, "window_probe: a wait of %d ms took %.0f ms of processor time\n", ms, used * 1000);
+  return 1;
 }
 
 }  // namespace
@@ -118,7 +133,10 @@ int main(int argc, char** argv) {
     s->SetTextPosition(2 + static_cast<int>(i % 20), 2);
     s->SetTextColor(14);
     s->OutText(line);
-    StayBusy(*s, options.BusyMs);
+    if (StayBusy(*s, options.BusyMs)) {
+      code = 7;
+      break;
+    }
     if (options.KeyWait && s->ReadKey() == 0) {
       code = 4;
       break;

@@ -78,10 +78,12 @@ int ClampColour(const Framebuffer& fb, int colour) {
   return colour;
 }
 
-Rgb PaletteColour(const Framebuffer& fb, int index) {
-  if (fb.HighestColour == 1 && index == 1) return kDefaultPalette[15];
+Rgb ModeColour(int highestColour, int index) {
+  if (highestColour == 1 && index == 1) return kDefaultPalette[15];
   return kDefaultPalette[static_cast<std::size_t>(index) & 15];
 }
+
+Rgb PaletteColour(const Framebuffer& fb, int index) { return ModeColour(fb.HighestColour, index); }
 
 void SetDrawColour(Framebuffer& fb, int colour) { fb.DrawColour = ClampColour(fb, colour); }
 

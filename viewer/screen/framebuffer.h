@@ -40,6 +40,10 @@ constexpr VideoModeInfo kVideoModes[] = {
     {18, 640, 480, 15, 16},
 };
 
+// 640 x 200 modes are shown with every row twice, as the monitor showed
+// them, so that the picture keeps the monitor's 4:3 shape.
+constexpr int ShownRowFactor(int height) { return height < 400 ? 2 : 1; }
+
 constexpr int kCellWidth = 8;
 constexpr int kTextColumns = 80;
 
@@ -76,7 +80,9 @@ void LeaveVideoMode(Framebuffer& fb);
 // is the highest.  Colours are 16-bit values of the graphics library, so a
 // negative one, read unsigned, is above the highest too.
 int ClampColour(const Framebuffer& fb, int colour);
-// The RGB of a colour index in this mode (in mode 6 colour 1 is white).
+// The RGB of a colour index in a mode whose highest colour is given (in
+// mode 6 colour 1 is white), and in the framebuffer's mode.
+Rgb ModeColour(int highestColour, int index);
 Rgb PaletteColour(const Framebuffer& fb, int index);
 
 void SetDrawColour(Framebuffer& fb, int colour);

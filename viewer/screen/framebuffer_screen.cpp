@@ -4,7 +4,7 @@
 
 namespace screen {
 
-FramebufferScreen::FramebufferScreen() : start_(std::chrono::steady_clock::now()) {}
+FramebufferScreen::~FramebufferScreen() { StopGifRecording(recording_); }
 
 void FramebufferScreen::SetColor(int colour) { SetDrawColour(fb_, colour); }
 
@@ -35,14 +35,19 @@ void FramebufferScreen::WriteLine(std::string_view text) {
   DrawText(fb_, "\n", fb_.HighestColour);
 }
 
-std::int64_t FramebufferScreen::Milliseconds() {
-  auto elapsed = std::chrono::steady_clock::now() - start_;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-}
-
 int FramebufferScreen::SaveImage(const std::string& path) {
   return WritePngFile(path, fb_) == 0 ? 1 : 0;
 }
+
+int FramebufferScreen::StartRecording(std::FILE* out) { return StartGifRecording(recording_, out); }
+
+void FramebufferScreen::RecordFrame() {
+  if (fb_.Mode < 0) return;
+  RecordGifFrame(recording_, IndexedPicture{fb_.Width, fb_.Height, fb_.HighestColour, fb_.Pixels.data()},
+                 Milliseconds());
+}
+
+int FramebufferScreen::FinishRecording() { return FinishGifRecording(recording_); }
 
 int FramebufferScreen::SetFramebufferMode(int mode) {
   if (mode == kStartupMode) {

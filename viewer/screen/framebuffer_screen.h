@@ -1,18 +1,20 @@
-// The drawing, text, clock and image operations of the screen interface,
-// done on a software framebuffer; the back ends add how a mode is entered,
-// how lines and keys are read and how the picture is kept alive.
+// The drawing, text, image and recording operations of the screen
+// interface, done on a software framebuffer; the back ends add how a mode
+// is entered, how lines and keys are read, and how time passes.
 #pragma once
 
-#include <chrono>
-
 #include "viewer/screen/framebuffer.h"
+#include "viewer/screen/gif_recorder.h"
 #include "viewer/screen/screen.h"
 
 namespace screen {
 
 class FramebufferScreen : public Screen {
  public:
-  FramebufferScreen();
+  FramebufferScreen() = default;
+  ~FramebufferScreen() override;
+  FramebufferScreen(const FramebufferScreen&) = delete;
+  FramebufferScreen& operator=(const FramebufferScreen&) = delete;
 
   void SetColor(int colour) override;
   int GetColor() const override;
@@ -27,8 +29,11 @@ class FramebufferScreen : public Screen {
   // Standard output on the graphics screen is written in the mode's highest
   // colour (white), whatever the text colour is.
   void WriteLine(std::string_view text) override;
-  std::int64_t Milliseconds() override;
   int SaveImage(const std::string& path) override;
+  // The animation of what the framebuffer shows, on the back end's clock.
+  int StartRecording(std::FILE* out) override;
+  void RecordFrame() override;
+  int FinishRecording() override;
 
   const Framebuffer& Pixels() const { return fb_; }
 
@@ -43,7 +48,7 @@ class FramebufferScreen : public Screen {
   Framebuffer fb_;
 
  private:
-  std::chrono::steady_clock::time_point start_;
+  GifRecording recording_;
 };
 
 // The typed line cut to at most maxBytes bytes without splitting a UTF-8

@@ -1,5 +1,7 @@
 #include "viewer/screen/headless_screen.h"
 
+#include <algorithm>
+
 #include "viewer/screen/backends.h"
 
 namespace screen {
@@ -25,6 +27,11 @@ int HeadlessScreen::ReadLine(std::string& line, int maxBytes) {
   line = kept;
   EchoTypedLine(line);
   return 1;
+}
+
+int HeadlessScreen::WaitUntil(std::int64_t endTime) {
+  clock_ = std::max(clock_, endTime);
+  return kWaitEnded;
 }
 
 std::unique_ptr<Screen> CreateHeadlessScreen(std::FILE* input) {

@@ -1,6 +1,8 @@
 // The screen without a window: the framebuffer in memory, typed lines read
 // from a stream (standard input in the viewer), keys that come at once.
-// Nothing drawn or written on it reaches standard output.
+// Nothing drawn or written on it reaches standard output.  Nobody watches,
+// so its clock is virtual: it stands still while the viewer draws and moves
+// only when a wait asks it to, at once.
 #pragma once
 
 #include <cstdio>
@@ -21,10 +23,12 @@ class HeadlessScreen : public FramebufferScreen {
   // there is no input stream.
   int ReadLine(std::string& line, int maxBytes) override;
   int ReadKey() override { return 1; }
-  int KeepAlive() override { return 1; }
+  std::int64_t Milliseconds() override { return clock_; }
+  int WaitUntil(std::int64_t endTime) override;
 
  private:
   std::FILE* input_;
+  std::int64_t clock_ = 0;
 };
 
 }  // namespace screen

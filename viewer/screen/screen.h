@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ namespace screen {
 
 // The value that stands for the video mode that was active at start-up.
 constexpr int kStartupMode = -1;
+
+// How a wait ended.
+constexpr int kWaitEnded = 0;     // the clock reached the end time
+constexpr int kWaitCut = 1;       // the user pressed Esc in the window
+constexpr int kWindowClosed = 2;  // the user closed the window
 
 class Screen {
  public:
@@ -60,11 +66,24 @@ class Screen {
   // come (the window closed), 1 otherwise.
   virtual int ReadKey() = 0;
 
-  // The process clock, milliseconds since the program started.
+  // The screen's clock, milliseconds since the program started.
   virtual std::int64_t Milliseconds() = 0;
-  // Called from inside busy waits so a window stays responsive and shows
-  // the picture.  Returns 0 when the user has closed the window.
-  virtual int KeepAlive() = 0;
+  // Lets the clock reach endTime: a window sleeps, showing the picture and
+  // handling its events, and ends the wait early when Esc is pressed (the
+  // key is consumed) or the window is closed; other keys are kept for later
+  // reads.  Without a window nobody watches, so the clock simply moves on.
+  // A window looks at its events even when endTime has passed.  Returns
+  // kWaitEnded, kWaitCut or kWindowClosed.
+  virtual int WaitUntil(std::int64_t endTime) = 0;
+
+  // The recording of the session as an animation: from StartRecording on,
+  // each RecordFrame takes the picture as it stands as one frame, shown
+  // until the next frame on the screen's clock; FinishRecording ends the
+  // animation.  The stream is written, never closed.  Both return 0, or 1
+  // when the animation cannot be written.
+  virtual int StartRecording(std::FILE* out) = 0;
+  virtual void RecordFrame() = 0;
+  virtual int FinishRecording() = 0;
 
   // Saves the screen as a PNG at its native size; returns 1 on success,
   // 0 on failure with errno saying why (0 when there is nothing to save).

@@ -14,10 +14,7 @@ namespace screen {
 namespace {
 
 constexpr int kFrameIntervalMs = 16;    // up to 60 pictures a second
-constexpr int kServiceIntervalMs = 4;   // how often busy waits look at events
-
-// 640 x 200 modes are shown with every row twice, as the monitor showed them.
-int RowFactor(int height) { return height < 400 ? 2 : 1; }
+constexpr int kServiceIntervalMs = 4;   // how often playback without a pause looks at events
 
 bool IsModifierKey(SDL_Keycode key) {
   switch (key) {
@@ -125,7 +122,7 @@ void SdlScreen::CloseDisplay() {
 }
 
 int SdlScreen::FitWindowToMode() {
-  int shownHeight = fb_.Height * RowFactor(fb_.Height);
+  int shownHeight = fb_.Height * ShownRowFactor(fb_.Height);
   shownScale_ = scale_;
   if (shownScale_ <= 0) {
     SDL_Rect desktop;
@@ -160,7 +157,7 @@ void SdlScreen::Present() {
   std::vector<std::uint32_t> argb(fb_.Pixels.size());
   for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = palette[fb_.Pixels[i] & 15];
   SDL_UpdateTexture(texture_, nullptr, argb.data(), fb_.Width * 4);
-  SDL_Rect target{0, 0, fb_.Width * shownScale_, fb_.Height * RowFactor(fb_.Height) * shownScale_};
+  SDL_Rect target{0, 0, fb_.Width * shownScale_, fb_.Height * ShownRowFactor(fb_.Height) * shownScale_};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
@@ -189,6 +186,8 @@ void SdlScreen::HandleEvent(const SDL_Event& event) {
         keyboard_.push_back({TypedKey::Return, {}});
       } else if (key == SDLK_BACKSPACE) {
         keyboard_.push_back({TypedKey::Backspace, {}});
+      } else if (key == SDLK_ESCAPE) {
+        keyboard_.push_back({TypedKey::Escape, {}});
       } else if (!IsModifierKey(key)) {
         keyboard_.push_back({TypedKey::Key, {}});
       }
@@ -276,15 +275,42 @@ int SdlScreen::ReadKey() {
   }
 }
 
-int SdlScreen::KeepAlive() {
-  if (window_ == nullptr) return closed_ ? 0 : 1;
+std::int64_t SdlScreen::Milliseconds() {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+// Keys are taken in the order typed, so an Esc still in the buffer was
+// pressed after the line that started the command now running.
+bool SdlScreen::TakeEscape() {
+  auto escape = std::find_if(keyboard_.begin(), keyboard_.end(),
+                             [](const TypedKey& k) { return k.What == TypedKey::Escape; });
+  if (escape == keyboard_.end()) return false;
+  keyboard_.erase(escape);
+  return true;
+}
+
+int SdlScreen::WaitUntil(std::int64_t endTime) {
+  if (window_ == nullptr) return closed_ ? kWindowClosed : kWaitEnded;
   std::int64_t now = Milliseconds();
-  if (now - lastService_ >= kServiceIntervalMs) {
+  // Frames drawn without a pause come faster than events need looking at.
+  if (now >= endTime && now - lastService_ < kServiceIntervalMs) return kWaitEnded;
+  for (;;) {
     lastService_ = now;
     HandlePendingEvents();
+    if (closed_) return kWindowClosed;
+    if (TakeEscape()) return kWaitCut;
     PresentIfDue();
+    now = Milliseconds();
+    if (now >= endTime) return kWaitEnded;
+    std::int64_t sleep = endTime - now;
+    if (fb_.Changed || exposed_)
+      sleep = std::min<std::int64_t>(sleep, std::max<std::int64_t>(1, lastPresent_ + kFrameIntervalMs - now));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(sleep, 1000))))
+      HandleEvent(event);
+    now = Milliseconds();
   }
-  return closed_ ? 0 : 1;
 }
 
 std::unique_ptr<Screen> CreateWindowScreen(const std::string& title, int scale) {

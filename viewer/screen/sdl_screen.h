@@ -3,6 +3,7 @@
 // 4:3 shape of the monitor, typed lines and keys from the keyboard.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <string>
 
@@ -28,14 +29,17 @@ class SdlScreen : public FramebufferScreen {
   // Characters, Backspace and Return, echoed as they are typed.
   int ReadLine(std::string& line, int maxBytes) override;
   int ReadKey() override;
-  // Handles the window's events (keys are kept for later reads) and shows
-  // the picture at up to 60 frames a second.
-  int KeepAlive() override;
+  // The real clock.
+  std::int64_t Milliseconds() override;
+  // Sleeps until endTime, an event or the next picture due (up to 60 a
+  // second), whichever comes first, handling the window's events.  An Esc
+  // typed since the line that started the command ends the wait.
+  int WaitUntil(std::int64_t endTime) override;
 
  private:
   // One entry of the keyboard buffer.
   struct TypedKey {
-    enum Kind { Key, Text, Return, Backspace } What;
+    enum Kind { Key, Text, Return, Backspace, Escape } What;
     std::string Characters;  // for Text: UTF-8
   };
 
@@ -47,8 +51,10 @@ class SdlScreen : public FramebufferScreen {
   void WaitForEvent();
   void Present();
   void PresentIfDue();
+  bool TakeEscape();
   void ShowTypedLine(int row, int column, const std::string& typed, int erasedCells);
 
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::string title_;
   int scale_;
   bool videoStarted_ = false;

@@ -1,0 +1,186 @@
+// The animation recorder, read back with giflib's decoder: the header and
+// colours, the rectangle each frame holds, the delays from the clock, rows
+// doubled for 640 x 200, and an animation that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+#include "tests/viewer/gif_reading.h"
+#include "viewer/screen/framebuffer.h"
+#include "viewer/screen/gif_recorder.h"
+#include "viewer/screen/headless_screen.h"
+
+namespace screen {
+namespace {
+
+using testing_support::Animation;
+using testing_support::ReadAnimation;
+using testing_support::TempDir;
+
+struct Picture {
+  int Width, Height, Highest;
+  std::vector<std::uint8_t> Pixels;
+  Picture(int width, int height, int highest)
+      : Width(width), Height(height), Highest(highest), Pixels(static_cast<std::size_t>(width) * height, 0) {}
+  void Fill(int x1, int y1, int x2, int y2, int colour) {
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) Pixels[static_cast<std::size_t>(y) * Width + x] = static_cast<std::uint8_t>(colour);
+  }
+  IndexedPicture View() const { return {Width, Height, Highest, Pixels.data()}; }
+};
+
+struct Shot {
+  Picture Shown;
+  std::int64_t Time;
+};
+
+// Records the shots into path; returns what FinishGifRecording said.  The
+// stream must close cleanly unless it was bound to fail.
+int Record(const std::string& path, const std::vector<Shot>& shots, bool closeMayFail = false) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  GifRecording r;
+  EXPECT_EQ(StartGifRecording(r, out), 0);
+  for (const Shot& s : shots) RecordGifFrame(r, s.Shown.View(), s.Time);
+  int finished = FinishGifRecording(r);
+  int closed = std::fclose(out);
+  EXPECT_TRUE(closeMayFail || closed == 0);
+  return finished;
+}
+
+TEST(GifDelay, HundredthsRoundedNeverBelowTwo) {
+  const struct {
+    std::int64_t Ms;
+    int Delay;
+  } cases[] = {{0, 2}, {-40, 2}, {14, 2}, {24, 2}, {25, 3}, {100, 10}, {104, 10}, {105, 11},
+               {1000, 100}, {655350, 65535}, {std::int64_t{1} << 40, 65535}};
+  for (const auto& c : cases) EXPECT_EQ(GifDelay(c.Ms), c.Delay) << c.Ms << " ms";
+}
+
+// A dot moving over a 640 x 480 picture with a fixed mark, as playback
+// draws it: each frame holds just the rectangle that changed.
+TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
+  TempDir dir;
+  Picture first(640, 480, 15);
+  first.Fill(0, 0, 639, 0, 15);  // a line along the top
+  Picture second = first;
+  second.Fill(100, 200, 100, 200, 14);
+  Picture third = first;          // the dot erased, another drawn
+  third.Fill(300, 50, 301, 51, 4);
+  Picture fourth = third;         // the same picture later: no frame of its own
+  std::vector<Shot> shots = {{first, 0}, {second, 20}, {third, 520}, {fourth, 900}, {first, 1900}};
+  ASSERT_EQ(Record(dir / "a.gif", shots), 0);
+
+  Animation a = ReadAnimation(dir / "a.gif");
+  ASSERT_TRUE(a.Read);
+  EXPECT_EQ(a.Version, "GIF89a");
+  EXPECT_EQ(a.Width, 640);
+  EXPECT_EQ(a.Height, 480);
+  EXPECT_TRUE(a.LoopsForEver);
+  ASSERT_EQ(a.Colours.size(), 16u);
+  for (int i = 0; i < 16; ++i) {
+    Rgb c = ModeColour(15, i);
+    EXPECT_EQ(a.Colours[i].Red, c.R);
+    EXPECT_EQ(a.Colours[i].Green, c.G);
+    EXPECT_EQ(a.Colours[i].Blue, c.B);
+  }
+  const struct {
+    int Left, Top, Width, Height, Delay;
+    const Picture* Shows;
+  } expected[] = {
+      {0, 0, 640, 480, 2, &first},      // 20 ms
+      {100, 200, 1, 1, 50, &second},    // 500 ms
+      {100, 50, 202, 151, 138, &third}, // held through the equal picture, 1380 ms
+      {300, 50, 2, 2, 300, &first},     // the last frame holds three seconds
+  };
+  ASSERT_EQ(a.Frames.size(), std::size(expected));
+  for (std::size_t i = 0; i < a.Frames.size(); ++i) {
+    const auto& f = a.Frames[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(f.Left, e.Left) << i;
+    EXPECT_EQ(f.Top, e.Top) << i;
+    EXPECT_EQ(f.Width, e.Width) << i;
+    EXPECT_EQ(f.Height, e.Height) << i;
+    EXPECT_EQ(f.Delay, e.Delay) << i;
+    EXPECT_EQ(f.Disposal, DISPOSE_DO_NOT) << i;
+    EXPECT_FALSE(f.Transparent) << i;
+    EXPECT_TRUE(f.Picture == e.Shows->Pixels) << "frame " << i << " composited";
+  }
+}
+
+TEST(GifRecorder, RecordsTwoHundredRowModesWithEveryRowTwice) {
+  TempDir dir;
+  Picture first(640, 200, 1);
+  first.Fill(0, 0, 639, 199, 1);
+  Picture second = first;
+  second.Fill(10, 100, 12, 101, 0);
+  ASSERT_EQ(Record(dir / "cga.gif", {{first, 0}, {second, 40}}), 0);
+
+  Animation a = ReadAnimation(dir / "cga.gif");
+  ASSERT_TRUE(a.Read);
+  EXPECT_EQ(a.Width, 640);
+  EXPECT_EQ(a.Height, 400);
+  // In mode 6 colour 1 is white.
+  ASSERT_EQ(a.Colours.size(), 16u);
+  EXPECT_EQ(a.Colours[1].Red, 255);
+  EXPECT_EQ(a.Colours[1].Blue, 255);
+  ASSERT_EQ(a.Frames.size(), 2u);
+  EXPECT_EQ(a.Frames[1].Top, 200);
+  EXPECT_EQ(a.Frames[1].Height, 4);
+  EXPECT_EQ(a.Frames[1].Left, 10);
+  EXPECT_EQ(a.Frames[1].Width, 3);
+  EXPECT_TRUE(a.Frames[0].Picture == testing_support::RowsDoubled(first.Pixels, 640, 200));
+  EXPECT_TRUE(a.Frames[1].Picture == testing_support::RowsDoubled(second.Pixels, 640, 200));
+}
+
+// The screen records what its framebuffer shows, on its own clock.
+TEST(GifRecorder, TheHeadlessScreenRecordsItsFramebufferOnItsVirtualClock) {
+  TempDir dir;
+  std::FILE* out = std::fopen((dir / "s.gif").c_str(), "wb");
+  HeadlessScreen s(nullptr);
+  ASSERT_NE(s.SetVideoMode(14), 0);
+  ASSERT_EQ(s.StartRecording(out), 0);
+  s.RecordFrame();
+  s.SetColor(4);
+  s.PutPixel(5, 6);
+  s.WaitUntil(70);  // the picture before is shown until 70 ms
+  s.RecordFrame();
+  s.WaitUntil(1070);
+  s.RecordFrame();  // nothing changed
+  ASSERT_EQ(s.FinishRecording(), 0);
+  ASSERT_EQ(std::fclose(out), 0);
+
+  Animation a = ReadAnimation(dir / "s.gif");
+  ASSERT_EQ(a.Frames.size(), 2u);
+  EXPECT_EQ(a.Frames[0].Delay, 7);
+  EXPECT_EQ(a.Frames[1].Delay, 300);
+  EXPECT_EQ(a.Frames[1].Picture[12 * 640 + 5], 4);
+  EXPECT_EQ(a.Frames[1].Picture[13 * 640 + 5], 4);
+  EXPECT_EQ(s.Pixels().Pixels[6 * 640 + 5], 4);
+}
+
+TEST(GifRecorder, FailsWhenTheAnimationCannotBeWritten) {
+  Picture picture(640, 480, 15);
+  for (int y = 0; y < 480; ++y)  // too much to stay in the stream's buffer
+    for (int x = 0; x < 640; ++x) picture.Fill(x, y, x, y, (x * 7 + y * 13 + x * y) % 16);
+  TempDir dir;
+  EXPECT_EQ(Record("/dev/full", {{picture, 0}}, true), 1) << "a full disk";
+  EXPECT_EQ(Record(dir / "none.gif", {}), 1) << "no frame at all";
+
+  // Stopped, nothing more reaches the stream.
+  std::FILE* out = std::fopen((dir / "stopped.gif").c_str(), "wb");
+  GifRecording r;
+  ASSERT_EQ(StartGifRecording(r, out), 0);
+  RecordGifFrame(r, picture.View(), 0);
+  const long header = std::ftell(out);
+  StopGifRecording(r);
+  StopGifRecording(r);
+  EXPECT_EQ(FinishGifRecording(r), 1);
+  EXPECT_EQ(std::ftell(out), header);
+  std::fclose(out);
+}
+
+}  // namespace
+}  // namespace screen

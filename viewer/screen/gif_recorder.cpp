@@ -1,0 +1,176 @@
+#include "viewer/screen/gif_recorder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "viewer/screen/framebuffer.h"
+
+namespace screen {
+namespace {
+
+constexpr int kPaletteSize = 16;
+constexpr int kBitsPerPixel = 4;
+constexpr int kLastFrameDelay = 300;   // hundredths: the end stays three seconds
+constexpr int kLongestDelay = 65535;   // the field's 16 bits
+constexpr int kShortestDelay = 2;
+
+int WriteToStream(GifFileType* gif, const GifByteType* bytes, int length) {
+  auto* r = static_cast<GifRecording*>(gif->UserData);
+  if (r->Out == nullptr) return length;  // stopped: the bytes are not wanted
+  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), r->Out));
+}
+
+bool Wrote(GifRecording& r, int giflibResult) {
+  if (giflibResult == GIF_ERROR) r.Failed = 1;
+  return !r.Failed;
+}
+
+// The rows and columns where the two pictures differ; empty (X2 < X1)
+// when they are the same.
+PictureArea ChangedArea(const std::uint8_t* before, const std::uint8_t* after, int width,
+                        int height) {
+  PictureArea area;
+  area.X1 = width;
+  area.Y1 = height;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* b = before + static_cast<std::size_t>(y) * width;
+    const std::uint8_t* a = after + static_cast<std::size_t>(y) * width;
+    if (std::memcmp(b, a, static_cast<std::size_t>(width)) == 0) continue;
+    int left = 0, right = width - 1;
+    while (b[left] == a[left]) ++left;
+    while (b[right] == a[right]) --right;
+    area.X1 = std::min(area.X1, left);
+    area.X2 = std::max(area.X2, right);
+    area.Y1 = std::min(area.Y1, y);
+    area.Y2 = y;
+  }
+  return area;
+}
+
+// The header: the screen, the mode's colours, and the loop for ever.
+void WriteHeader(GifRecording& r, int highestColour) {
+  ColorMapObject* colours = GifMakeMapObject(kPaletteSize, nullptr);
+  if (colours == nullptr) {
+    r.Failed = 1;
+    return;
+  }
+  for (int i = 0; i < kPaletteSize; ++i) {
+    Rgb c = ModeColour(highestColour, i);
+    colours->Colors[i] = GifColorType{c.R, c.G, c.B};
+  }
+  EGifSetGifVersion(r.Gif, true);
+  int put = EGifPutScreenDesc(r.Gif, r.Width, r.Height * r.RowFactor, kBitsPerPixel, 0, colours);
+  GifFreeMapObject(colours);
+  if (!Wrote(r, put)) return;
+  static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static const GifByteType kLoopForEver[] = {1, 0, 0};
+  Wrote(r, EGifPutExtensionLeader(r.Gif, APPLICATION_EXT_FUNC_CODE)) &&
+      Wrote(r, EGifPutExtensionBlock(r.Gif, sizeof kApplication, kApplication)) &&
+      Wrote(r, EGifPutExtensionBlock(r.Gif, sizeof kLoopForEver, kLoopForEver)) &&
+      Wrote(r, EGifPutExtensionTrailer(r.Gif));
+}
+
+// The pending frame: its delay, then its rectangle of the picture shown,
+// each row as many times as the window shows it.
+void WritePendingFrame(GifRecording& r, int delay) {
+  r.Pending = false;
+  if (r.Failed) return;
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;  // the next frame draws over this one
+  control.UserInputFlag = false;
+  control.DelayTime = delay;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  std::size_t length = EGifGCBToExtension(&control, extension);
+  const PictureArea& a = r.PendingArea;
+  const int width = a.X2 - a.X1 + 1;
+  if (!Wrote(r, EGifPutExtension(r.Gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension)) ||
+      !Wrote(r, EGifPutImageDesc(r.Gif, a.X1, a.Y1 * r.RowFactor, width,
+                                 (a.Y2 - a.Y1 + 1) * r.RowFactor, false, nullptr)))
+    return;
+  for (int y = a.Y1; y <= a.Y2; ++y)
+    for (int repeat = 0; repeat < r.RowFactor; ++repeat) {
+      const std::uint8_t* row = r.Shown.data() + static_cast<std::size_t>(y) * r.Width + a.X1;
+      std::copy(row, row + width, r.Line.begin());
+      if (!Wrote(r, EGifPutLine(r.Gif, r.Line.data(), width))) return;
+    }
+  ++r.FramesWritten;
+}
+
+}  // namespace
+
+int GifDelay(std::int64_t milliseconds) {
+  std::int64_t hundredths = (std::max<std::int64_t>(milliseconds, 0) + 5) / 10;
+  return static_cast<int>(std::clamp<std::int64_t>(hundredths, kShortestDelay, kLongestDelay));
+}
+
+int StartGifRecording(GifRecording& r, std::FILE* out) {
+  StopGifRecording(r);
+  r = GifRecording{};
+  r.Out = out;
+  int error = 0;
+  r.Gif = EGifOpen(&r, WriteToStream, &error);
+  if (r.Gif == nullptr) {
+    r.Out = nullptr;
+    return 1;
+  }
+  return 0;
+}
+
+void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t timeMs) {
+  if (r.Gif == nullptr || r.Failed) return;
+  const std::size_t size = static_cast<std::size_t>(picture.Width) * picture.Height;
+  if (r.Shown.empty()) {
+    r.Width = picture.Width;
+    r.Height = picture.Height;
+    r.RowFactor = ShownRowFactor(picture.Height);
+    r.Line.resize(static_cast<std::size_t>(r.Width));
+    WriteHeader(r, picture.HighestColour);
+    r.Shown.assign(picture.Pixels, picture.Pixels + size);
+    r.PendingArea = PictureArea{0, 0, r.Width - 1, r.Height - 1};
+    r.Pending = true;
+    r.PendingSince = timeMs;
+    return;
+  }
+  // One animation has one screen.
+  if (picture.Width != r.Width || picture.Height != r.Height) {
+    r.Failed = 1;
+    return;
+  }
+  PictureArea changed = ChangedArea(r.Shown.data(), picture.Pixels, r.Width, r.Height);
+  if (changed.X2 < changed.X1) return;
+  WritePendingFrame(r, GifDelay(timeMs - r.PendingSince));
+  // Outside the changed rectangle the two pictures are the same already.
+  for (int y = changed.Y1; y <= changed.Y2; ++y) {
+    std::size_t from = static_cast<std::size_t>(y) * r.Width + changed.X1;
+    std::copy(picture.Pixels + from, picture.Pixels + from + (changed.X2 - changed.X1 + 1),
+              r.Shown.begin() + static_cast<std::ptrdiff_t>(from));
+  }
+  r.PendingArea = changed;
+  r.Pending = true;
+  r.PendingSince = timeMs;
+}
+
+int FinishGifRecording(GifRecording& r) {
+  if (r.Gif == nullptr) return 1;
+  const bool anyFrame = r.Pending;
+  if (r.Pending) WritePendingFrame(r, kLastFrameDelay);
+  int error = 0;
+  if (EGifCloseFile(r.Gif, &error) == GIF_ERROR) r.Failed = 1;
+  r.Gif = nullptr;
+  r.Out = nullptr;
+  return anyFrame && !r.Failed ? 0 : 1;
+}
+
+void StopGifRecording(GifRecording& r) {
+  if (r.Gif == nullptr) return;
+  r.Out = nullptr;
+  int error = 0;
+  EGifCloseFile(r.Gif, &error);
+  r.Gif = nullptr;
+  r.Pending = false;
+}
+
+}  // namespace screen

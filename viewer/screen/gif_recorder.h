@@ -1,0 +1,69 @@
+// The session as an animated GIF, streamed frame by frame through giflib's
+// encoder: the mode's sixteen colours are the global colour table, each
+// frame holds only the smallest rectangle that changed since the frame
+// before (which stays underneath), delays come from the screen's clock,
+// and the animation loops.  Memory does not grow with the frames: one copy
+// of the picture shown and one row for the encoder.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+struct GifFileType;
+
+namespace screen {
+
+// Colour indices row by row, Width bytes a row, in a mode whose highest
+// colour is HighestColour.
+struct IndexedPicture {
+  int Width = 0;
+  int Height = 0;
+  int HighestColour = 0;
+  const std::uint8_t* Pixels = nullptr;
+};
+
+// A rectangle of the picture, corners inclusive.
+struct PictureArea {
+  int X1 = 0, Y1 = 0, X2 = -1, Y2 = -1;
+};
+
+struct GifRecording {
+  GifFileType* Gif = nullptr;  // from StartGifRecording to the end of the recording
+  std::FILE* Out = nullptr;    // where giflib's bytes go; nullptr once nothing more may be written
+  int Failed = 0;              // a write failed: the animation is lost
+  int FramesWritten = 0;
+  // The geometry, fixed by the first frame.
+  int Width = 0, Height = 0, RowFactor = 1;
+  // The latest frame, not yet written: its delay is known only when a
+  // different picture comes, or the recording ends.
+  std::vector<std::uint8_t> Shown;
+  bool Pending = false;
+  PictureArea PendingArea;
+  std::int64_t PendingSince = 0;
+  std::vector<std::uint8_t> Line;  // giflib masks the row it is given in place
+};
+
+// The delay of a frame shown for the given milliseconds, in the GIF's
+// hundredths of a second: rounded, never below 2 (browsers show shorter
+// delays as a tenth of a second), at most what the field holds.
+int GifDelay(std::int64_t milliseconds);
+
+// Begins an animation on out; nothing is written until the first frame.
+// Returns 0, or 1 when the encoder cannot be set up.
+int StartGifRecording(GifRecording& r, std::FILE* out);
+
+// The picture is the frame shown from timeMs on.  A picture equal to the
+// frame before adds nothing: that frame is shown longer.  640 x 200
+// pictures are recorded with every row twice, as the window shows them.
+void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t timeMs);
+
+// Writes the last frame, held three seconds, and the end of the file.
+// Returns 0, or 1 when no frame was recorded or a write failed.
+int FinishGifRecording(GifRecording& r);
+
+// Ends the recording without writing anything more (the animation is not
+// wanted, or is finished); safe to call at any time, and again.
+void StopGifRecording(GifRecording& r);
+
+}  // namespace screen
