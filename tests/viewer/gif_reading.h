@@ -17,7 +17,7 @@ struct GifFrame {
   int Left = 0, Top = 0, Width = 0, Height = 0;  // the rectangle the frame holds
   int Delay = -1;                                // hundredths of a second
   int Disposal = -1;
-  bool Transparent = false;
+  int Transparent = NO_TRANSPARENT_COLOR;  // the index that leaves the picture before
   std::vector<std::uint8_t> Picture;  // the whole screen once this frame is drawn
 };
 
@@ -70,13 +70,14 @@ inline Animation ReadAnimation(const std::string& path) {
     if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
       frame.Delay = control.DelayTime;
       frame.Disposal = control.DisposalMode;
-      frame.Transparent = control.TransparentColor != NO_TRANSPARENT_COLOR;
+      frame.Transparent = control.TransparentColor;
     }
     for (int y = 0; y < frame.Height; ++y)
       for (int x = 0; x < frame.Width; ++x) {
         int cx = frame.Left + x, cy = frame.Top + y;
-        if (cx < a.Width && cy < a.Height)
-          canvas[static_cast<std::size_t>(cy) * a.Width + cx] = image.RasterBits[y * frame.Width + x];
+        const std::uint8_t index = image.RasterBits[y * frame.Width + x];
+        if (cx < a.Width && cy < a.Height && index != frame.Transparent)
+          canvas[static_cast<std::size_t>(cy) * a.Width + cx] = index;
       }
     frame.Picture = canvas;
     a.Frames.push_back(std::move(frame));
@@ -88,6 +89,35 @@ inline Animation ReadAnimation(const std::string& path) {
   if (file != nullptr && std::fread(version, 1, 6, file) == 6) a.Version = version;
   if (file != nullptr) std::fclose(file);
   return a;
+}
+
+// The number of frames of an animation, read as a stream (the frames'
+// codes are skipped, not decoded), so that a long one needs no memory;
+// -1 when giflib cannot read it to its end.
+inline long CountGifFrames(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return -1;
+  long frames = 0;
+  GifRecordType record = UNDEFINED_RECORD_TYPE;
+  int code = 0;
+  GifByteType* block = nullptr;
+  bool ok = true;
+  while (ok && DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+    if (record == IMAGE_DESC_RECORD_TYPE) {
+      ok = DGifGetImageDesc(gif) == GIF_OK && DGifGetCode(gif, &code, &block) == GIF_OK;
+      while (ok && block != nullptr) ok = DGifGetCodeNext(gif, &block) == GIF_OK;
+      ++frames;
+    } else if (record == EXTENSION_RECORD_TYPE) {
+      ok = DGifGetExtension(gif, &code, &block) == GIF_OK;
+      while (ok && block != nullptr) ok = DGifGetExtensionNext(gif, &block) == GIF_OK;
+    } else {
+      ok = false;
+    }
+  }
+  ok = ok && record == TERMINATE_RECORD_TYPE;
+  DGifCloseFile(gif, &error);
+  return ok ? frames : -1;
 }
 
 // A picture of height rows with each row twice, as 640 x 200 modes are

@@ -86,14 +86,16 @@ TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
     EXPECT_EQ(a.Colours[i].Green, c.G);
     EXPECT_EQ(a.Colours[i].Blue, c.B);
   }
+  // Inside a rectangle the pixels that did not change are transparent, in
+  // the lowest colour that none of the changed pixels has.
   const struct {
-    int Left, Top, Width, Height, Delay;
+    int Left, Top, Width, Height, Delay, Transparent;
     const Picture* Shows;
   } expected[] = {
-      {0, 0, 640, 480, 2, &first},      // 20 ms
-      {100, 200, 1, 1, 50, &second},    // 500 ms
-      {100, 50, 202, 151, 138, &third}, // held through the equal picture, 1380 ms
-      {300, 50, 2, 2, 300, &first},     // the last frame holds three seconds
+      {0, 0, 640, 480, 2, NO_TRANSPARENT_COLOR, &first},  // 20 ms
+      {100, 200, 1, 1, 50, 0, &second},                   // 500 ms
+      {100, 50, 202, 151, 138, 1, &third},                // held through the equal picture, 1380 ms
+      {300, 50, 2, 2, 300, 1, &first},                    // the last frame holds three seconds
   };
   ASSERT_EQ(a.Frames.size(), std::size(expected));
   for (std::size_t i = 0; i < a.Frames.size(); ++i) {
@@ -105,7 +107,7 @@ TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
     EXPECT_EQ(f.Height, e.Height) << i;
     EXPECT_EQ(f.Delay, e.Delay) << i;
     EXPECT_EQ(f.Disposal, DISPOSE_DO_NOT) << i;
-    EXPECT_FALSE(f.Transparent) << i;
+    EXPECT_EQ(f.Transparent, e.Transparent) << i;
     EXPECT_TRUE(f.Picture == e.Shows->Pixels) << "frame " << i << " composited";
   }
 }
@@ -138,7 +140,8 @@ TEST(GifRecorder, RecordsTwoHundredRowModesWithEveryRowTwice) {
 // The screen records what its framebuffer shows, on its own clock.
 TEST(GifRecorder, TheHeadlessScreenRecordsItsFramebufferOnItsVirtualClock) {
   TempDir dir;
-  std::FILE* out = std::fopen((dir / "s.gif").c_str(), "wb");
+  common::AtomicOutput out;
+  ASSERT_EQ(common::OpenOutput(out, dir / "s.gif"), 0);
   HeadlessScreen s(nullptr);
   ASSERT_NE(s.SetVideoMode(14), 0);
   ASSERT_EQ(s.StartRecording(out), 0);
@@ -150,7 +153,7 @@ TEST(GifRecorder, TheHeadlessScreenRecordsItsFramebufferOnItsVirtualClock) {
   s.WaitUntil(1070);
   s.RecordFrame();  // nothing changed
   ASSERT_EQ(s.FinishRecording(), 0);
-  ASSERT_EQ(std::fclose(out), 0);
+  ASSERT_EQ(common::CommitOutput(out), 0);
 
   Animation a = ReadAnimation(dir / "s.gif");
   ASSERT_EQ(a.Frames.size(), 2u);

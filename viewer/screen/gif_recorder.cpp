@@ -72,8 +72,8 @@ void WriteHeader(GifRecording& r, int highestColour) {
       Wrote(r, EGifPutExtensionTrailer(r.Gif));
 }
 
-// The pending frame: its delay, then its rectangle of the picture shown,
-// each row as many times as the window shows it.
+// The pending frame: its delay, then its rectangle, each row as many
+// times as the window shows it.
 void WritePendingFrame(GifRecording& r, int delay) {
   r.Pending = false;
   if (r.Failed) return;
@@ -81,7 +81,7 @@ void WritePendingFrame(GifRecording& r, int delay) {
   control.DisposalMode = DISPOSE_DO_NOT;  // the next frame draws over this one
   control.UserInputFlag = false;
   control.DelayTime = delay;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = r.PendingTransparent < 0 ? NO_TRANSPARENT_COLOR : r.PendingTransparent;
   GifByteType extension[4];
   std::size_t length = EGifGCBToExtension(&control, extension);
   const PictureArea& a = r.PendingArea;
@@ -90,13 +90,42 @@ void WritePendingFrame(GifRecording& r, int delay) {
       !Wrote(r, EGifPutImageDesc(r.Gif, a.X1, a.Y1 * r.RowFactor, width,
                                  (a.Y2 - a.Y1 + 1) * r.RowFactor, false, nullptr)))
     return;
-  for (int y = a.Y1; y <= a.Y2; ++y)
-    for (int repeat = 0; repeat < r.RowFactor; ++repeat) {
-      const std::uint8_t* row = r.Shown.data() + static_cast<std::size_t>(y) * r.Width + a.X1;
-      std::copy(row, row + width, r.Line.begin());
-      if (!Wrote(r, EGifPutLine(r.Gif, r.Line.data(), width))) return;
-    }
+  // giflib masks each row to 4 bits in place, which leaves colour indices
+  // as they are.
+  for (int y = 0; y <= a.Y2 - a.Y1; ++y)
+    for (int repeat = 0; repeat < r.RowFactor; ++repeat)
+      if (!Wrote(r, EGifPutLine(r.Gif, r.PendingPixels.data() + static_cast<std::size_t>(y) * width, width)))
+        return;
   ++r.FramesWritten;
+}
+
+// The rectangle of the new picture as the frame holds it: the pixels that
+// changed in their colour, the others in a colour none of those uses,
+// marked transparent, so that the frame before shows through and long runs
+// of one index compress well.  Then the picture is the one shown.
+void TakeChangedArea(GifRecording& r, const std::uint8_t* picture, const PictureArea& a) {
+  const int width = a.X2 - a.X1 + 1;
+  unsigned used = 0;
+  for (int y = a.Y1; y <= a.Y2; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * r.Width;
+    for (int x = a.X1; x <= a.X2; ++x)
+      if (picture[row + x] != r.Shown[row + x]) used |= 1u << (picture[row + x] & 15);
+  }
+  int transparent = 0;
+  while (transparent < kPaletteSize && (used & (1u << transparent))) ++transparent;
+  r.PendingTransparent = transparent < kPaletteSize ? transparent : -1;
+  r.PendingPixels.resize(static_cast<std::size_t>(width) * (a.Y2 - a.Y1 + 1));
+  std::uint8_t* out = r.PendingPixels.data();
+  for (int y = a.Y1; y <= a.Y2; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * r.Width;
+    for (int x = a.X1; x <= a.X2; ++x) {
+      const std::uint8_t now = picture[row + x];
+      *out++ = now != r.Shown[row + x] || r.PendingTransparent < 0 ? now
+                                                                     : static_cast<std::uint8_t>(r.PendingTransparent);
+      r.Shown[row + x] = now;
+    }
+  }
+  r.PendingArea = a;
 }
 
 }  // namespace
@@ -120,35 +149,28 @@ int StartGifRecording(GifRecording& r, std::FILE* out) {
 }
 
 void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t timeMs) {
-  if (r.Gif == nullptr || r.Failed) return;
+  if (r.Gif == nullptr || r.Failed || picture.Width <= 0 || picture.Height <= 0) return;
   const std::size_t size = static_cast<std::size_t>(picture.Width) * picture.Height;
   if (r.Shown.empty()) {
     r.Width = picture.Width;
     r.Height = picture.Height;
     r.RowFactor = ShownRowFactor(picture.Height);
-    r.Line.resize(static_cast<std::size_t>(r.Width));
     WriteHeader(r, picture.HighestColour);
     r.Shown.assign(picture.Pixels, picture.Pixels + size);
     r.PendingArea = PictureArea{0, 0, r.Width - 1, r.Height - 1};
-    r.Pending = true;
-    r.PendingSince = timeMs;
-    return;
+    r.PendingPixels = r.Shown;
+    r.PendingTransparent = -1;
+  } else {
+    // One animation has one screen.
+    if (picture.Width != r.Width || picture.Height != r.Height) {
+      r.Failed = 1;
+      return;
+    }
+    const PictureArea changed = ChangedArea(r.Shown.data(), picture.Pixels, r.Width, r.Height);
+    if (changed.X2 < changed.X1) return;
+    WritePendingFrame(r, GifDelay(timeMs - r.PendingSince));
+    TakeChangedArea(r, picture.Pixels, changed);
   }
-  // One animation has one screen.
-  if (picture.Width != r.Width || picture.Height != r.Height) {
-    r.Failed = 1;
-    return;
-  }
-  PictureArea changed = ChangedArea(r.Shown.data(), picture.Pixels, r.Width, r.Height);
-  if (changed.X2 < changed.X1) return;
-  WritePendingFrame(r, GifDelay(timeMs - r.PendingSince));
-  // Outside the changed rectangle the two pictures are the same already.
-  for (int y = changed.Y1; y <= changed.Y2; ++y) {
-    std::size_t from = static_cast<std::size_t>(y) * r.Width + changed.X1;
-    std::copy(picture.Pixels + from, picture.Pixels + from + (changed.X2 - changed.X1 + 1),
-              r.Shown.begin() + static_cast<std::ptrdiff_t>(from));
-  }
-  r.PendingArea = changed;
   r.Pending = true;
   r.PendingSince = timeMs;
 }

@@ -1,9 +1,10 @@
 // The session as an animated GIF, streamed frame by frame through giflib's
 // encoder: the mode's sixteen colours are the global colour table, each
 // frame holds only the smallest rectangle that changed since the frame
-// before (which stays underneath), delays come from the screen's clock,
-// and the animation loops.  Memory does not grow with the frames: one copy
-// of the picture shown and one row for the encoder.
+// before (which stays underneath, its pixels in the rectangle left
+// transparent), delays come from the screen's clock, and the animation
+// loops.  Memory does not grow with the frames: one copy of the picture
+// shown and the rectangle of the frame waiting to be written.
 #pragma once
 
 #include <cstdint>
@@ -35,13 +36,14 @@ struct GifRecording {
   int FramesWritten = 0;
   // The geometry, fixed by the first frame.
   int Width = 0, Height = 0, RowFactor = 1;
+  std::vector<std::uint8_t> Shown;  // the latest picture
   // The latest frame, not yet written: its delay is known only when a
   // different picture comes, or the recording ends.
-  std::vector<std::uint8_t> Shown;
   bool Pending = false;
   PictureArea PendingArea;
+  std::vector<std::uint8_t> PendingPixels;  // its rectangle, row by row, as written
+  int PendingTransparent = -1;               // the index of the pixels it leaves, or -1
   std::int64_t PendingSince = 0;
-  std::vector<std::uint8_t> Line;  // giflib masks the row it is given in place
 };
 
 // The delay of a frame shown for the given milliseconds, in the GIF's
