@@ -14,6 +14,7 @@ struct RunResult {
   int ExitCode = -1;     // the exit code, or 128 + signal when it was killed
   std::string Out;       // standard output, byte for byte
   std::string Err;       // standard error
+  long PeakResidentKb = 0;  // the largest resident size the program reached
 };
 
 // Runs program with args (argument 0 is program itself) in workdir, giving

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "common/file_reason.h"
 #include "viewer/option_console.h"
 #include "viewer/playback.h"
+#include "viewer/session_outputs.h"
 
 namespace viewer {
 namespace {
@@ -100,31 +100,22 @@ int RunDisplay(Viewer& v) {
     std::fprintf(v.Console, "\n\nERROR: no puedo inicializar la pantalla de video.\n");
     return 1;
   }
-  int recorded = 1;
-  if (v.Animation != nullptr) recorded = v.Screen->StartRecording(v.Animation) == 0;
+  const int recording = WantsOutput(v, kAnimationOutput);
+  int recorded = !recording || v.Screen->StartRecording(v.Outputs.Animation) == 0;
   DrawLayout(v);
   // The animation begins with the layout and ends with the screen as the
   // console left it.
   v.Screen->RecordFrame();
   RunConsole(v);
   v.Screen->RecordFrame();
-  if (v.Animation != nullptr && v.Screen->FinishRecording() != 0) recorded = 0;
-  int saved = 1;
-  int reason = 0;
-  if (!v.Options.PngFile.empty()) {
-    errno = 0;
-    saved = v.Screen->SaveImage(v.Options.PngFile);
-    reason = errno;
-  }
+  if (recording && v.Screen->FinishRecording() != 0) recorded = 0;
+  const int saving = WantsOutput(v, kPictureOutput);
+  const int saved = saving && v.Screen->SaveImage(v.Outputs.Picture);
   v.Screen->SetVideoMode(screen::kStartupMode);
-  if (!recorded) std::fprintf(stderr, " ERROR - No puedo guardar la animacion %s
-", v.Options.GifFile.c_str());
-  if (!saved) {
-    std::fprintf(stderr, " ERROR - No puedo guardar la imagen %s
-", v.Options.PngFile.c_str());
-    if (reason != 0) common::ShowFileReason("rundavex", v.Options.PngFile, reason);
-  }
-  return recorded && saved ? 0 : 1;
+  int failed = 0;
+  if (recording) failed |= FinishSessionOutput(v, kAnimationOutput, recorded);
+  if (saving) failed |= FinishSessionOutput(v, kPictureOutput, saved);
+  return failed;
 }
 
 }  // namespace viewer

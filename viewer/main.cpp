@@ -10,6 +10,7 @@
 #include "viewer/movement_file.h"
 #include "viewer/movement_reader.h"
 #include "viewer/screen/backends.h"
+#include "viewer/session_outputs.h"
 #include "viewer/viewer_options.h"
 #include "viewer/viewer_state.h"
 
@@ -26,6 +27,19 @@ int ShowDisplay(viewer::Viewer& v) {
   return result;
 }
 
+// Steps 2 to 8; the exit code.
+int RunSteps(viewer::Viewer& v) {
+  if (viewer::OpenMovementFile(v)) return 2;
+  if (viewer::ReadMovementEnvironment(v)) return 3;
+  if (viewer::ReserveFrameStore(v)) return 4;
+  if (viewer::ReadMovements(v)) return 5;
+  std::fflush(v.Console);
+  if (viewer::WriteTrajectory(v) || ShowDisplay(v)) return 6;
+  if (viewer::ReleaseFrameStore(v)) return 7;
+  if (viewer::CloseMovementFile(v)) return 8;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,13 +50,9 @@ int main(int argc, char** argv) {
   std::fprintf(v.Console, " Julio-1994, v1.1\n\n");
 
   if (viewer::ReadViewerOptions(v, argc, argv)) return 1;
-  if (viewer::OpenMovementFile(v)) return 2;
-  if (viewer::ReadMovementEnvironment(v)) return 3;
-  if (viewer::ReserveFrameStore(v)) return 4;
-  if (viewer::ReadMovements(v)) return 5;
-  std::fflush(v.Console);
-  if (ShowDisplay(v)) return 6;
-  if (viewer::ReleaseFrameStore(v)) return 7;
-  if (viewer::CloseMovementFile(v)) return 8;
-  return 0;
+  // Before anything is read: a long session must not end by losing its files.
+  if (viewer::OpenSessionOutputs(v)) return 6;
+  const int code = RunSteps(v);
+  if (code != 0) viewer::DiscardSessionOutputs(v);
+  return code;
 }

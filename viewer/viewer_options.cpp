@@ -69,9 +69,14 @@ int ReadLongOption(ViewerOptions& o, std::string_view arg) {
     o.Headless = 1;
     return 0;
   }
-  if (name == "png" || name == "script") {
+  std::string* file = name == "png"      ? &o.PngFile
+                      : name == "gif"    ? &o.GifFile
+                      : name == "xyz"    ? &o.XyzFile
+                      : name == "script" ? &o.ScriptFile
+                                         : nullptr;
+  if (file != nullptr) {
     if (!hasValue || value.empty()) return RefuseLongOption("option needs a file name:", arg);
-    (name == "png" ? o.PngFile : o.ScriptFile) = std::string(value);
+    *file = std::string(value);
     return 0;
   }
   if (name == "scale") {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_output.h"
 #include "viewer/movement_input.h"
 #include "viewer/screen/screen.h"
 
@@ -105,6 +106,16 @@ struct CommandScannerState {
   int ErrorFlag = 0;
 };
 
+// ---- Files written besides the screen -------------------------------------
+
+// Open from start-up; each is put in place once written whole.  Not to be
+// moved once open: a stream over an output points at it.
+struct SessionOutputs {
+  common::AtomicOutput Animation;   // --gif
+  common::AtomicOutput Picture;     // --png
+  common::AtomicOutput Trajectory;  // --xyz
+};
+
 // ---- The whole viewer -------------------------------------------------------
 
 struct Viewer {
@@ -128,7 +139,7 @@ struct Viewer {
   std::size_t NextScriptLine = 0;
 
   screen::Screen* Screen = nullptr;  // the display back end, set up by step 6
-  std::FILE* Animation = nullptr;    // --gif: the stream the screen records the session into
+  SessionOutputs Outputs;
 };
 
 }  // namespace viewer

@@ -11,6 +11,7 @@
 #include "tests/viewer/gif_reading.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/display.h"
+#include "viewer/session_outputs.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ TEST(RunDisplay, StartsFromFixedSettingsWhateverCameBefore) {
   EXPECT_FLOAT_EQ(f.v.Eye.Vertical, static_cast<float>(1 / std::sqrt(60000.0)));
   EXPECT_EQ(f.screen.Modes, (std::vector<int>{14, screen::kStartupMode}));
   EXPECT_EQ(f.Output(), "");
-  EXPECT_TRUE(f.screen.SavedImages.empty());
+  EXPECT_EQ(f.screen.ImagesSaved, 0);
+  EXPECT_TRUE(f.screen.Frames.size() >= 2u) << "the layout and the end are frames";
 }
 
 TEST(RunDisplay, ReportsAModeThatCannotBeSet) {
@@ -150,21 +152,29 @@ TEST(RunDisplay, EndsTheConsoleAtTheEndOfInput) {
 }
 
 TEST(RunDisplay, SavesThePictureBeforeGivingTheModeBack) {
+  testing_support::TempDir dir;
   ViewerFixture f;
-  f.v.Options.PngFile = "out.png";
+  f.v.Options.PngFile = dir / "out.png";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
   f.screen.InputLines = {"Quit"};
   EXPECT_EQ(viewer::RunDisplay(f.v), 0);
-  EXPECT_EQ(f.screen.SavedImages, std::vector<std::string>{"out.png"});
+  EXPECT_EQ(f.screen.ImagesSaved, 1);
   EXPECT_EQ(f.screen.ModeWhenSaved, 18);
   EXPECT_EQ(f.screen.Modes.back(), screen::kStartupMode);
+  EXPECT_TRUE(testing_support::FileExists(dir / "out.png")) << "put in place";
 }
 
 TEST(RunDisplay, FailsWhenThePictureCannotBeSaved) {
+  testing_support::TempDir dir;
   ViewerFixture f;
-  f.v.Options.PngFile = "/no/such/folder/out.png";
+  f.v.Options.PngFile = dir / "out.png";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
   f.screen.SaveSucceeds = 0;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(" ERROR - No puedo guardar la imagen ", 0), 0u);
   EXPECT_EQ(f.screen.Modes.back(), screen::kStartupMode);
+  EXPECT_TRUE(testing_support::FolderEntries(dir.Path()).empty()) << "nothing left behind";
 }
 
 TEST(RunDisplay, RunsTheScriptFirstShowingEachLineAsTyped) {
@@ -225,13 +235,12 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
   testing_support::TempDir dir;
   ViewerFixture f(viewer::kEga);
   f.SetStore(2, 1, {1, 1, 2, 2, 3, 3, 4, 4});
-  f.v.Animation = std::fopen((dir / "session.gif").c_str(), "wb");
-  ASSERT_NE(f.v.Animation, nullptr);
+  f.v.Options.GifFile = dir / "session.gif";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
   f.screen.KeepFramePictures = true;
   f.screen.InputLines = {"Marca 2", "Ejes 3",     "Retardo 100", "MovSis", "Color 14",
                          "Print Hola", "Wait 500", "Cls",        "Quit"};
   ASSERT_EQ(viewer::RunDisplay(f.v), 0);
-  ASSERT_EQ(std::fclose(f.v.Animation), 0);
 
   // The screen's states, each as long as it lasted.
   std::vector<std::vector<std::uint8_t>> states;
@@ -256,16 +265,15 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
 
 TEST(RunDisplay, FailsWhenTheAnimationCannotBeWritten) {
   ViewerFixture f;
-  f.v.Options.GifFile = "full.gif";
-  f.v.Animation = std::fopen("/dev/full", "wb");
-  ASSERT_NE(f.v.Animation, nullptr);
-  std::setvbuf(f.v.Animation, nullptr, _IONBF, 0);  // each write fails at once
+  f.v.Options.GifFile = "/dev/full";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
   f.screen.InputLines = {"Quit"};
   testing::internal::CaptureStderr();
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), " ERROR - No puedo guardar la animacion full.gif\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            " ERROR - No puedo guardar la animacion /dev/full\n"
+            "rundavex: /dev/full: No space left on device\n");
   EXPECT_EQ(f.screen.Modes.back(), screen::kStartupMode);
-  std::fclose(f.v.Animation);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class RecordingScreen : public screen::Screen {
   };
   std::vector<Frame> Frames;  // every RecordFrame, recording or not
   std::int64_t Now = 0;
-  std::vector<std::string> SavedImages;
+  int ImagesSaved = 0;
   int ModeWhenSaved = 0;
 
   int Pixel(int x, int y) const { return Pixels[y * kWidth + x]; }
@@ -165,7 +165,10 @@ class RecordingScreen : public screen::Screen {
     Now = std::max(Now, endTime);
     return screen::kWaitEnded;
   }
-  int StartRecording(std::FILE* out) override { return screen::StartGifRecording(gif_, out); }
+  int StartRecording(common::AtomicOutput& out) override {
+    std::FILE* stream = common::OutputStream(out);
+    return stream == nullptr ? 1 : screen::StartGifRecording(gif_, stream);
+  }
   void RecordFrame() override {
     std::vector<std::uint8_t> picture;
     if (KeepFramePictures) picture.assign(Pixels.begin(), Pixels.begin() + kWidth * Height);
@@ -173,8 +176,8 @@ class RecordingScreen : public screen::Screen {
     screen::RecordGifFrame(gif_, {kWidth, Height, Highest, Pixels.data()}, Now);
   }
   int FinishRecording() override { return screen::FinishGifRecording(gif_); }
-  int SaveImage(const std::string& path) override {
-    SavedImages.push_back(path);
+  int SaveImage(common::AtomicOutput&) override {
+    ++ImagesSaved;
     ModeWhenSaved = Mode;
     return SaveSucceeds;
   }

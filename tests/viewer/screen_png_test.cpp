@@ -53,6 +53,21 @@ void DrawSample(Screen& s) {
   s.OutText("Hola, ñandú");
 }
 
+// Saves the screen under path as the viewer does: an output opened, the
+// picture written into it, the output put in place.  1 on success; on
+// failure 0, with errno saying why.
+int SaveAs(Screen& s, const std::string& path) {
+  common::AtomicOutput out;
+  if (common::OpenOutput(out, path)) return 0;
+  if (!s.SaveImage(out)) {
+    const int error = out.Error;
+    common::DiscardOutput(out);
+    errno = error;
+    return 0;
+  }
+  return common::CommitOutput(out) == 0 ? 1 : 0;
+}
+
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -67,7 +82,7 @@ TEST(PngWriter, SavesEachModeAtNativeSizeInItsPalette) {
     HeadlessScreen s(nullptr);
     ASSERT_NE(s.SetVideoMode(mode), 0);
     DrawSample(s);
-    ASSERT_EQ(s.SaveImage(dir / "shot.png"), 1);
+    ASSERT_EQ(SaveAs(s, dir / "shot.png"), 1);
     Image image;
     ASSERT_TRUE(ReadPng(dir / "shot.png", image));
     const Framebuffer& fb = s.Pixels();
@@ -91,7 +106,7 @@ TEST(PngWriter, ModeSixIsBlackAndWhite) {
   ASSERT_NE(s.SetVideoMode(6), 0);
   s.SetColor(1);
   s.PutPixel(5, 7);
-  ASSERT_EQ(s.SaveImage(dir / "cga.png"), 1);
+  ASSERT_EQ(SaveAs(s, dir / "cga.png"), 1);
   Image image;
   ASSERT_TRUE(ReadPng(dir / "cga.png", image));
   const std::uint8_t* lit = &image.Rgb[(7 * 640 + 5) * 3];
@@ -105,7 +120,7 @@ TEST(PngWriter, ReplacesAnOldFileWhole) {
   testing_support::WriteFileBytes(dir / "shot.png", std::string(100000, 'x'));
   HeadlessScreen s(nullptr);
   ASSERT_NE(s.SetVideoMode(18), 0);
-  ASSERT_EQ(s.SaveImage(dir / "shot.png"), 1);
+  ASSERT_EQ(SaveAs(s, dir / "shot.png"), 1);
   Image image;
   EXPECT_TRUE(ReadPng(dir / "shot.png", image));
 }
@@ -113,14 +128,14 @@ TEST(PngWriter, ReplacesAnOldFileWhole) {
 TEST(PngWriter, FailuresLeaveNoFileBehind) {
   TempDir dir;
   HeadlessScreen s(nullptr);
-  EXPECT_EQ(s.SaveImage(dir / "before.png"), 0) << "no graphics mode yet";
+  EXPECT_EQ(SaveAs(s, dir / "before.png"), 0) << "no graphics mode yet";
   ASSERT_NE(s.SetVideoMode(18), 0);
-  EXPECT_EQ(s.SaveImage(dir / "missing/shot.png"), 0);
+  EXPECT_EQ(SaveAs(s, dir / "missing/shot.png"), 0);
   std::filesystem::create_directory(dir / "taken");
   testing_support::WriteFileBytes(dir / "taken/inside", "x");
-  EXPECT_EQ(s.SaveImage(dir / "taken"), 0) << "a folder holds the name";
+  EXPECT_EQ(SaveAs(s, dir / "taken"), 0) << "a folder holds the name";
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"taken"});
-  EXPECT_EQ(s.SaveImage(""), 0);
+  EXPECT_EQ(SaveAs(s, ""), 0);
 }
 
 // A name that stands for a device is written through, never replaced: a
@@ -131,8 +146,8 @@ TEST(PngWriter, ADeviceIsWrittenInPlace) {
   ASSERT_EQ(symlink("/dev/null", (dir / "null").c_str()), 0);
   HeadlessScreen s(nullptr);
   ASSERT_NE(s.SetVideoMode(18), 0);
-  EXPECT_EQ(s.SaveImage(dir / "full"), 0);
-  EXPECT_EQ(s.SaveImage(dir / "null"), 1);
+  EXPECT_EQ(SaveAs(s, dir / "full"), 0);
+  EXPECT_EQ(SaveAs(s, dir / "null"), 1);
   for (const char* name : {"full", "null"}) {
     struct stat st;
     ASSERT_EQ(lstat((dir / name).c_str(), &st), 0);
@@ -157,7 +172,7 @@ TEST(PngWriter, UnwritableFolderFails) {
     HeadlessScreen s(nullptr);
     if (s.SetVideoMode(14) == 0) return 11;
     errno = 0;
-    const int result = s.SaveImage(dir / "locked/shot.png");
+    const int result = SaveAs(s, dir / "locked/shot.png");
     return result == 0 && errno == EACCES ? 0 : 12;
   });
   EXPECT_EQ(saved, 0) << "the save must fail with EACCES";

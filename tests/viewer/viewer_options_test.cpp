@@ -140,6 +140,34 @@ TEST(ViewerOptions, LongOptions) {
   }
 }
 
+// The files a session writes besides the screen take a name each.
+TEST(ViewerOptions, AnimationAndTrajectoryFiles) {
+  const struct {
+    const char* Arg;
+    int Result;
+    const char* Gif;
+    const char* Xyz;
+  } cases[] = {
+      {"--gif=out/run.gif", 0, "out/run.gif", ""},
+      {"--xyz=run.xyz", 0, "", "run.xyz"},
+      {"--gif", 1, "", ""},
+      {"--gif=", 1, "", ""},
+      {"--xyz=", 1, "", ""},
+      {"--GIF=a.gif", 1, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arg);
+    LoadingHarness h;
+    const char* argv[] = {"rundavex", c.Arg, "a.fms"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(viewer::ReadViewerOptions(h.v, 3, argv), c.Result);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.v.Options.GifFile, c.Gif);
+    EXPECT_EQ(h.v.Options.XyzFile, c.Xyz);
+    EXPECT_EQ(err.empty(), c.Result == 0) << err;
+  }
+}
+
 TEST(MovementFile, OpenAndClose) {
   LoadingHarness h;
   h.v.Options.MovementFileName = std::string(FIXTURES_DIR) + "/viewer/no-such-file.fms";

@@ -68,12 +68,23 @@ void DrawFrames(screen::Screen& s, int maxY) {
   s.WriteLine("OPCIONES");
 }
 
+// The picture put in place under path, as the viewer saves it.
+int SavePicture(screen::Screen& s, const std::string& path) {
+  common::AtomicOutput out;
+  if (common::OpenOutput(out, path)) return 0;
+  if (!s.SaveImage(out)) {
+    common::DiscardOutput(out);
+    return 0;
+  }
+  return common::CommitOutput(out) == 0;
+}
+
 // The prompt, the picture saved, then one typed line.
 int Prompt(screen::Screen& s, const ProbeOptions& options, int promptRow, std::string& line) {
   s.SetTextPosition(promptRow, 2);
   s.WriteLine(">" + std::string(60, ' '));
   s.SetTextPosition(promptRow, 3);
-  if (!options.Png.empty() && s.SaveImage(options.Png) == 0) {
+  if (!options.Png.empty() && SavePicture(s, options.Png) == 0) {
     std::fprintf(stderr, "window_probe: cannot save %s\n", options.Png.c_str());
     return -1;
   }

@@ -35,11 +35,15 @@ void FramebufferScreen::WriteLine(std::string_view text) {
   DrawText(fb_, "\n", fb_.HighestColour);
 }
 
-int FramebufferScreen::SaveImage(const std::string& path) {
-  return WritePngFile(path, fb_) == 0 ? 1 : 0;
+int FramebufferScreen::SaveImage(common::AtomicOutput& out) {
+  if (fb_.Mode < 0 || fb_.Pixels.empty()) return 0;
+  return WritePng(out, fb_) == 0 ? 1 : 0;
 }
 
-int FramebufferScreen::StartRecording(std::FILE* out) { return StartGifRecording(recording_, out); }
+int FramebufferScreen::StartRecording(common::AtomicOutput& out) {
+  std::FILE* stream = common::OutputStream(out);
+  return stream == nullptr ? 1 : StartGifRecording(recording_, stream);
+}
 
 void FramebufferScreen::RecordFrame() {
   if (fb_.Mode < 0) return;

@@ -29,9 +29,9 @@ class FramebufferScreen : public Screen {
   // Standard output on the graphics screen is written in the mode's highest
   // colour (white), whatever the text colour is.
   void WriteLine(std::string_view text) override;
-  int SaveImage(const std::string& path) override;
+  int SaveImage(common::AtomicOutput& out) override;
   // The animation of what the framebuffer shows, on the back end's clock.
-  int StartRecording(std::FILE* out) override;
+  int StartRecording(common::AtomicOutput& out) override;
   void RecordFrame() override;
   int FinishRecording() override;
 

@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -26,22 +25,6 @@ int WritePng(common::AtomicOutput& out, const Framebuffer& fb) {
   int written = png_image_write_to_stdio(&image, stream, 0, fb.Pixels.data(), fb.Width, colourMap.data());
   png_image_free(&image);
   return written ? 0 : 1;
-}
-
-int WritePngFile(const std::string& path, const Framebuffer& fb) {
-  if (fb.Mode < 0 || fb.Pixels.empty()) {
-    errno = 0;
-    return 1;
-  }
-  common::AtomicOutput out;
-  if (common::OpenOutput(out, path)) return 1;
-  if (WritePng(out, fb)) {
-    const int error = out.Error != 0 ? out.Error : EIO;
-    common::DiscardOutput(out);
-    errno = error;
-    return 1;
-  }
-  return common::CommitOutput(out);
 }
 
 }  // namespace screen

@@ -11,9 +11,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "common/atomic_output.h"
 
 namespace screen {
 
@@ -76,18 +77,20 @@ class Screen {
   // kWaitEnded, kWaitCut or kWindowClosed.
   virtual int WaitUntil(std::int64_t endTime) = 0;
 
-  // The recording of the session as an animation: from StartRecording on,
-  // each RecordFrame takes the picture as it stands as one frame, shown
-  // until the next frame on the screen's clock; FinishRecording ends the
-  // animation.  The stream is written, never closed.  Both return 0, or 1
-  // when the animation cannot be written.
-  virtual int StartRecording(std::FILE* out) = 0;
+  // The recording of the session as an animation into out, an output
+  // opened already: from StartRecording on, each RecordFrame takes the
+  // picture as it stands as one frame, shown until the next frame on the
+  // screen's clock; FinishRecording ends the animation.  The output is
+  // written, never committed.  Both return 0, or 1 when the animation
+  // cannot be written.
+  virtual int StartRecording(common::AtomicOutput& out) = 0;
   virtual void RecordFrame() = 0;
   virtual int FinishRecording() = 0;
 
-  // Saves the screen as a PNG at its native size; returns 1 on success,
-  // 0 on failure with errno saying why (0 when there is nothing to save).
-  virtual int SaveImage(const std::string& path) = 0;
+  // Writes the screen as a PNG at its native size into out, an output
+  // opened already (and committed by the caller); returns 1 on success, 0
+  // on failure (also when there is nothing to save).
+  virtual int SaveImage(common::AtomicOutput& out) = 0;
 };
 
 }  // namespace screen

@@ -1,0 +1,34 @@
+// The files a session writes besides the screen: the animation (--gif),
+// the picture (--png) and the trajectory (--xyz).  All are opened at
+// start-up, before the movement file is read, so that a destination that
+// cannot be written is refused before any work is done; each appears
+// complete when written whole, or not at all.
+#pragma once
+
+#include "viewer/viewer_state.h"
+
+namespace viewer {
+
+enum SessionOutputKind : int { kAnimationOutput, kPictureOutput, kTrajectoryOutput };
+
+// 1 when the command line asked for that output.
+int WantsOutput(const Viewer& v, SessionOutputKind kind);
+
+// Opens every output asked for.  Returns 0, or 1 when one cannot be
+// written, after a message (and the system's reason on standard error);
+// then nothing is left open and nothing under the names has changed.
+int OpenSessionOutputs(Viewer& v);
+
+// Puts an output in place when written (1), or gives it up when not (0).
+// Returns 0 when it stands complete under its name, 1 after the same
+// message as at start-up.
+int FinishSessionOutput(Viewer& v, SessionOutputKind kind, int written);
+
+// Writes the trajectory of every stored frame, when asked for, and puts it
+// in place.  Returns 0, or 1 after the message.
+int WriteTrajectory(Viewer& v);
+
+// Gives up every output not put in place yet, for a run that failed.
+void DiscardSessionOutputs(Viewer& v);
+
+}  // namespace viewer
