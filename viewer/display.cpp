@@ -105,9 +105,9 @@ int RunDisplay(Viewer& v) {
   DrawLayout(v);
   // The animation begins with the layout and ends with the screen as the
   // console left it.
-  v.Screen->RecordFrame();
+  v.Screen->RecordFrame(screen::kChangedPicture);
   RunConsole(v);
-  v.Screen->RecordFrame();
+  v.Screen->RecordFrame(screen::kChangedPicture);
   if (recording && v.Screen->FinishRecording() != 0) recorded = 0;
   const int saving = WantsOutput(v, kPictureOutput);
   const int saved = saving && v.Screen->SaveImage(v.Outputs.Picture);

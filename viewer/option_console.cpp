@@ -176,7 +176,7 @@ int DoWait(Viewer& v) {
   const std::int64_t endTime =
       v.Screen->Milliseconds() + common::TruncSaturatedToInt32(v.LastNumber);
   if (CheckNumberArgument(v)) return kGoOn;
-  return AfterPause(Pause(v, endTime));
+  return AfterPause(Pause(v, endTime, screen::kChangedPicture));
 }
 
 int DoColor(Viewer& v) {
@@ -274,7 +274,7 @@ int RunConsole(Viewer& v) {
     if (ExecuteCommand(v) == kEndConsole) return 0;
     if (cs.ErrorFlag != 0 && ShowSyntaxError(v) == kEndConsole) return 0;
     // What the command left on the screen is a frame of the recording.
-    v.Screen->RecordFrame();
+    v.Screen->RecordFrame(screen::kChangedPicture);
   }
 }
 

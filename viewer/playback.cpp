@@ -56,7 +56,7 @@ int PlayFrames(Viewer& v, std::int16_t step, std::int32_t delay, PlotBody plot) 
   for (std::int64_t f = stride > 0 ? 0 : frames - 2; f >= 0 && f + 1 < frames; f += stride) {
     sc.SetColor(colour);
     DrawFrame(v, f, plot);
-    ended = Pause(v, sc.Milliseconds() + delay);
+    ended = Pause(v, sc.Milliseconds() + delay, screen::kPlayedFrame);
     if (ended != screen::kWaitEnded) break;
     // The erase pass works the pixels out again from the store: nothing is
     // kept per frame.
@@ -116,8 +116,8 @@ void ProjectAndPlot(Viewer& v, float x, float y, float z) {
   v.Screen->PutPixel(PixelX(v, u), PixelY(v, w));
 }
 
-int Pause(Viewer& v, std::int64_t endTime) {
-  v.Screen->RecordFrame();
+int Pause(Viewer& v, std::int64_t endTime, int frameKind) {
+  v.Screen->RecordFrame(frameKind);
   return v.Screen->WaitUntil(endTime);
 }
 

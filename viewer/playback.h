@@ -21,10 +21,11 @@ std::int16_t PixelY(const Viewer& v, double w);
 void ProjectAndPlot(Viewer& v, float x, float y, float z);
 
 // Holds the picture as it stands until the screen's clock reaches endTime:
-// the picture becomes a frame of the recording, then the screen waits (a
-// window looks at its events even when no wait is due).  Returns how the
-// wait ended: screen::kWaitEnded, kWaitCut (Esc) or kWindowClosed.
-int Pause(Viewer& v, std::int64_t endTime);
+// the picture becomes a frame of the recording of the given kind
+// (screen::kPlayedFrame, kChangedPicture), then the screen waits (a window
+// looks at its events even when no wait is due).  Returns how the wait
+// ended: screen::kWaitEnded, kWaitCut (Esc) or kWindowClosed.
+int Pause(Viewer& v, std::int64_t endTime, int frameKind);
 
 // Plays the stored frames: 2D points drawn directly, 3D points through the
 // projection.  Returns screen::kWaitEnded when every frame was played, or

@@ -241,6 +241,7 @@ TEST(Play2D, RecordsEachFrameBeforeItsPause) {
   for (int frame = 0; frame < 3; ++frame) {
     const auto& recorded = f.screen.Frames[frame];
     EXPECT_EQ(recorded.Time, 40 * frame);
+    EXPECT_EQ(recorded.Kind, screen::kPlayedFrame);
     EXPECT_EQ(recorded.Pixels[(10 + 3) * testing_support::RecordingScreen::kWidth + frame + 3], 15)
         << "frame " << frame << " is on the recorded picture";
   }

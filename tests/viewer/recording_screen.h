@@ -63,6 +63,7 @@ class RecordingScreen : public screen::Screen {
   std::vector<Wait> Waits;
   struct Frame {
     std::int64_t Time;
+    int Kind;
     std::vector<std::uint8_t> Pixels;  // the mode's rows, when KeepFramePictures is set
   };
   std::vector<Frame> Frames;  // every RecordFrame, recording or not
@@ -169,11 +170,11 @@ class RecordingScreen : public screen::Screen {
     std::FILE* stream = common::OutputStream(out);
     return stream == nullptr ? 1 : screen::StartGifRecording(gif_, stream);
   }
-  void RecordFrame() override {
+  void RecordFrame(int kind) override {
     std::vector<std::uint8_t> picture;
     if (KeepFramePictures) picture.assign(Pixels.begin(), Pixels.begin() + kWidth * Height);
-    Frames.push_back({Now, std::move(picture)});
-    screen::RecordGifFrame(gif_, {kWidth, Height, Highest, Pixels.data()}, Now);
+    Frames.push_back({Now, kind, std::move(picture)});
+    screen::RecordGifFrame(gif_, {kWidth, Height, Highest, Pixels.data()}, Now, kind == screen::kPlayedFrame);
   }
   int FinishRecording() override { return screen::FinishGifRecording(gif_); }
   int SaveImage(common::AtomicOutput&) override {

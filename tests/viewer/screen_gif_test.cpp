@@ -35,6 +35,7 @@ struct Picture {
 struct Shot {
   Picture Shown;
   std::int64_t Time;
+  bool Played = false;
 };
 
 // Records the shots into path; returns what FinishGifRecording said.  The
@@ -43,7 +44,7 @@ int Record(const std::string& path, const std::vector<Shot>& shots, bool closeMa
   std::FILE* out = std::fopen(path.c_str(), "wb");
   GifRecording r;
   EXPECT_EQ(StartGifRecording(r, out), 0);
-  for (const Shot& s : shots) RecordGifFrame(r, s.Shown.View(), s.Time);
+  for (const Shot& s : shots) RecordGifFrame(r, s.Shown.View(), s.Time, s.Played);
   int finished = FinishGifRecording(r);
   int closed = std::fclose(out);
   EXPECT_TRUE(closeMayFail || closed == 0);
@@ -112,6 +113,37 @@ TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
   }
 }
 
+// Frames of a playback that look alike are written as one, shown as long
+// as all of them: each for its own time and at least the shortest delay,
+// so that a slow part of the motion does not run faster.  A picture a
+// command left unchanged adds nothing.
+TEST(GifRecorder, PlayedFramesThatLookAlikeKeepTheirTime) {
+  Picture still(640, 480, 15);
+  Picture moved = still;
+  moved.Fill(7, 7, 7, 7, 15);
+  const struct {
+    const char* Name;
+    std::vector<Shot> Shots;
+    std::vector<int> Delays;
+  } cases[] = {
+      {"played without pauses", {{still, 0, true}, {still, 0, true}, {still, 0, true}, {moved, 0, true}}, {6, 300}},
+      {"played with pauses", {{still, 0, true}, {still, 100, true}, {still, 230, true}, {moved, 330, true}},
+       {33, 300}},
+      {"commands that change nothing", {{still, 0}, {still, 0}, {still, 40}, {moved, 100}}, {10, 300}},
+      {"a played frame then a command", {{still, 0, true}, {still, 0}, {moved, 0, true}}, {2, 300}},
+      {"the last frame after its played frames", {{still, 0, true}, {moved, 0, true}, {moved, 50, true}},
+       {2, 305}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(Record(dir / "a.gif", c.Shots), 0) << c.Name;
+    Animation a = ReadAnimation(dir / "a.gif");
+    std::vector<int> delays;
+    for (const auto& f : a.Frames) delays.push_back(f.Delay);
+    EXPECT_EQ(delays, c.Delays) << c.Name;
+  }
+}
+
 TEST(GifRecorder, RecordsTwoHundredRowModesWithEveryRowTwice) {
   TempDir dir;
   Picture first(640, 200, 1);
@@ -145,13 +177,13 @@ TEST(GifRecorder, TheHeadlessScreenRecordsItsFramebufferOnItsVirtualClock) {
   HeadlessScreen s(nullptr);
   ASSERT_NE(s.SetVideoMode(14), 0);
   ASSERT_EQ(s.StartRecording(out), 0);
-  s.RecordFrame();
+  s.RecordFrame(kChangedPicture);
   s.SetColor(4);
   s.PutPixel(5, 6);
   s.WaitUntil(70);  // the picture before is shown until 70 ms
-  s.RecordFrame();
+  s.RecordFrame(kChangedPicture);
   s.WaitUntil(1070);
-  s.RecordFrame();  // nothing changed
+  s.RecordFrame(kChangedPicture);  // nothing changed
   ASSERT_EQ(s.FinishRecording(), 0);
   ASSERT_EQ(common::CommitOutput(out), 0);
 
@@ -176,7 +208,7 @@ TEST(GifRecorder, FailsWhenTheAnimationCannotBeWritten) {
   std::FILE* out = std::fopen((dir / "stopped.gif").c_str(), "wb");
   GifRecording r;
   ASSERT_EQ(StartGifRecording(r, out), 0);
-  RecordGifFrame(r, picture.View(), 0);
+  RecordGifFrame(r, picture.View(), 0, false);
   const long header = std::ftell(out);
   StopGifRecording(r);
   StopGifRecording(r);

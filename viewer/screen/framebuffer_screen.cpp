@@ -45,10 +45,10 @@ int FramebufferScreen::StartRecording(common::AtomicOutput& out) {
   return stream == nullptr ? 1 : StartGifRecording(recording_, stream);
 }
 
-void FramebufferScreen::RecordFrame() {
+void FramebufferScreen::RecordFrame(int kind) {
   if (fb_.Mode < 0) return;
   RecordGifFrame(recording_, IndexedPicture{fb_.Width, fb_.Height, fb_.HighestColour, fb_.Pixels.data()},
-                 Milliseconds());
+                 Milliseconds(), kind == kPlayedFrame);
 }
 
 int FramebufferScreen::FinishRecording() { return FinishGifRecording(recording_); }

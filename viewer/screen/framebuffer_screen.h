@@ -32,7 +32,7 @@ class FramebufferScreen : public Screen {
   int SaveImage(common::AtomicOutput& out) override;
   // The animation of what the framebuffer shows, on the back end's clock.
   int StartRecording(common::AtomicOutput& out) override;
-  void RecordFrame() override;
+  void RecordFrame(int kind) override;
   int FinishRecording() override;
 
   const Framebuffer& Pixels() const { return fb_; }

@@ -128,6 +128,15 @@ void TakeChangedArea(GifRecording& r, const std::uint8_t* picture, const Picture
   r.PendingArea = a;
 }
 
+// The time from the pending frame's latest shot to now, as one delay of
+// its own.
+void BankDelay(GifRecording& r, std::int64_t timeMs) {
+  r.PendingDelay += GifDelay(timeMs - r.PendingSince);
+  r.PendingSince = timeMs;
+}
+
+int HeldDelay(int hundredths) { return std::min(hundredths, kLongestDelay); }
+
 }  // namespace
 
 int GifDelay(std::int64_t milliseconds) {
@@ -148,7 +157,7 @@ int StartGifRecording(GifRecording& r, std::FILE* out) {
   return 0;
 }
 
-void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t timeMs) {
+void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t timeMs, bool played) {
   if (r.Gif == nullptr || r.Failed || picture.Width <= 0 || picture.Height <= 0) return;
   const std::size_t size = static_cast<std::size_t>(picture.Width) * picture.Height;
   if (r.Shown.empty()) {
@@ -167,18 +176,23 @@ void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t
       return;
     }
     const PictureArea changed = ChangedArea(r.Shown.data(), picture.Pixels, r.Width, r.Height);
-    if (changed.X2 < changed.X1) return;
-    WritePendingFrame(r, GifDelay(timeMs - r.PendingSince));
+    if (changed.X2 < changed.X1) {
+      if (played) BankDelay(r, timeMs);
+      return;
+    }
+    BankDelay(r, timeMs);
+    WritePendingFrame(r, HeldDelay(r.PendingDelay));
     TakeChangedArea(r, picture.Pixels, changed);
   }
   r.Pending = true;
   r.PendingSince = timeMs;
+  r.PendingDelay = 0;
 }
 
 int FinishGifRecording(GifRecording& r) {
   if (r.Gif == nullptr) return 1;
   const bool anyFrame = r.Pending;
-  if (r.Pending) WritePendingFrame(r, kLastFrameDelay);
+  if (r.Pending) WritePendingFrame(r, HeldDelay(r.PendingDelay + kLastFrameDelay));
   int error = 0;
   if (EGifCloseFile(r.Gif, &error) == GIF_ERROR) r.Failed = 1;
   r.Gif = nullptr;

@@ -43,7 +43,8 @@ struct GifRecording {
   PictureArea PendingArea;
   std::vector<std::uint8_t> PendingPixels;  // its rectangle, row by row, as written
   int PendingTransparent = -1;               // the index of the pixels it leaves, or -1
-  std::int64_t PendingSince = 0;
+  std::int64_t PendingSince = 0;             // when its latest played frame, or itself, was taken
+  int PendingDelay = 0;                      // hundredths for the played frames it stands for already
 };
 
 // The delay of a frame shown for the given milliseconds, in the GIF's
@@ -55,12 +56,15 @@ int GifDelay(std::int64_t milliseconds);
 // Returns 0, or 1 when the encoder cannot be set up.
 int StartGifRecording(GifRecording& r, std::FILE* out);
 
-// The picture is the frame shown from timeMs on.  A picture equal to the
-// frame before adds nothing: that frame is shown longer.  640 x 200
-// pictures are recorded with every row twice, as the window shows them.
-void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t timeMs);
+// The picture is a frame shown from timeMs on.  A picture equal to the
+// frame before is written as part of it: a played frame adds its own
+// time, at least the shortest delay, and any other adds nothing (the frame
+// before is shown until the next one comes).  640 x 200 pictures are
+// recorded with every row twice, as the window shows them.
+void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t timeMs, bool played);
 
-// Writes the last frame, held three seconds, and the end of the file.
+// Writes the last frame, held three seconds (after the played frames it
+// stands for), and the end of the file.
 // Returns 0, or 1 when no frame was recorded or a write failed.
 int FinishGifRecording(GifRecording& r);
 

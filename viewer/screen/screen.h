@@ -21,6 +21,11 @@ namespace screen {
 // The value that stands for the video mode that was active at start-up.
 constexpr int kStartupMode = -1;
 
+// What a frame of the recording is.
+constexpr int kChangedPicture = 0;  // the picture as a command left it: a frame only when it changed
+constexpr int kPlayedFrame = 1;     // a frame of a playback: shown for its own time, at least the
+                                    // shortest delay, even when it looks like the frame before
+
 // How a wait ended.
 constexpr int kWaitEnded = 0;     // the clock reached the end time
 constexpr int kWaitCut = 1;       // the user pressed Esc in the window
@@ -79,12 +84,12 @@ class Screen {
 
   // The recording of the session as an animation into out, an output
   // opened already: from StartRecording on, each RecordFrame takes the
-  // picture as it stands as one frame, shown until the next frame on the
-  // screen's clock; FinishRecording ends the animation.  The output is
+  // picture as it stands as a frame of that kind, shown until the next
+  // frame on the screen's clock; FinishRecording ends the animation.  The output is
   // written, never committed.  Both return 0, or 1 when the animation
   // cannot be written.
   virtual int StartRecording(common::AtomicOutput& out) = 0;
-  virtual void RecordFrame() = 0;
+  virtual void RecordFrame(int kind) = 0;
   virtual int FinishRecording() = 0;
 
   // Writes the screen as a PNG at its native size into out, an output
