@@ -261,4 +261,29 @@ TEST(ViewerExports, ALongRecordingStaysInConstantMemory) {
               r.PeakResidentKb, ReadFileBytes(dir / "run.gif").size());
 }
 
+// The demo's pictures in docs/ are what the demo session makes of the
+// example, byte for byte, and the README gives the animation's true size
+// and frame count.
+TEST(ViewerExports, TheCommittedDemoFilesAreWhatTheDemoWrites) {
+  TempDir dir;
+  Simulate(dir, std::string(EXAMPLES_DIR) + "/cluster_3d.src", "cluster_3d");
+  RunResult r = RunProgram(RUNDAVEX_PATH,
+                           {"cluster_3d.fms", "/v", "--headless",
+                            "--script=" + std::string(EXAMPLES_DIR) + "/cluster_3d.session",
+                            "--png=cluster_3d.png", "--gif=cluster_3d.gif"},
+                           dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const std::string docs = std::string(PROJECT_DIR) + "/docs";
+  const std::string gif = ReadFileBytes(dir / "cluster_3d.gif");
+  EXPECT_TRUE(gif == ReadFileBytes(docs + "/viewer-cluster.gif")) << "run make demo, copy out/cluster_3d.gif";
+  EXPECT_TRUE(ReadFileBytes(dir / "cluster_3d.png") == ReadFileBytes(docs + "/viewer-cluster.png"));
+
+  std::string size = std::to_string(gif.size());
+  for (int at = static_cast<int>(size.size()) - 3; at > 0; at -= 3) size.insert(static_cast<std::size_t>(at), ",");
+  const std::string claim =
+      size + " bytes, " + std::to_string(testing_support::CountGifFrames(dir / "cluster_3d.gif")) + " frames";
+  const std::string readme = ReadFileBytes(std::string(PROJECT_DIR) + "/README.md");
+  EXPECT_NE(readme.find(claim), std::string::npos) << "the README should say: " << claim;
+}
+
 }  // namespace
