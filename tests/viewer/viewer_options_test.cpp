@@ -94,6 +94,8 @@ struct LongOptionCase {
   const char* Png;
   const char* Script;
   int Scale;
+  const char* Gif = "";
+  const char* Xyz = "";
 };
 
 const LongOptionCase kLongOptionCases[] = {
@@ -102,6 +104,8 @@ const LongOptionCase kLongOptionCases[] = {
     {"--script=demo=1.txt", 0, 0, "", "demo=1.txt", 0},
     {"--scale=3", 0, 0, "", "", 3},
     {"--scale=2147483647", 0, 0, "", "", 2147483647},
+    {"--gif=out/run.gif", 0, 0, "", "", 0, "out/run.gif"},
+    {"--xyz=run.xyz", 0, 0, "", "", 0, "", "run.xyz"},
     {"--foo", 1, 0, "", "", 0},
     {"--", 1, 0, "", "", 0},
     {"--HEADLESS", 1, 0, "", "", 0},
@@ -109,6 +113,10 @@ const LongOptionCase kLongOptionCases[] = {
     {"--png", 1, 0, "", "", 0},
     {"--png=", 1, 0, "", "", 0},
     {"--script=", 1, 0, "", "", 0},
+    {"--gif", 1, 0, "", "", 0},
+    {"--gif=", 1, 0, "", "", 0},
+    {"--xyz=", 1, 0, "", "", 0},
+    {"--GIF=a.gif", 1, 0, "", "", 0},
     {"--scale", 1, 0, "", "", 0},
     {"--scale=0", 1, 0, "", "", 0},
     {"--scale=-2", 1, 0, "", "", 0},
@@ -130,6 +138,8 @@ TEST(ViewerOptions, LongOptions) {
     EXPECT_EQ(o.PngFile, c.Png);
     EXPECT_EQ(o.ScriptFile, c.Script);
     EXPECT_EQ(o.Scale, c.Scale);
+    EXPECT_EQ(o.GifFile, c.Gif);
+    EXPECT_EQ(o.XyzFile, c.Xyz);
     if (c.Result) {
       EXPECT_EQ(err.rfind("rundavex: ", 0), 0u) << err;
       EXPECT_NE(err.find(c.Arg), std::string::npos) << err;
@@ -137,34 +147,6 @@ TEST(ViewerOptions, LongOptions) {
     } else {
       EXPECT_EQ(err, "");
     }
-  }
-}
-
-// The files a session writes besides the screen take a name each.
-TEST(ViewerOptions, AnimationAndTrajectoryFiles) {
-  const struct {
-    const char* Arg;
-    int Result;
-    const char* Gif;
-    const char* Xyz;
-  } cases[] = {
-      {"--gif=out/run.gif", 0, "out/run.gif", ""},
-      {"--xyz=run.xyz", 0, "", "run.xyz"},
-      {"--gif", 1, "", ""},
-      {"--gif=", 1, "", ""},
-      {"--xyz=", 1, "", ""},
-      {"--GIF=a.gif", 1, "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Arg);
-    LoadingHarness h;
-    const char* argv[] = {"rundavex", c.Arg, "a.fms"};
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(viewer::ReadViewerOptions(h.v, 3, argv), c.Result);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(h.v.Options.GifFile, c.Gif);
-    EXPECT_EQ(h.v.Options.XyzFile, c.Xyz);
-    EXPECT_EQ(err.empty(), c.Result == 0) << err;
   }
 }
 
