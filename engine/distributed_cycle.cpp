@@ -93,7 +93,6 @@ class EndOfSimulation {
 int SimulateOnEveryProcess(Engine& e, void* context) {
   Distribution& d = *static_cast<Distribution*>(context);
   AnnounceCode(d, 0);
-  d.HandedOver = 1;
   if (ShareModel(e, d)) throw std::bad_alloc();
   EndOfSimulation end(e, d);
   return RunSimulation(e, CycleRunner{AdvanceShared, &d});

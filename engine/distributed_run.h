@@ -26,7 +26,6 @@ struct Distribution {
   std::vector<int> Counts;        // bodies of every block, by process
   std::vector<int> Starts;        // first body of every block, by process
   MPI_Datatype Position = MPI_DATATYPE_NULL;  // one body's position inside its record
-  int HandedOver = 0;             // process 0: the others were told to go on
   long long CyclesAgreed = 0;     // cycles whose verdict every process has
   int Stopped = 0;                // 1 once a verdict ended the cycles
 };
