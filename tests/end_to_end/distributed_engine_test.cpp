@@ -21,7 +21,7 @@ using testing_support::FolderEntries;
 using testing_support::RunProgram;
 
 // A hung job fails its test instead of blocking the suite.
-constexpr char kJobTimeout[] = "120";
+constexpr char kJobTimeout[] = "60";
 
 // Appends to a sanitizer's options from our environment.
 std::string WithOption(const char* name, const std::string& added) {
@@ -166,6 +166,30 @@ TEST(DistributedEngine, CloudsGiveTalmorexsFileForEveryProcessAndThreadCount) {
   }
 }
 
+// Systems at the edges of the model: nothing to gather, nothing to run,
+// one number a body.
+TEST(DistributedEngine, EdgeSystemsGiveTalmorexsFile) {
+  const SameRun cases[] = {
+      {"no cycle to run",
+       {{"a.src", "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 3; }\n"
+                  "DefSistema = { { {0,0}, {0,0}, {UnitR}, {1} }, { {1,0}, {0,0}, {UnitR}, {1} },"
+                  " { {2,0}, {0,0}, {UnitR}, {1} } }"}},
+       {"a.src"},
+       0},
+      {"no body",
+       {{"a.src", "DefEntorno = { Tiempo = 3; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = 0; }\n"
+                  "DefSistema = { }"}},
+       {"a.src"},
+       0},
+      {"one dimension, more processes than bodies",
+       {{"a.src", "DefEntorno = { Tiempo = 4; IncTemporal = 0.5; SpaceDimension = 1; NumCampos = 1; NumBodys = 3; }\n"
+                  "DefSistema = { { {0}, {0}, {UnitA}, {1} }, { {1}, {0}, {UnitA}, {1} }, { {3}, {0}, {UnitA}, {1} } }"}},
+       {"a.src"},
+       0},
+  };
+  for (const SameRun& c : cases) ExpectSameAsTalmorex(c, {2, 5});
+}
+
 TEST(DistributedEngine, TheBodiesMoveInTheCloudsCompared) {
   // Equal files above prove something only if the cycles changed them.
   TempDir dir;
@@ -215,6 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a.src", "DefEntorno = { Tiempo = 1; IncTemporal = 0.5 SpaceDimension = 2; }"}, {"a.fms", kOld}},
                 {"a.src"},
                 3},
+        SameRun{"StartNotFinite",
+                {{"a.src", "DefEntorno = { Tiempo = 3; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 4; }\n"
+                           "DefSistema = { { {0}, {0}, {}, {} }, { {1}, {0}, {}, {} }, { {2}, {0}, {}, {} },"
+                           " { {1e39}, {0}, {}, {} } }"},
+                 {"a.fms", kOld}},
+                {"a.src"},
+                6},
         SameRun{"CycleNotFinite", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "/t"}, 6},
         SameRun{"FullDeviceMidRun", {{"a.src", ManyFrames()}}, {"a.src", "/dev/full"}, 8}),
     [](const auto& info) { return info.param.Name; });
