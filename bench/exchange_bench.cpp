@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
   for (int r = -3; r < repetitions; ++r) {  // three to warm the connections up
     MPI_Barrier(d.Job);
     const double start = MPI_Wtime();
-    engine::AgreeOnVerdict(d, engine::kCycleGoesOn);
-    engine::GatherPositions(*e, d);
+    engine::ExchangeCycle(*e, d, engine::kCycleGoesOn);
     double took = MPI_Wtime() - start;
     MPI_Allreduce(MPI_IN_PLACE, &took, 1, MPI_DOUBLE, MPI_MAX, d.Job);
     if (r >= 0) seconds.push_back(took);

@@ -32,18 +32,20 @@ void ReleaseBlocks(Distribution& d) {
   if (d.Position != MPI_DATATYPE_NULL) MPI_Type_free(&d.Position);
 }
 
-CycleVerdict AgreeOnVerdict(Distribution& d, int local) {
-  MPI_Allreduce(MPI_IN_PLACE, &local, 1, MPI_INT, MPI_MAX, d.Job);
+CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local) {
+  // The verdict travels while the positions do: one wait for both.  When
+  // it says stop, the positions just gathered are never used.
+  MPI_Request agreement;
+  MPI_Iallreduce(MPI_IN_PLACE, &local, 1, MPI_INT, MPI_MAX, d.Job, &agreement);
+  if (!e.BodyTable.empty()) {
+    float* positions = CurrentPosition(e, e.BodyTable[0]);
+    MPI_Allgatherv(MPI_IN_PLACE, 0, MPI_DATATYPE_NULL, positions, d.Counts.data(), d.Starts.data(), d.Position,
+                   d.Job);
+  }
+  MPI_Wait(&agreement, MPI_STATUS_IGNORE);
   ++d.CyclesAgreed;
   if (local != kCycleGoesOn) d.Stopped = 1;
   return static_cast<CycleVerdict>(local);
-}
-
-void GatherPositions(Engine& e, const Distribution& d) {
-  if (e.BodyTable.empty()) return;
-  float* positions = CurrentPosition(e, e.BodyTable[0]);
-  MPI_Allgatherv(MPI_IN_PLACE, 0, MPI_DATATYPE_NULL, positions, d.Counts.data(), d.Starts.data(), d.Position,
-                 d.Job);
 }
 
 CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side) {
@@ -55,9 +57,7 @@ CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side) {
   } catch (const std::bad_alloc&) {
     local = kCycleMemoryRefused;
   }
-  const CycleVerdict verdict = AgreeOnVerdict(d, local);
-  if (verdict == kCycleGoesOn) GatherPositions(e, d);
-  return verdict;
+  return ExchangeCycle(e, d, local);
 }
 
 namespace {
@@ -75,16 +75,16 @@ int AdvanceShared(Engine& e, SideTask side, void* context) {
 // next cycle, then hear of it at its agreement instead of waiting there.
 class EndOfSimulation {
  public:
-  EndOfSimulation(const Engine& e, Distribution& d) : e_(e), d_(d) {}
+  EndOfSimulation(Engine& e, Distribution& d) : e_(e), d_(d) {}
   ~EndOfSimulation() {
-    if (!d_.Stopped && d_.CyclesAgreed < e_.Environment.CycleCount) AgreeOnVerdict(d_, kCycleStoppedByProcessZero);
+    if (!d_.Stopped && d_.CyclesAgreed < e_.Environment.CycleCount) ExchangeCycle(e_, d_, kCycleStoppedByProcessZero);
     ReleaseBlocks(d_);
   }
   EndOfSimulation(const EndOfSimulation&) = delete;
   EndOfSimulation& operator=(const EndOfSimulation&) = delete;
 
  private:
-  const Engine& e_;
+  Engine& e_;
   Distribution& d_;
 };
 

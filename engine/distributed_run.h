@@ -56,15 +56,13 @@ int ShareModel(Engine& e, Distribution& d);
 void PlanBlocks(const Engine& e, Distribution& d);
 void ReleaseBlocks(Distribution& d);
 
-// The greatest of every process's local verdict, counted as one cycle's.
-CycleVerdict AgreeOnVerdict(Distribution& d, int local);
-
-// The new positions of every block into every process's table.
-void GatherPositions(Engine& e, const Distribution& d);
+// The exchange that ends every cycle: the greatest of every process's local
+// verdict, counted as one cycle's, and the new positions of every block
+// gathered into every process's table.
+CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local);
 
 // One cycle of this process's block with side run beside phase 1, then the
-// verdict every process agrees on and, while the cycles go on, the
-// gathering of the new positions.
+// exchange.
 CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side);
 
 // Process 0, step 6: hands the model over and runs the simulation with the
