@@ -45,8 +45,11 @@ JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::
                       Watch watch = Watch::kJob) {
   TempDir exits;
   const std::string exitFile = exits / "exits";
+  // The suite runs many jobs and tests at once, more processes than cores:
+  // a process that waits gives its core away instead of spinning on it.
   std::vector<std::string> command = {"-k", "10", kJobTimeout, MPIEXEC_PATH, "-q", "--oversubscribe",
-                                      "-n", std::to_string(processes), "--mca", "btl", "self,tcp"};
+                                      "-n", std::to_string(processes), "--mca", "btl", "self,tcp",
+                                      "--mca", "mpi_yield_when_idle", "1"};
   if (watch == Watch::kEachProcess) {
     const std::vector<std::string> wrapper = {
         "--mca", "orte_abort_on_non_zero_status", "0", "/bin/sh", "-c",
@@ -56,8 +59,11 @@ JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::
   command.push_back(TALMOREX_MPI_PATH);
   command.insert(command.end(), args.begin(), args.end());
   // CI runs as root, which mpirun refuses unless told; only the job sees it.
+  // Open MPI's hardware discovery (hwloc) would also look for graphics
+  // cards on every X display, among them the window tests' servers, which
+  // come and go while it talks to them.
   const std::vector<std::string> environment = {
-      "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
+      "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", "HWLOC_COMPONENTS=-gl",
       WithOption("ASAN_OPTIONS", "fast_unwind_on_malloc=0"),
       WithOption("LSAN_OPTIONS", std::string("suppressions=") + OPEN_MPI_SUPPRESSIONS + ":print_suppressions=0")};
   JobResult job;
