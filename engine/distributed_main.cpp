@@ -4,8 +4,6 @@
 // process 0's exit code.
 #include <mpi.h>
 
-#include <memory>
-
 #include "engine/distributed_run.h"
 #include "engine/run_sequence.h"
 
@@ -14,12 +12,12 @@ int main(int argc, char** argv) {
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   engine::Distribution d;
   engine::JoinJob(d);
+  // Fixed storage: nothing is allocated before the steps, whose failures
+  // all have their message.
+  static engine::Engine e;
   int code = 0;
-  {
-    auto e = std::make_unique<engine::Engine>();
-    if (d.Rank == 0) code = engine::AnnounceCode(d, engine::RunEngine(*e, argc, argv, engine::SimulateOnEveryProcess, &d));
-    else code = engine::FollowRun(*e, d);
-  }
+  if (d.Rank == 0) code = engine::AnnounceCode(d, engine::RunEngine(e, argc, argv, engine::SimulateOnEveryProcess, &d));
+  else code = engine::FollowRun(e, d);
   MPI_Finalize();
   return code;
 }
