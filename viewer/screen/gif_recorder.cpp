@@ -96,7 +96,6 @@ void WritePendingFrame(GifRecording& r, int delay) {
     for (int repeat = 0; repeat < r.RowFactor; ++repeat)
       if (!Wrote(r, EGifPutLine(r.Gif, r.PendingPixels.data() + static_cast<std::size_t>(y) * width, width)))
         return;
-  ++r.FramesWritten;
 }
 
 // The rectangle of the new picture as the frame holds it: the pixels that
@@ -129,13 +128,11 @@ void TakeChangedArea(GifRecording& r, const std::uint8_t* picture, const Picture
 }
 
 // The time from the pending frame's latest shot to now, as one delay of
-// its own.
+// its own, added to the frame's.
 void BankDelay(GifRecording& r, std::int64_t timeMs) {
-  r.PendingDelay += GifDelay(timeMs - r.PendingSince);
+  r.PendingDelay = std::min(r.PendingDelay + GifDelay(timeMs - r.PendingSince), kLongestDelay);
   r.PendingSince = timeMs;
 }
-
-int HeldDelay(int hundredths) { return std::min(hundredths, kLongestDelay); }
 
 }  // namespace
 
@@ -181,7 +178,7 @@ void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t
       return;
     }
     BankDelay(r, timeMs);
-    WritePendingFrame(r, HeldDelay(r.PendingDelay));
+    WritePendingFrame(r, r.PendingDelay);
     TakeChangedArea(r, picture.Pixels, changed);
   }
   r.Pending = true;
@@ -192,7 +189,7 @@ void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t
 int FinishGifRecording(GifRecording& r) {
   if (r.Gif == nullptr) return 1;
   const bool anyFrame = r.Pending;
-  if (r.Pending) WritePendingFrame(r, HeldDelay(r.PendingDelay + kLastFrameDelay));
+  if (r.Pending) WritePendingFrame(r, std::min(r.PendingDelay + kLastFrameDelay, kLongestDelay));
   int error = 0;
   if (EGifCloseFile(r.Gif, &error) == GIF_ERROR) r.Failed = 1;
   r.Gif = nullptr;

@@ -33,7 +33,6 @@ struct GifRecording {
   GifFileType* Gif = nullptr;  // from StartGifRecording to the end of the recording
   std::FILE* Out = nullptr;    // where giflib's bytes go; nullptr once nothing more may be written
   int Failed = 0;              // a write failed: the animation is lost
-  int FramesWritten = 0;
   // The geometry, fixed by the first frame.
   int Width = 0, Height = 0, RowFactor = 1;
   std::vector<std::uint8_t> Shown;  // the latest picture

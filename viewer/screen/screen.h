@@ -85,9 +85,9 @@ class Screen {
   // The recording of the session as an animation into out, an output
   // opened already: from StartRecording on, each RecordFrame takes the
   // picture as it stands as a frame of that kind, shown until the next
-  // frame on the screen's clock; FinishRecording ends the animation.  The output is
-  // written, never committed.  Both return 0, or 1 when the animation
-  // cannot be written.
+  // frame on the screen's clock; FinishRecording ends the animation.  The
+  // output is written, never committed.  Both return 0, or 1 when the
+  // animation cannot be written.
   virtual int StartRecording(common::AtomicOutput& out) = 0;
   virtual void RecordFrame(int kind) = 0;
   virtual int FinishRecording() = 0;

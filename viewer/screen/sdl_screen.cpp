@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kFrameIntervalMs = 16;    // up to 60 pictures a second
 constexpr int kServiceIntervalMs = 4;   // how often playback without a pause looks at events
+constexpr int kLongestSleepMs = 1000;   // a long wait sleeps in steps that fit SDL's int
 
 bool IsModifierKey(SDL_Keycode key) {
   switch (key) {
@@ -303,12 +304,13 @@ int SdlScreen::WaitUntil(std::int64_t endTime) {
     PresentIfDue();
     now = Milliseconds();
     if (now >= endTime) return kWaitEnded;
-    std::int64_t sleep = endTime - now;
+    // Asleep until an event comes, the picture waiting to be shown is due,
+    // or the wait ends.
+    std::int64_t sleep = std::min<std::int64_t>(endTime - now, kLongestSleepMs);
     if (fb_.Changed || exposed_)
       sleep = std::min<std::int64_t>(sleep, std::max<std::int64_t>(1, lastPresent_ + kFrameIntervalMs - now));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(sleep, 1000))))
-      HandleEvent(event);
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(sleep))) HandleEvent(event);
     now = Milliseconds();
   }
 }
