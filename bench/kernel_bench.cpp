@@ -47,14 +47,20 @@ void SetPairs(benchmark::State& state, long n) {
 void Kernel(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int threads = state.range(1) ? static_cast<int>(state.range(1)) : AllThreads();
+  const auto path = static_cast<engine::KernelPath>(state.range(2));
   engine::Engine e = GravityCloud(n);
+  e.Threads = threads;
+  if (engine::StartKernel(e, path)) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
   for (auto _ : state) {
-    engine::ComputeAccelerationsFast(e, engine::KernelPath::kChoose, threads);
+    engine::ComputeAccelerationsFast(e, 0, n);
     benchmark::DoNotOptimize(e.BodyTable.data());
   }
   SetPairs(state, n);
 }
-BENCHMARK(Kernel)->ArgNames({"n", "threads"})->Args({1024, 1})->Args({4096, 1})->Args({1024, 0})->Args({4096, 0})
+BENCHMARK(Kernel)->ArgNames({"n", "threads", "path"})->Args({1024, 1, 2})->Args({4096, 1, 2})->Args({1024, 0, 2})->Args({4096, 0, 2})->Args({1024, 1, 3})->Args({4096, 1, 3})->Args({1024, 0, 3})->Args({4096, 0, 3})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole cycle as the engine runs it: the threads it chooses, the
@@ -103,9 +109,29 @@ __attribute__((target("avx2"))) double DividerRow(const double* v, int n) {
   return out[0] + out[1] + out[2] + out[3];
 }
 
+__attribute__((target("avx512f"))) double DividerRow512(const double* v, int n) {
+  __m512d acc[4] = {_mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd(), _mm512_setzero_pd()};
+  const __m512d one = _mm512_set1_pd(1.0);
+  for (int j = 0; j + 32 <= n; j += 32) {
+    for (int u = 0; u < 4; ++u) {
+      __m512d x = _mm512_add_pd(_mm512_loadu_pd(v + j + 8 * u), one);
+      __m512d s = _mm512_sqrt_pd(x);
+      __m512d q = _mm512_div_pd(x, s);
+      q = _mm512_add_pd(q, _mm512_div_pd(one, x));
+      q = _mm512_add_pd(q, _mm512_div_pd(s, x));
+      q = _mm512_add_pd(q, _mm512_div_pd(x, _mm512_add_pd(s, one)));
+      acc[u] = _mm512_add_pd(acc[u], q);
+    }
+  }
+  alignas(64) double out[8];
+  _mm512_store_pd(out, _mm512_add_pd(_mm512_add_pd(acc[0], acc[1]), _mm512_add_pd(acc[2], acc[3])));
+  return out[0] + out[1] + out[2] + out[3] + out[4] + out[5] + out[6] + out[7];
+}
+
 struct DividerShare {
   const std::vector<double>* Values;
   std::vector<double>* Sink;
+  int Wide;
   std::atomic<int> NextRows{0};
 };
 
@@ -115,7 +141,8 @@ void DividerRows(void* context, int) {
   DividerShare& share = *static_cast<DividerShare*>(context);
   const int n = static_cast<int>(share.Values->size());
   for (int first = share.NextRows.fetch_add(8); first < n; first = share.NextRows.fetch_add(8))
-    for (int i = first; i < std::min(n, first + 8); ++i) (*share.Sink)[i] = DividerRow(share.Values->data(), n);
+    for (int i = first; i < std::min(n, first + 8); ++i)
+      (*share.Sink)[i] = share.Wide ? DividerRow512(share.Values->data(), n) : DividerRow(share.Values->data(), n);
 }
 
 void DividerBound(benchmark::State& state) {
@@ -125,13 +152,13 @@ void DividerBound(benchmark::State& state) {
   for (int j = 0; j < n; ++j) v[j] = j * 0.25;
   std::vector<double> sink(n);
   for (auto _ : state) {
-    DividerShare share{&v, &sink};
+    DividerShare share{&v, &sink, static_cast<int>(state.range(2))};
     engine::RunOnWorkers(threads, DividerRows, &share);
     benchmark::DoNotOptimize(sink.data());
   }
   SetPairs(state, n);
 }
-BENCHMARK(DividerBound)->ArgNames({"n", "threads"})->Args({4096, 1})->Args({4096, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DividerBound)->ArgNames({"n", "threads", "wide"})->Args({4096, 1, 0})->Args({4096, 0, 0})->Args({4096, 1, 1})->Args({4096, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

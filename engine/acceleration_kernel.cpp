@@ -1,30 +1,25 @@
 #include "engine/acceleration_kernel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
-#include "common/integer_conversion.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
+#include "engine/model.h"
 #include "engine/worker_pool.h"
 
 namespace engine {
 
 namespace {
 
-// Below this many ordered pairs for each thread, starting the threads on a
-// cycle costs more than they save.
+// Below this many ordered pairs for each thread, handing a cycle to one
+// more thread costs more than it saves.
 constexpr long kMinPairsPerThread = 32768;
-
-// The pending exclusion of a walk, read the way the plain step reads it.
-int NextExclusion(const Engine& e, int& slot) {
-  if (slot < 1 || slot >= kListPoolSlots) return e.Environment.NumBodys;
-  int p = common::TruncToInt16(e.Pool.Slot[slot]);
-  ++slot;
-  return p;
-}
 
 // The law factor of the acting body that does not depend on the accelerated
 // one.  Forming it once per body is exact: each law forms this same product
@@ -39,9 +34,9 @@ double ActorFactor(int code, const BodyRecord& b, int f) {
   }
 }
 
-}  // namespace
-
-void PrepareKernelInput(const Engine& e, KernelInput& in) {
+// What does not change during a run: the sizes, the masses, the factors
+// and the codes.  Returns 1 when some body acts on the others.
+int PrepareLaws(const Engine& e, KernelInput& in) {
   const int n = std::max<int>(0, e.Environment.NumBodys);
   // The plain step always works on component 0 and never past component 2.
   const int dims = std::clamp<int>(e.Environment.SpaceDimension, 1, kMaxDimensions);
@@ -56,12 +51,9 @@ void PrepareKernelInput(const Engine& e, KernelInput& in) {
   in.Receiver.assign(static_cast<size_t>(fields) * n, 0.0);
   in.Actor.assign(static_cast<size_t>(fields) * n, 0.0);
   in.Code.assign(static_cast<size_t>(fields) * n, -1);
+  int acting = 0;
   for (int b = 0; b < n; ++b) {
     const BodyRecord& body = e.BodyTable[b];
-    const float* p = CurrentPosition(e, body);
-    in.X[b] = p[0];
-    if (dims > 1) in.Y[b] = p[1];
-    if (dims > 2) in.Z[b] = p[2];
     in.Mass[b] = body.FieldParam[0];
     for (int f = 0; f < fields; ++f) {
       const size_t at = static_cast<size_t>(f) * n + b;
@@ -70,9 +62,31 @@ void PrepareKernelInput(const Engine& e, KernelInput& in) {
       if (c < 0 || c >= kLawCount) continue;  // Null and unknown codes act on nothing
       in.Code[at] = static_cast<std::int16_t>(c);
       in.Actor[at] = ActorFactor(c, body, f);
+      acting = 1;
     }
   }
+  return acting;
 }
+
+// The current positions, each cycle.
+void RefreshPositions(const Engine& e, KernelInput& in) {
+  for (int b = 0; b < in.Count; ++b) {
+    const float* p = CurrentPosition(e, e.BodyTable[b]);
+    in.X[b] = p[0];
+    if (in.Dimensions > 1) in.Y[b] = p[1];
+    if (in.Dimensions > 2) in.Z[b] = p[2];
+  }
+}
+
+int BlockOf(KernelPath path) {
+  switch (path) {
+    case KernelPath::kAvx512: return kAvx512Block;
+    case KernelPath::kAvx2: return kAvx2Block;
+    default: return kAvx2Block;  // the portable path has no block of its own: share out as the vectors do
+  }
+}
+
+}  // namespace
 
 void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last) {
   const int n = in.Count;
@@ -113,25 +127,73 @@ void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last
   }
 }
 
-int Avx2Available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? 1 : 0;
+int ProcessorHas(KernelPath path) {
+  // Read once: the answer cannot change while the process runs.
+  static const int avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+  }();
+  static const int avx512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") ? 1 : 0;
+  }();
+  switch (path) {
+    case KernelPath::kAvx512: return avx512;
+    case KernelPath::kAvx2: return avx2;
+    default: return 1;
+  }
 }
 
+int HardwareThreads() {
+  static const int count = [] {
+    // The processors this process may use, which taskset or a container
+    // may have narrowed, rather than all the machine has.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }();
+  return count;
+}
+
+namespace {
+
+KernelPath WidestPath() {
+  if (ProcessorHas(KernelPath::kAvx512)) return KernelPath::kAvx512;
+  if (ProcessorHas(KernelPath::kAvx2)) return KernelPath::kAvx2;
+  return KernelPath::kPortable;
+}
+
+}  // namespace
+
 int ChooseThreadCount(const Engine& e, int first, int last) {
-  const long n = e.Environment.NumBodys;
+  const long n = std::max<long>(0, e.Environment.NumBodys);
   const long bodies = std::max(0, last - first);
-  const long blocks = std::max(1L, (bodies + kAvx2Block - 1) / kAvx2Block);
+  const long block = e.Kernel.Started ? e.Kernel.Block : BlockOf(WidestPath());
+  const long blocks = std::max(1L, (bodies + block - 1) / block);
   long wanted = e.Threads;
-  if (wanted <= 0) {
-    const long hardware = std::max(1u, std::thread::hardware_concurrency());
-    wanted = std::min(hardware, bodies * n / kMinPairsPerThread);
-  }
+  if (wanted <= 0) wanted = std::min<long>(HardwareThreads(), bodies * n / kMinPairsPerThread);
   // More threads than blocks of bodies would only wait.
   return static_cast<int>(std::clamp(wanted, 1L, blocks));
 }
 
-int ChooseThreadCount(const Engine& e) { return ChooseThreadCount(e, 0, e.Environment.NumBodys); }
+int StartKernel(Engine& e, KernelPath path, int first, int last) {
+  if (path == KernelPath::kChoose) path = WidestPath();
+  if (!ProcessorHas(path)) return 1;
+  KernelState& k = e.Kernel;
+  k.Path = path;
+  k.Block = BlockOf(path);
+  k.Acting = PrepareLaws(e, k.Input);
+  k.Started = 1;
+  const int wanted = ChooseThreadCount(e, first, last);
+  k.Threads = StartWorkers(wanted);
+  // The file does not depend on the threads, only the time does: say so
+  // and go on.
+  if (k.Threads < wanted)
+    std::fprintf(stderr, " AVISO - Solo se pudieron iniciar %d de los %d hilos de calculo\n", k.Threads, wanted);
+  return 0;
+}
+
+int StartKernel(Engine& e, KernelPath path) { return StartKernel(e, path, 0, e.Environment.NumBodys); }
 
 namespace {
 
@@ -141,11 +203,9 @@ namespace {
 // threads come free because blocks with springs or exclusions cost more.
 struct PhaseShare {
   Engine& E;
-  const KernelInput& In;
   int First;
   int Last;
   int Blocks;
-  int Vector;
   SideTask Side;
   int SideWorker;
   std::atomic<int> NextBlock{0};
@@ -154,53 +214,48 @@ struct PhaseShare {
 void SumBlocks(void* context, int worker) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
   if (worker == share.SideWorker && share.Side.Run != nullptr) share.Side.Run(share.Side.Context);
+  Engine& e = share.E;
+  const KernelState& k = e.Kernel;
   for (int b = share.NextBlock.fetch_add(1); b < share.Blocks; b = share.NextBlock.fetch_add(1)) {
-    const int first = share.First + b * kAvx2Block;
-    const int last = std::min(share.Last, first + kAvx2Block);
-    if (share.Vector) Avx2Accelerations(share.E, share.In, first, last);
-    else PortableAccelerations(share.E, share.In, first, last);
+    const int first = share.First + b * k.Block;
+    const int last = std::min(share.Last, first + k.Block);
+    switch (k.Path) {
+      case KernelPath::kAvx512: Avx512Accelerations(e, k.Input, first, last); break;
+      case KernelPath::kAvx2: Avx2Accelerations(e, k.Input, first, last); break;
+      default: PortableAccelerations(e, k.Input, first, last); break;
+    }
   }
-}
-
-// Phase 1 for the bodies first .. last-1 on a path already known to be
-// available.
-void RunPhase(Engine& e, int vector, int threads, SideTask side, int first, int last) {
-  KernelInput in;
-  PrepareKernelInput(e, in);
-  first = std::max(first, 0);
-  last = std::min(last, in.Count);
-  // With no law in any field every sum is the cleared 0: no pair to visit.
-  if (std::all_of(in.Code.begin(), in.Code.end(), [](std::int16_t c) { return c < 0; })) {
-    if (side.Run != nullptr) side.Run(side.Context);
-    for (int i = first; i < last; ++i)
-      for (int k = 0; k < in.Dimensions; ++k) e.BodyTable[i].Acceleration[k] = 0.0f;
-    return;
-  }
-  const int workers = std::max(1, threads);
-  const int blocks = std::max(0, (last - first + kAvx2Block - 1) / kAvx2Block);
-  // The last worker is the last to start; giving it the side task leaves
-  // the bodies to the others until it joins them.
-  PhaseShare share{e, in, first, last, blocks, vector, side, workers - 1};
-  RunOnWorkers(workers, SumBlocks, &share);
 }
 
 }  // namespace
 
-int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads) {
-  const int avx2 = Avx2Available();
-  if (path == KernelPath::kAvx2 && !avx2) return 1;
-  const int vector = path == KernelPath::kAvx2 || (path == KernelPath::kChoose && avx2);
-  RunPhase(e, vector, threads, SideTask{}, 0, e.Environment.NumBodys);
-  return 0;
-}
-
-void ComputeAccelerationsBeside(Engine& e, int threads, SideTask side, int first, int last) {
-  RunPhase(e, Avx2Available(), threads, side, first, last);
+void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side) {
+  if (!e.Kernel.Started) StartKernel(e, KernelPath::kChoose, first, last);
+  KernelState& k = e.Kernel;
+  first = std::max(first, 0);
+  last = std::min(last, k.Input.Count);
+  // With no law in any field every sum is the cleared 0: no pair to visit.
+  if (!k.Acting) {
+    if (side.Run != nullptr) side.Run(side.Context);
+    for (int i = first; i < last; ++i)
+      for (int c = 0; c < k.Input.Dimensions; ++c) e.BodyTable[i].Acceleration[c] = 0.0f;
+    return;
+  }
+  RefreshPositions(e, k.Input);
+  if (first >= last) {
+    if (side.Run != nullptr) side.Run(side.Context);
+    return;
+  }
+  const int blocks = (last - first + k.Block - 1) / k.Block;
+  // The last worker is the last to start; giving it the side task leaves
+  // the bodies to the others until it joins them.
+  const int workers = std::min(k.Threads, blocks + (side.Run != nullptr));
+  PhaseShare share{e, first, last, blocks, side, workers - 1};
+  RunOnWorkers(workers, SumBlocks, &share);
 }
 
 void AdvanceCycle(Engine& e, SideTask side) {
-  const int n = e.Environment.NumBodys;
-  ComputeAccelerationsBeside(e, ChooseThreadCount(e), side, 0, n);
+  ComputeAccelerationsFast(e, 0, e.Environment.NumBodys, side);
   MoveBodies(e);
 }
 

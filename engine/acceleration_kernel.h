@@ -1,23 +1,27 @@
 // The fast form of one integration cycle: the acceleration phase split over
-// threads and, where the processor has AVX2, vectorised across the
-// accelerated bodies.  It gives the same Acceleration bits as the plain
-// ComputeAccelerations for every thread count and on every path, because
-// each body still adds its contributions in ascending order of the acting
-// body, field by field, rounding exactly where the plain step rounds.
+// threads and, where the processor has AVX2 or AVX-512, vectorised across
+// the accelerated bodies.  It gives the same Acceleration bits as the plain
+// ComputeAccelerations (the reference) for every thread count and on every
+// path, because each body still adds its contributions in ascending order
+// of the acting body, field by field, rounding exactly where the plain step
+// rounds; acceleration_kernel_test and the engine fuzzer hold them equal.
 #pragma once
 
+#include <cstdint>
 #include <vector>
-
-#include "engine/model.h"
 
 namespace engine {
 
-enum class KernelPath { kChoose, kPortable, kAvx2 };
+struct Engine;
 
-// Per-cycle copy of what the inner loop reads, laid out by quantity so the
-// vector code loads it directly.  Every value is exactly the input or a
-// product the plain step forms the same way for every pair; the factors
-// are held in double, the precision the step computes in.
+// kChoose takes the widest path this processor has.
+enum class KernelPath { kChoose, kPortable, kAvx2, kAvx512 };
+
+// What the inner loop reads, laid out by quantity so the vector code loads
+// it directly.  Every value is exactly the input or a product the plain
+// step forms the same way for every pair; the factors are held in double,
+// the precision the step computes in.  Only the positions change from one
+// cycle to the next.
 struct KernelInput {
   int Count = 0;
   int Dimensions = 0;
@@ -26,32 +30,40 @@ struct KernelInput {
   std::vector<double> Mass;          // m(b) of the accelerated body
   std::vector<double> Receiver;      // q(i) for field f at [f * Count + i]
   std::vector<double> Actor;         // the acting body's law factor at [f * Count + j]
-  std::vector<std::int16_t> Code;    // the acting body's law at [f * Count + j]
+  std::vector<std::int16_t> Code;    // the acting body's law at [f * Count + j], -1 for none
 };
 
-// Fills in from the current buffers of e.
-void PrepareKernelInput(const Engine& e, KernelInput& in);
+// What the fast phase settles once for a run: nothing here is looked up or
+// allocated again from one cycle to the next.
+struct KernelState {
+  int Started = 0;                        // 1 once StartKernel has filled what follows
+  KernelPath Path = KernelPath::kPortable;
+  int Block = 1;                          // bodies a thread takes at a time on this path
+  int Threads = 1;                        // threads that share a cycle
+  int Acting = 0;                         // 0: no body acts in any field, every sum stays 0
+  KernelInput Input;
+};
 
-// Phase 1 for bodies first .. last-1 over prepared input, one body at a time.
-void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last);
+// 1 when this processor (and its operating system) runs the path.
+int ProcessorHas(KernelPath path);
 
-// The same, four bodies to a register, kAvx2Block bodies at a time from
-// first on; only for a processor with AVX2.
-void Avx2Accelerations(Engine& e, const KernelInput& in, int first, int last);
-constexpr int kAvx2Block = 8;
-
-// 1 when this processor runs the AVX2 path.
-int Avx2Available();
+// The processors this process may run on, counted once.
+int HardwareThreads();
 
 // The number of threads a cycle of e uses for the bodies first .. last-1:
-// Engine::Threads when set, else every hardware thread once those bodies
-// have pairs enough to gain from them.
+// Engine::Threads when set, else as many as those bodies have pairs
+// enough to keep busy, never more than the blocks of bodies there are to
+// share out.
 int ChooseThreadCount(const Engine& e, int first, int last);
-int ChooseThreadCount(const Engine& e);
 
-// Phase 1 for all bodies on the given path and number of threads.  Returns
-// 1 when the AVX2 path is asked for on a processor without it, else 0.
-int ComputeAccelerationsFast(Engine& e, KernelPath path, int threads);
+// Settles the path (kChoose: the widest one this processor has), the
+// threads for the bodies first .. last-1 (starting them; fewer when the
+// system refuses more, down to the calling thread alone) and the inputs
+// that do not change during the run.  A process of a cluster computes
+// only its own bodies; otherwise they are all of them.  Returns 1 when the
+// path asked for is not available on this processor.
+int StartKernel(Engine& e, KernelPath path, int first, int last);
+int StartKernel(Engine& e, KernelPath path = KernelPath::kChoose);
 
 // Work that may run beside phase 1 because it only reads what phase 1
 // reads (the current positions): the writer formats the frame just made
@@ -61,13 +73,23 @@ struct SideTask {
   void* Context = nullptr;
 };
 
-// Phase 1 as ComputeAccelerationsFast on the chosen path for the bodies
-// first .. last-1 against all bodies, with side run by one of the threads
-// before it takes its share of the bodies.
-void ComputeAccelerationsBeside(Engine& e, int threads, SideTask side, int first, int last);
+// Phase 1 for the bodies first .. last-1, against every body, on the
+// started path and threads (StartKernel for those bodies first if it was
+// not called); side, when given, runs on one of the threads before it
+// takes its share.
+void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side = {});
 
-// One whole cycle: the fast phase 1 on the chosen path and threads, then
-// MoveBodies.  The side task, when given, runs during phase 1.
+// One whole cycle: the fast phase 1 for every body, then MoveBodies.
 void AdvanceCycle(Engine& e, SideTask side = {});
+
+// The paths, each for bodies first .. last-1 over input filled for the
+// current positions.  The vector ones only on a processor that has them.
+void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last);
+void Avx2Accelerations(Engine& e, const KernelInput& in, int first, int last);
+void Avx512Accelerations(Engine& e, const KernelInput& in, int first, int last);
+
+// Bodies held in the registers of one vector block.
+constexpr int kAvx2Block = 8;
+constexpr int kAvx512Block = 16;
 
 }  // namespace engine

@@ -51,7 +51,7 @@ CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local) {
 CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side) {
   int local = kCycleGoesOn;
   try {
-    ComputeAccelerationsBeside(e, ChooseThreadCount(e, d.First, d.Last), side, d.First, d.Last);
+    ComputeAccelerationsFast(e, d.First, d.Last, side);
     MoveBodies(e, d.First, d.Last);
     if (!StateIsFinite(e, d.First, d.Last)) local = kCycleNotFinite;
   } catch (const std::bad_alloc&) {

@@ -6,18 +6,12 @@
 
 namespace engine {
 
-namespace {
-
-// The pending exclusion of a walk: the next pool entry, as a body index.
-// Reading stops at the end of the pool; past it nothing is excluded.
 int NextExclusion(const Engine& e, int& slot) {
   if (slot < 1 || slot >= kListPoolSlots) return e.Environment.NumBodys;
   int p = common::TruncToInt16(e.Pool.Slot[slot]);
   ++slot;
   return p;
 }
-
-}  // namespace
 
 void ComputeAccelerations(Engine& e, int first, int last) {
   const int n = e.Environment.NumBodys;

@@ -11,6 +11,11 @@ namespace engine {
 // Acceleration from the current positions of all bodies.
 void ComputeAccelerations(Engine& e, int first, int last);
 
+// The pending exclusion of a body's walk: the pool entry at slot as a body
+// index, with slot moved past it.  Reading stops at the end of the pool;
+// past it nothing is excluded.  Every form of phase 1 walks with this one.
+int NextExclusion(const Engine& e, int& slot);
+
 // Phases 2 and 3: the velocity kick (half a step while FirstStep is 1),
 // the drift of the positions into the other buffers, and the buffer flip.
 // The ranged form moves only the bodies first .. last-1 (the others' new

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/acceleration_kernel.h"
 #include "engine/console.h"
 #include "engine/run_files.h"
 #include "engine/source_input.h"
@@ -120,6 +121,7 @@ struct Engine {
 
   // Worker threads for the acceleration phase; 0 lets the engine choose.
   int Threads = 0;
+  KernelState Kernel;
 };
 
 // The current and the new buffers of a body, as CurrentBuffer selects them.

@@ -1,8 +1,8 @@
 // The engine on any bytes as its source file: the scanner and the parser
 // read the input through a memory stream, and a system that reads without
 // errors is then integrated for a few cycles by the plain step, by each
-// path of the fast kernel and by two threads, which must all agree bit for
-// bit.  Every frame is written, and must read as its positions written by
+// path of the fast kernel this processor has (portable, AVX2, AVX-512) and
+// by two threads, which must all agree bit for bit.  Every frame is written, and must read as its positions written by
 // the C library's "%g" with the exponent widened to three digits.  The
 // work is capped by what the parsed system asks for, so one input runs in
 // milliseconds however large its Tiempo or NumBodys.
@@ -143,32 +143,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::WriteEnvironmentHeader(*plain);
   WriteAndCheckFrame(*plain);
 
-  auto portable = std::make_unique<engine::Engine>(*plain);
-  std::unique_ptr<engine::Engine> avx2;
-  if (engine::Avx2Available()) avx2 = std::make_unique<engine::Engine>(*plain);
-  // Two threads once there are two blocks of bodies to share out.
-  std::unique_ptr<engine::Engine> threaded;
-  if (plain->Environment.NumBodys > engine::kAvx2Block) threaded = std::make_unique<engine::Engine>(*plain);
+  // One engine per fast path this processor has, each on one thread, and
+  // the chosen path on two threads once there are two blocks to share out.
+  struct Fast {
+    std::unique_ptr<engine::Engine> E;
+    engine::KernelPath Path;
+    int Threads;
+  };
+  std::vector<Fast> fast;
+  for (engine::KernelPath path : {engine::KernelPath::kPortable, engine::KernelPath::kAvx2, engine::KernelPath::kAvx512})
+    if (engine::ProcessorHas(path)) fast.push_back({std::make_unique<engine::Engine>(*plain), path, 1});
+  if (plain->Environment.NumBodys > engine::kAvx512Block)
+    fast.push_back({std::make_unique<engine::Engine>(*plain), engine::KernelPath::kChoose, 2});
+  for (Fast& f : fast) {
+    f.E->Threads = f.Threads;
+    if (engine::StartKernel(*f.E, f.Path)) std::abort();
+  }
 
   const long cycles = CyclesWithinBudget(*plain);
   for (long c = 0; c < cycles; ++c) {
     engine::IntegrationStep(*plain);
-    engine::ComputeAccelerationsFast(*portable, engine::KernelPath::kPortable, 1);
-    engine::MoveBodies(*portable);
-    if (!SameState(*plain, *portable)) std::abort();
-    if (avx2) {
-      engine::ComputeAccelerationsFast(*avx2, engine::KernelPath::kAvx2, 1);
-      engine::MoveBodies(*avx2);
-      if (!SameState(*plain, *avx2)) std::abort();
-      avx2->FirstStep = 0;
+    for (Fast& f : fast) {
+      engine::ComputeAccelerationsFast(*f.E, 0, f.E->Environment.NumBodys);
+      engine::MoveBodies(*f.E);
+      if (!SameState(*plain, *f.E)) std::abort();
+      f.E->FirstStep = 0;
     }
-    if (threaded) {
-      engine::ComputeAccelerationsFast(*threaded, engine::KernelPath::kChoose, 2);
-      engine::MoveBodies(*threaded);
-      if (!SameState(*plain, *threaded)) std::abort();
-      threaded->FirstStep = 0;
-    }
-    plain->FirstStep = portable->FirstStep = 0;
+    plain->FirstStep = 0;
     if (!engine::StateIsFinite(*plain)) break;
     WriteAndCheckFrame(*plain);
   }

@@ -126,9 +126,11 @@ void ExpectSameBodies(const Engine& expected, const Engine& actual, const std::s
 void CompareRuns(const SystemShape& s, KernelPath path, int threads) {
   Engine plain = MakeSystem(s);
   Engine fast = MakeSystem(s);
+  fast.Threads = threads;
+  ASSERT_EQ(0, StartKernel(fast, path));
   for (int cycle = 0; cycle < 4; ++cycle) {
     IntegrationStep(plain);
-    ASSERT_EQ(0, ComputeAccelerationsFast(fast, path, threads));
+    ComputeAccelerationsFast(fast, 0, s.Bodies);
     MoveBodies(fast);
     plain.FirstStep = fast.FirstStep = 0;
     ExpectSameBodies(plain, fast,
@@ -136,12 +138,19 @@ void CompareRuns(const SystemShape& s, KernelPath path, int threads) {
   }
 }
 
-int HardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+const char* PathName(KernelPath path) {
+  switch (path) {
+    case KernelPath::kAvx512: return "Avx512";
+    case KernelPath::kAvx2: return "Avx2";
+    case KernelPath::kPortable: return "Portable";
+    default: return "Chosen";
+  }
+}
 
 class FastPhase : public ::testing::TestWithParam<KernelPath> {
  protected:
   void SetUp() override {
-    if (GetParam() == KernelPath::kAvx2 && !Avx2Available()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!ProcessorHas(GetParam())) GTEST_SKIP() << "this processor has no " << PathName(GetParam()) << ": path not tested here";
   }
 };
 
@@ -180,12 +189,88 @@ TEST_P(FastPhase, ExclusionWalkMatchesOnHandMadeLists) {
   }
   Engine fast = plain;
   ComputeAccelerations(plain, 0, 9);
-  ASSERT_EQ(0, ComputeAccelerationsFast(fast, GetParam(), 1));
+  fast.Threads = 1;
+  ASSERT_EQ(0, StartKernel(fast, GetParam()));
+  ComputeAccelerationsFast(fast, 0, 9);
   ExpectSameBodies(plain, fast, "hand-made lists");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FastPhase, ::testing::Values(KernelPath::kPortable, KernelPath::kAvx2),
-                         [](const auto& info) { return info.param == KernelPath::kAvx2 ? "Avx2" : "Portable"; });
+// Sums that land exactly half-way between two singles, that fall below the
+// smallest normal single, that overflow, and that cancel: every path must
+// round them as the plain step does.  In a line, body 0 at the origin feels
+// from each body j (at -r_j, charge c_j r_j^2, mass 1, law UnitR) exactly
+// the contribution c_j, so the sum takes the values chosen here.
+struct ContributionCase {
+  const char* Name;
+  std::vector<double> Contributions;
+  double Expected;  // body 0's sum in the plain step, to show the case does what it says
+};
+
+Engine LineOfContributions(const ContributionCase& c) {
+  const int n = static_cast<int>(c.Contributions.size()) + 1;
+  Engine e;
+  FillLawTable(e);
+  e.Environment.NumBodys = static_cast<std::int16_t>(n);
+  e.Environment.SpaceDimension = 1;
+  e.Environment.NumCampos = 2;
+  e.Environment.IncTemporal = 0.01f;
+  e.BodyTable.assign(n, BodyRecord{});
+  for (int i = 0; i < n; ++i) {
+    BodyRecord& b = e.BodyTable[i];
+    b.FieldKind[0] = kLawNull;
+    b.FieldParam[0] = 1.0f;  // the mass
+    b.FieldKind[1] = kLawUnitR;
+    b.FieldParam[1] = 1.0f;
+    if (i == 0) continue;
+    // Distances that are powers of two keep every square exact; they grow
+    // for small contributions and shrink for large ones, so that each
+    // charge is a single of normal size.
+    const double contribution = c.Contributions[i - 1];
+    const double r = std::ldexp(1.0, std::fabs(contribution) < 1 ? i - 1 : 1 - i);
+    b.PositionA[0] = static_cast<float>(-r);
+    b.FieldParam[1] = static_cast<float>(contribution * r * r);
+  }
+  return e;
+}
+
+TEST_P(FastPhase, RoundsTiesAndRangeEdgesAsThePlainStep) {
+  const double ulp = std::ldexp(1.0, -23);  // of a single just above 1
+  const double tiny = std::ldexp(1.0, -149);  // the smallest single
+  const ContributionCase cases[] = {
+      {"tie at one goes to even", {1, ulp / 2}, 1},
+      {"tie after an odd sum goes up", {1, ulp, ulp / 2}, 1 + 2 * ulp},
+      {"a tie below one after an odd sum goes down", {1, -ulp / 2, -ulp / 4}, 1 - ulp},
+      {"sums among the subnormal singles", {std::ldexp(1.0, -130), 3 * tiny / 2, tiny / 2, tiny}, std::ldexp(1.0, -130) + 3 * tiny},
+      {"a sum that overflows", {std::ldexp(1.0, 127), std::ldexp(1.0, 127), std::ldexp(1.0, 100)}, INFINITY},
+      {"a sum that cancels to zero", {0.75, -0.75, 0.0}, 0.0},
+  };
+  for (const ContributionCase& c : cases) {
+    Engine plain = LineOfContributions(c);
+    Engine fast = plain;
+    ComputeAccelerations(plain, 0, plain.Environment.NumBodys);
+    ASSERT_EQ(static_cast<float>(c.Expected), plain.BodyTable[0].Acceleration[0]) << c.Name;
+    fast.Threads = 1;
+    ASSERT_EQ(0, StartKernel(fast, GetParam()));
+    ComputeAccelerationsFast(fast, 0, fast.Environment.NumBodys);
+    ExpectSameBodies(plain, fast, c.Name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FastPhase,
+                         ::testing::Values(KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512),
+                         [](const auto& info) { return PathName(info.param); });
+
+// A path this processor lacks is refused, never run.
+TEST(StartKernel, RefusesAPathTheProcessorLacks) {
+  for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
+    Engine e = MakeSystem(kShapes[1]);
+    EXPECT_EQ(ProcessorHas(path) ? 0 : 1, StartKernel(e, path)) << PathName(path);
+  }
+  Engine e = MakeSystem(kShapes[1]);
+  ASSERT_EQ(0, StartKernel(e));
+  EXPECT_TRUE(ProcessorHas(e.Kernel.Path));
+  EXPECT_NE(KernelPath::kChoose, e.Kernel.Path);
+}
 
 TEST(AdvanceCycle, MatchesIntegrationStep) {
   Engine plain = MakeSystem(kShapes[8]);
@@ -203,7 +288,7 @@ TEST(AdvanceCycle, MatchesIntegrationStep) {
 // the others' new positions from their owners after every cycle, as the
 // distributed engine does: every block's bodies, and every position, hold
 // the plain step's bits.
-void ExpectBlocksMatchPlainStep(const SystemShape& s, int parts, int threads) {
+void ExpectBlocksMatchPlainStep(const SystemShape& s, int parts, int threads, KernelPath path) {
   Engine plain = MakeSystem(s);
   std::vector<Engine> owners(parts, MakeSystem(s));
   const int n = s.Bodies;
@@ -214,8 +299,10 @@ void ExpectBlocksMatchPlainStep(const SystemShape& s, int parts, int threads) {
     for (int part = 0; part < parts; ++part) {
       Engine& e = owners[part];
       e.Threads = threads;
-      ComputeAccelerationsBeside(e, ChooseThreadCount(e, first(part), first(part + 1)), SideTask{}, first(part),
-                                 first(part + 1));
+      if (cycle == 0) {
+        ASSERT_EQ(0, StartKernel(e, path, first(part), first(part + 1)));
+      }
+      ComputeAccelerationsFast(e, first(part), first(part + 1));
       MoveBodies(e, first(part), first(part + 1));
       e.FirstStep = 0;
     }
@@ -240,12 +327,21 @@ void ExpectBlocksMatchPlainStep(const SystemShape& s, int parts, int threads) {
   }
 }
 
-TEST(BlocksOfBodies, AnySplitIntoContiguousBlocksGivesThePlainStep) {
+TEST_P(FastPhase, AnySplitIntoContiguousBlocksGivesThePlainStep) {
   // Block sizes that are not multiples of the vector block, and more parts
   // than bodies (empty blocks).
   for (const SystemShape& s : kShapes)
     for (int parts : {2, 3, 5})
-      for (int threads : {1, 3}) ExpectBlocksMatchPlainStep(s, parts, threads);
+      for (int threads : {1, 3}) ExpectBlocksMatchPlainStep(s, parts, threads, GetParam());
+}
+
+// The counts below are for a path that shares its bodies out eight at a
+// time, whatever this processor's widest path is.
+Engine KernelWithBlocksOf8() {
+  Engine e;
+  e.Kernel.Started = 1;
+  e.Kernel.Block = 8;
+  return e;
 }
 
 TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
@@ -262,16 +358,16 @@ TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
       {4096, 0, 0},   // large ones use the machine
   };
   for (const Case& c : cases) {
-    Engine e;
+    Engine e = KernelWithBlocksOf8();
     e.Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
     e.Threads = c.Threads;
     const int expected = c.Expected ? c.Expected : HardwareThreads();
-    EXPECT_EQ(expected, ChooseThreadCount(e)) << c.Bodies << " bodies, threads " << c.Threads;
+    EXPECT_EQ(expected, ChooseThreadCount(e, 0, c.Bodies)) << c.Bodies << " bodies, threads " << c.Threads;
   }
 }
 
 TEST(ChooseThreadCount, CountsOnlyTheBodiesOfTheBlock) {
-  Engine e;
+  Engine e = KernelWithBlocksOf8();
   e.Environment.NumBodys = 4096;
   e.Threads = 7;
   EXPECT_EQ(2, ChooseThreadCount(e, 100, 116));  // two vector blocks of bodies

@@ -1,0 +1,256 @@
+// The acceleration phase with a block of accelerated bodies across the
+// lanes of vector registers, written once for every register width.  The
+// file that includes it is built for one instruction set and supplies the
+// operations of its registers as a lane type L (see Avx2Lanes and
+// Avx512Lanes).  Every function here is a template on L inside an unnamed
+// namespace, so no code built for one instruction set can be chosen by the
+// linker for a caller built for another (instruction_set_test checks the
+// program for that).
+//
+// This is a vector form of ComputeAccelerations, the reference (in
+// integration_step.cpp): the same operations in the same order per body,
+// the lanes only doing several bodies at once.  acceleration_kernel_test
+// and the engine fuzzer hold the two equal bit for bit.
+#pragma once
+
+#include "engine/acceleration_kernel.h"
+#include "engine/integration_step.h"
+#include "engine/laws.h"
+#include "engine/model.h"
+
+namespace engine {
+namespace {
+
+// The state of one block of accelerated bodies.  Lanes past the last body
+// carry index -1, which no acting body has, and are never stored.
+template <class L, int kRegs>
+struct LaneBlock {
+  static constexpr int kBodies = kRegs * L::kWidth;
+  int First;
+  int Index[kBodies];
+  int Slot[kBodies];
+  int Pending[kBodies];
+  int NextEvent;  // the lowest pending exclusion still ahead of the walk
+  typename L::Singles X[kRegs], Y[kRegs], Z[kRegs];
+  typename L::Doubles Mass[kRegs];
+  typename L::Doubles Receiver[kMaxFields][kRegs];
+  typename L::Doubles Acc[kMaxDimensions][kRegs];
+};
+
+// Entries not above the acting body just passed can never match again.
+template <class L, int kRegs>
+void FindNextEvent(const Engine& e, LaneBlock<L, kRegs>& b, int passed) {
+  b.NextEvent = e.Environment.NumBodys;
+  for (int l = 0; l < b.kBodies; ++l)
+    if (b.Pending[l] > passed && b.Pending[l] < b.NextEvent) b.NextEvent = b.Pending[l];
+}
+
+template <class L, int kRegs>
+void StartBlock(const Engine& e, const KernelInput& in, int first, int last, LaneBlock<L, kRegs>& b) {
+  constexpr int kBodies = LaneBlock<L, kRegs>::kBodies;
+  alignas(64) double mass[kBodies], q[kMaxFields][kBodies];
+  alignas(64) float x[kBodies], y[kBodies], z[kBodies];
+  const int n = in.Count;
+  b.First = first;
+  for (int l = 0; l < kBodies; ++l) {
+    const int i = first + l;
+    const bool live = i < last;
+    b.Index[l] = live ? i : -1;
+    x[l] = live ? in.X[i] : 0.0f;
+    y[l] = live ? in.Y[i] : 0.0f;
+    z[l] = live ? in.Z[i] : 0.0f;
+    mass[l] = live ? in.Mass[i] : 1.0;
+    for (int f = 0; f < in.Fields; ++f) q[f][l] = live ? in.Receiver[static_cast<std::size_t>(f) * n + i] : 0.0;
+    b.Slot[l] = live ? e.BodyTable[i].ExclusionStart : 0;
+    int pending = live ? n : -1;
+    if (b.Slot[l] != 0) pending = NextExclusion(e, b.Slot[l]);
+    b.Pending[l] = pending;
+  }
+  FindNextEvent(e, b, -1);
+  for (int r = 0; r < kRegs; ++r) {
+    const int o = r * L::kWidth;
+    b.X[r] = L::LoadSingles(x + o);
+    b.Y[r] = L::LoadSingles(y + o);
+    b.Z[r] = L::LoadSingles(z + o);
+    b.Mass[r] = L::Load(mass + o);
+    for (int f = 0; f < in.Fields; ++f) b.Receiver[f][r] = L::Load(q[f] + o);
+    for (int k = 0; k < kMaxDimensions; ++k) b.Acc[k][r] = L::Zero();
+  }
+}
+
+// At an acting body that is one of the block's own bodies or some lane's
+// pending exclusion: the lanes it must skip, and the walks that move on.
+template <class L, int kRegs>
+void ExclusionEvent(const Engine& e, LaneBlock<L, kRegs>& b, int j, int skip[kRegs]) {
+  for (int l = 0; l < b.kBodies; ++l) {
+    const int hit = b.Pending[l] == j;
+    if (hit || b.Index[l] == j) skip[l / L::kWidth] |= 1 << (l % L::kWidth);
+    if (hit) b.Pending[l] = NextExclusion(e, b.Slot[l]);
+  }
+  FindNextEvent(e, b, j);
+}
+
+// Springs need each lane's own list search: the exact scalar law per lane.
+template <class L, int kRegs>
+typename L::Doubles SpringLaw(const Engine& e, const LaneBlock<L, kRegs>& b, int r, int j, int f,
+                              typename L::Doubles dist, int skip) {
+  alignas(64) double rl[L::kWidth], g[L::kWidth];
+  L::Store(rl, dist);
+  for (int l = 0; l < L::kWidth; ++l) {
+    const int i = b.Index[r * L::kWidth + l];
+    g[l] = (i < 0 || (skip >> l & 1)) ? 0.0 : LawElast(e, i, j, f, static_cast<float>(rl[l]));
+  }
+  return L::Load(g);
+}
+
+// What the pairs of one block with a group of P acting bodies j0 ..
+// j0+P-1 carry from one stage to the next.
+template <class L, int kRegs, int P>
+struct PairGroup {
+  int J0;
+  typename L::Doubles D[P][kMaxDimensions][kRegs], Dist[P][kRegs], G[P][kMaxFields][kRegs];
+  int Skip[P][kRegs];
+  int Code[P][kMaxFields];
+};
+
+// A group goes through three stages: its distances, then its laws, then
+// its sums in ascending j and field order.  The long chain of one pair
+// (square root, the law's division, the component divisions) would leave
+// the divide unit waiting, so the stages of neighbouring groups are
+// interleaved: the distances of the next group and the laws of the next
+// group come around the sums of this one, and every division finds its
+// inputs long computed.
+template <class L, int kRegs, int P, int Dims>
+void Distances(const Engine& e, const KernelInput& in, LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
+  using D = typename L::Doubles;
+#pragma GCC unroll 16
+  for (int p = 0; p < P; ++p) {
+    const int j = g.J0 + p;
+    // A difference of two singles formed in double and stored as a single
+    // is the single-precision difference: double's 53 bits are more than
+    // twice single's 24 plus two, so the second rounding can never move
+    // the first.  A whole register of lanes thus subtracts in singles.
+    const typename L::Singles jx = L::SetSingles(in.X[j]), jy = L::SetSingles(in.Y[j]), jz = L::SetSingles(in.Z[j]);
+#pragma GCC unroll 4
+    for (int r = 0; r < kRegs; ++r) {
+      g.D[p][0][r] = L::Difference(b.X[r], jx);
+      D sum = L::Mul(g.D[p][0][r], g.D[p][0][r]);
+      // A missing component is 0, and adding its square 0 changes no sum.
+      if constexpr (Dims > 1) {
+        g.D[p][1][r] = L::Difference(b.Y[r], jy);
+        sum = L::Add(sum, L::Mul(g.D[p][1][r], g.D[p][1][r]));
+      }
+      if constexpr (Dims > 2) {
+        g.D[p][2][r] = L::Difference(b.Z[r], jz);
+        sum = L::Add(sum, L::Mul(g.D[p][2][r], g.D[p][2][r]));
+      }
+      g.Dist[p][r] = L::RoundToSingle(L::Sqrt(sum));
+      g.Skip[p][r] = L::ZeroLanes(g.Dist[p][r]);
+    }
+    if (j == b.NextEvent || static_cast<unsigned>(j - b.First) < static_cast<unsigned>(b.kBodies))
+      ExclusionEvent(e, b, j, g.Skip[p]);
+  }
+}
+
+template <class L, int kRegs, int P>
+void Laws(const Engine& e, const KernelInput& in, const LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
+  using D = typename L::Doubles;
+  const int n = in.Count;
+#pragma GCC unroll 16
+  for (int p = 0; p < P; ++p) {
+    const int j = g.J0 + p;
+    D rr[kRegs], rrm[kRegs];
+    int haveRrm = 0;
+    for (int r = 0; r < kRegs; ++r) rr[r] = L::Mul(g.Dist[p][r], g.Dist[p][r]);
+    for (int f = 0; f < in.Fields; ++f) {
+      const std::size_t at = static_cast<std::size_t>(f) * n + j;
+      const int c = g.Code[p][f] = in.Code[at];
+      if (c < 0) continue;
+      const D actor = L::Set(in.Actor[at]);
+      if (c != kLawGrav && c != kLawElast && !haveRrm) {
+        for (int r = 0; r < kRegs; ++r) rrm[r] = L::Mul(rr[r], b.Mass[r]);
+        haveRrm = 1;
+      }
+      for (int r = 0; r < kRegs; ++r) {
+        D law;
+        if (c == kLawGrav) law = L::Div(actor, rr[r]);
+        else if (c == kLawElast) law = SpringLaw(e, b, r, j, f, g.Dist[p][r], g.Skip[p][r]);
+        else law = L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]);
+        g.G[p][f][r] = L::RoundToSingle(law);
+      }
+    }
+  }
+}
+
+template <class L, int kRegs, int P, int Dims>
+void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kRegs, P>& g) {
+  using D = typename L::Doubles;
+#pragma GCC unroll 16
+  for (int p = 0; p < P; ++p) {
+    for (int f = 0; f < in.Fields; ++f) {
+      if (g.Code[p][f] < 0) continue;
+#pragma GCC unroll 4
+      for (int r = 0; r < kRegs; ++r)
+#pragma GCC unroll 3
+        for (int k = 0; k < Dims; ++k) {
+          D part = L::Div(L::Mul(g.G[p][f][r], g.D[p][k][r]), g.Dist[p][r]);
+          // A skipped lane adds -0.0, which leaves its sum as it is.
+          if (g.Skip[p][r]) part = L::MinusZeroWhere(part, g.Skip[p][r]);
+          b.Acc[k][r] = L::RoundToSingle(L::Add(b.Acc[k][r], part));
+        }
+    }
+  }
+}
+
+template <class L, int kRegs, int kGroup, int Dims>
+void AllPairs(const Engine& e, const KernelInput& in, LaneBlock<L, kRegs>& b) {
+  const int groups = in.Count / kGroup;
+  if (groups > 0) {
+    PairGroup<L, kRegs, kGroup> stage[2];
+    stage[0].J0 = 0;
+    Distances<L, kRegs, kGroup, Dims>(e, in, b, stage[0]);
+    Laws(e, in, b, stage[0]);
+    for (int k = 1; k < groups; ++k) {
+      PairGroup<L, kRegs, kGroup>& next = stage[k & 1];
+      next.J0 = k * kGroup;
+      Distances<L, kRegs, kGroup, Dims>(e, in, b, next);
+      Sums<L, kRegs, kGroup, Dims>(in, b, stage[(k - 1) & 1]);
+      Laws(e, in, b, next);
+    }
+    Sums<L, kRegs, kGroup, Dims>(in, b, stage[(groups - 1) & 1]);
+  }
+  for (int j = groups * kGroup; j < in.Count; ++j) {
+    PairGroup<L, kRegs, 1> one;
+    one.J0 = j;
+    Distances<L, kRegs, 1, Dims>(e, in, b, one);
+    Laws(e, in, b, one);
+    Sums<L, kRegs, 1, Dims>(in, b, one);
+  }
+}
+
+// Phase 1 for bodies first .. last-1, kRegs registers of bodies at a time,
+// acting bodies kGroup at a time.
+template <class L, int kRegs, int kGroup>
+void LaneAccelerations(Engine& e, const KernelInput& in, int first, int last) {
+  using Block = LaneBlock<L, kRegs>;
+  const int dims = in.Dimensions;
+  for (int start = first; start < last; start += Block::kBodies) {
+    Block b;
+    StartBlock(e, in, start, last < start + Block::kBodies ? last : start + Block::kBodies, b);
+    if (dims == 1) AllPairs<L, kRegs, kGroup, 1>(e, in, b);
+    else if (dims == 2) AllPairs<L, kRegs, kGroup, 2>(e, in, b);
+    else AllPairs<L, kRegs, kGroup, 3>(e, in, b);
+    for (int r = 0; r < kRegs; ++r) {
+      alignas(64) double acc[kMaxDimensions][L::kWidth];
+      for (int k = 0; k < kMaxDimensions; ++k) L::Store(acc[k], b.Acc[k][r]);
+      for (int l = 0; l < L::kWidth; ++l) {
+        const int i = b.Index[r * L::kWidth + l];
+        if (i < 0) continue;
+        for (int k = 0; k < dims; ++k) e.BodyTable[i].Acceleration[k] = static_cast<float>(acc[k][l]);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine
