@@ -97,25 +97,6 @@ int OpenForWriting(int fd) {
   return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
 }
 
-// The descriptor a stream name stands for (/dev/stdout, /dev/fd/3,
-// /proc/self/fd/3), or -1 when name is no such name.
-int StreamNameDescriptor(const std::string& name) {
-  if (name == "/dev/stdin") return 0;
-  if (name == "/dev/stdout") return 1;
-  if (name == "/dev/stderr") return 2;
-  for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
-    const std::size_t length = std::strlen(folder);
-    if (name.compare(0, length, folder) != 0 || name.size() == length || name.size() > length + 9) continue;
-    int fd = 0;
-    for (std::size_t i = length; i < name.size(); ++i) {
-      if (name[i] < '0' || name[i] > '9') return -1;
-      fd = fd * 10 + (name[i] - '0');
-    }
-    return fd;
-  }
-  return -1;
-}
-
 // A descriptor of this process open on the file st describes: one open
 // for writing when there is one, else one open only for reading, else -1.
 int DescriptorOpenOn(const struct stat& st) {
@@ -357,7 +338,7 @@ void PrepareOutputs() {
 int OpenOutput(AtomicOutput& out, const std::string& name) {
   out = AtomicOutput{};
   if (name.empty()) return Refuse(out, ENOENT);
-  const int named = StreamNameDescriptor(name);
+  const int named = DescriptorNamed(name);
   if (named >= 0) return OpenOnDescriptor(out, named);
   struct stat st;
   if (stat(name.c_str(), &st) == 0) {
@@ -446,6 +427,23 @@ void DiscardOutput(AtomicOutput& out) {
   out.Descriptor = -1;
   if (!out.TemporaryPath.empty()) unlink(out.TemporaryPath.c_str());
   ForgetTemporary(out);
+}
+
+int DescriptorNamed(const std::string& name) {
+  if (name == "/dev/stdin") return 0;
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+    const std::size_t length = std::strlen(folder);
+    if (name.compare(0, length, folder) != 0 || name.size() == length || name.size() > length + 9) continue;
+    int fd = 0;
+    for (std::size_t i = length; i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') return -1;
+      fd = fd * 10 + (name[i] - '0');
+    }
+    return fd;
+  }
+  return -1;
 }
 
 }  // namespace common

@@ -62,4 +62,9 @@ int CommitOutput(AtomicOutput& out);
 // Gives the output up: the temporary file goes, the name stays as it was.
 void DiscardOutput(AtomicOutput& out);
 
+// The descriptor a name of one of the process's own streams stands for
+// (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or
+// -1 when name is none of them.
+int DescriptorNamed(const std::string& name);
+
 }  // namespace common

@@ -32,10 +32,12 @@ int OpenSource(Engine& e) {
 
 // A source that is not a regular file (/dev/stdin, a pipe) has no name to
 // derive a movement file's from: "/dev/stdin.fms" is nowhere to write.
+// Found before the source is opened, since opening a pipe can wait.
 int SourceNeedsNamedDestination(const Engine& e) {
+  if (!e.DestinationDerived) return 0;
+  if (common::DescriptorNamed(e.SourceName) >= 0) return 1;
   struct stat st;
-  return e.DestinationDerived && stat(e.SourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-         !S_ISDIR(st.st_mode);
+  return stat(e.SourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 // Writing the movement file over the source would destroy what it is
@@ -46,9 +48,9 @@ int DestinationIsTheSource(const Engine& e) {
          source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;
 }
 
-int RefuseDestination(Engine& e, const char* reason) {
+int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
   std::fprintf(e.Console, " ERROR - No puedo abrir el fichero destino: %s", e.DestinationName.c_str());
-  common::ShowFileReason(kProgram, e.DestinationName, reason);
+  common::ShowFileReason(kProgram, name, reason);
   return 1;
 }
 
@@ -72,15 +74,15 @@ void FlushPending(DestinationOutput& out) {
 
 int OpenFiles(Engine& e) {
   if (SourceNeedsNamedDestination(e))
-    return RefuseDestination(e, "the source is not a regular file: name a destination");
+    return RefuseDestination(e, e.SourceName, "not a regular file: name a destination for the movement file");
   if (const int error = OpenSource(e)) {
     std::fprintf(e.Console, " ERROR - No puedo abrir el fichero fuente: %s", e.SourceName.c_str());
     common::ShowFileReason(kProgram, e.SourceName, error);
     return 1;
   }
-  if (DestinationIsTheSource(e)) return RefuseDestination(e, "the destination is the source file");
+  if (DestinationIsTheSource(e)) return RefuseDestination(e, e.DestinationName, "the destination is the source file");
   if (common::OpenOutput(e.DestinationFile.Output, e.DestinationName))
-    return RefuseDestination(e, std::strerror(e.DestinationFile.Output.Error));
+    return RefuseDestination(e, e.DestinationName, std::strerror(e.DestinationFile.Output.Error));
   SettleConsole(e, e.DestinationFile.Output.ToStandardOutput ? stderr : stdout);
   return 0;
 }
