@@ -39,6 +39,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
+    // The program starts as from a shell, not with what this process ignores.
+    ::signal(SIGPIPE, SIG_DFL);
     for (const std::string& kv : extraEnvironment) putenv(const_cast<char*>(kv.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -94,6 +96,61 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+namespace {
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+}  // namespace
+
+SignalledRun SignalWhenShown(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workdir, const std::string& sign, int signal,
+                             const std::vector<std::string>& extraEnvironment,
+                             const std::function<void()>& whenShown) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    const int quiet = open("/dev/null", O_RDWR);
+    dup2(quiet, 0);
+    dup2(quiet, 2);
+    // A core dump (SIGQUIT) would land in the folder under test.
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
+    // The program starts as from a shell, not with what this process ignores.
+    ::signal(SIGPIPE, SIG_DFL);
+    for (const std::string& kv : extraEnvironment) putenv(const_cast<char*>(kv.c_str()));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execve(program.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  close(out[1]);
+  SignalledRun run;
+  char buffer[4096];
+  ssize_t n;
+  while (run.Result.Out.find(sign) == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0)
+    run.Result.Out.append(buffer, static_cast<std::size_t>(n));
+  run.Shown = run.Result.Out.find(sign) != std::string::npos;
+  if (run.Shown && whenShown) whenShown();
+  kill(pid, signal);
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) run.Result.Out.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  run.Result.ExitCode = ExitCodeOf(status);
+  return run;
+}
+
 int RunInChild(const std::function<int()>& body) {
   std::fflush(nullptr);
   pid_t pid = fork();
@@ -101,8 +158,7 @@ int RunInChild(const std::function<int()>& body) {
   if (pid == 0) _exit(body());
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  return ExitCodeOf(status);
 }
 
 Unprivileged UnprivilegedAccount() {
@@ -132,12 +188,12 @@ int BecomeUnprivileged(const Unprivileged& who) {
 
 RunResult RunProgramUnprivileged(const Unprivileged& who, const std::string& program,
                                  const std::vector<std::string>& args, const std::string& workdir,
-                                 const std::string& input) {
-  if (geteuid() != 0) return RunProgram(program, args, workdir, input);
+                                 const std::string& input, const std::vector<std::string>& extraEnvironment) {
+  if (geteuid() != 0) return RunProgram(program, args, workdir, input, extraEnvironment);
   std::vector<std::string> all = {"--reuid=" + std::to_string(who.Uid), "--regid=" + std::to_string(who.Gid),
                                   "--clear-groups", program};
   all.insert(all.end(), args.begin(), args.end());
-  return RunProgram("/usr/bin/setpriv", all, workdir, input);
+  return RunProgram("/usr/bin/setpriv", all, workdir, input, extraEnvironment);
 }
 
 TempDir::TempDir() {

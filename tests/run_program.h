@@ -24,6 +24,19 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& workdir, const std::string& input = "",
                      const std::vector<std::string>& extraEnvironment = {});
 
+// Starts program as RunProgram does, reads its standard output until it
+// holds sign, calls whenShown (which may look at the files it is writing)
+// and sends it the signal.  Shown says whether the sign appeared; the
+// result holds the exit code (128 + signal when killed) and the output.
+struct SignalledRun {
+  int Shown = 0;
+  RunResult Result;
+};
+SignalledRun SignalWhenShown(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workdir, const std::string& sign, int signal,
+                             const std::vector<std::string>& extraEnvironment = {},
+                             const std::function<void()>& whenShown = {});
+
 // Runs body in a forked copy of this process: what body returns, or
 // 128 + signal when the copy was killed.
 int RunInChild(const std::function<int()>& body);
@@ -44,7 +57,8 @@ int BecomeUnprivileged(const Unprivileged& who);
 // RunProgram as that account.
 RunResult RunProgramUnprivileged(const Unprivileged& who, const std::string& program,
                                  const std::vector<std::string>& args, const std::string& workdir,
-                                 const std::string& input = "");
+                                 const std::string& input = "",
+                                 const std::vector<std::string>& extraEnvironment = {});
 
 // A fresh temporary folder, removed with everything in it on destruction.
 class TempDir {

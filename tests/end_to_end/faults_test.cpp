@@ -70,36 +70,12 @@ RunResult RundavexHeadless(const TempDir& dir, std::vector<std::string> args, co
   return RunProgram(RUNDAVEX_PATH, args, dir.Path(), typed);
 }
 
-// Starts the engine in dir with its standard output on a pipe, reads that
-// output until it holds `sign`, and kills the engine there with SIGKILL.
-// Returns 1 when the sign was seen and the kill was what ended it.
+// Runs the engine in dir until its output holds `sign`, and kills it there
+// with SIGKILL.  Returns 1 when the sign was seen and the kill was what
+// ended it.
 int KillWhenShown(const TempDir& dir, const std::vector<std::string>& args, const std::string& sign) {
-  int out[2];
-  if (pipe(out) != 0) return 0;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    if (chdir(dir.Path().c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(TALMOREX_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TALMOREX_PATH, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string seen;
-  char buffer[4096];
-  ssize_t n;
-  while (seen.find(sign) == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0)
-    seen.append(buffer, static_cast<std::size_t>(n));
-  const int shown = seen.find(sign) != std::string::npos;
-  kill(pid, SIGKILL);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return shown && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  testing_support::SignalledRun run = testing_support::SignalWhenShown(TALMOREX_PATH, args, dir.Path(), sign, SIGKILL);
+  return run.Shown && run.Result.ExitCode == 128 + SIGKILL;
 }
 
 TEST(Faults, AKilledRunLeavesThePreviousMovementFile) {
