@@ -172,9 +172,9 @@ TEST(DistributedEngine, CloudsGiveTalmorexsFileForEveryProcessAndThreadCount) {
   }
 }
 
-// Systems at the edges of the model: nothing to gather, nothing to run,
-// one number a body.
-TEST(DistributedEngine, EdgeSystemsGiveTalmorexsFile) {
+// Systems at the edges of the model (nothing to gather, nothing to run,
+// one number a body), and the movement file through mpirun's own streams.
+TEST(DistributedEngine, EdgeCasesGiveTalmorexsBytes) {
   const SameRun cases[] = {
       {"no cycle to run",
        {{"a.src", "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 3; }\n"
@@ -186,6 +186,10 @@ TEST(DistributedEngine, EdgeSystemsGiveTalmorexsFile) {
        {{"a.src", "DefEntorno = { Tiempo = 3; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = 0; }\n"
                   "DefSistema = { }"}},
        {"a.src"},
+       0},
+      {"the movement file on standard output, the messages on standard error",
+       {{"cloud.src", GeneratedCloud(40)}},
+       {"cloud.src", "/dev/stdout"},
        0},
       {"one dimension, more processes than bodies",
        {{"a.src", "DefEntorno = { Tiempo = 4; IncTemporal = 0.5; SpaceDimension = 1; NumCampos = 1; NumBodys = 3; }\n"
