@@ -19,13 +19,13 @@ inline std::int64_t LowBitsOfTruncated(double x, double modulus) {
   return static_cast<std::int64_t>(r);
 }
 
-inline std::int16_t TruncToInt16(double x) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(LowBitsOfTruncated(x, 65536.0)));
-}
+// The low 16 or 32 bits of an integer, as a signed field keeps them.
+inline std::int16_t LowInt16(std::int64_t x) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(x)); }
+inline std::int32_t LowInt32(std::int64_t x) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(x)); }
 
-inline std::int32_t TruncToInt32(double x) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(LowBitsOfTruncated(x, 4294967296.0)));
-}
+inline std::int16_t TruncToInt16(double x) { return LowInt16(LowBitsOfTruncated(x, 65536.0)); }
+
+inline std::int32_t TruncToInt32(double x) { return LowInt32(LowBitsOfTruncated(x, 4294967296.0)); }
 
 // Truncation toward zero held to the 32-bit range, for a time in
 // milliseconds: a pause asked for beyond it is the longest (or shortest)

@@ -2,8 +2,10 @@
 // block, the frame store and the movement block, as steps 3 to 5 run them.
 // Each input is read twice, once through a buffer that holds it whole (as
 // the reader's own large buffer holds any small file) and once through a
-// buffer of a few bytes, so that every token also straddles a refill; both readings must leave the same environment, the same frames
-// and the same messages.
+// buffer of a few bytes, so that every token also straddles a refill; both
+// readings must leave the same environment, the same frames and the same
+// messages.  Headers may claim any number of records of any size: the
+// store must follow what the input holds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,9 +21,11 @@
 
 namespace {
 
-// A store this large is refused by the harness before it is reserved: the
-// reader's cost is in the records the file holds, not in the room.
-constexpr std::int64_t kMaxElements = std::int64_t{1} << 16;
+// The store grows with the records the file holds, whatever its header
+// claims: at most this many reals per byte of input, as records read out
+// of short or broken text can hold, doubled by the growth, plus two frames
+// and the least room.
+constexpr std::int64_t kElementsPerInputByte = 16;
 
 struct Reading {
   int FailedStep = 0;  // 3, 4 or 5, or 0 when all three succeeded
@@ -44,18 +48,14 @@ struct MessageSink {
   }
 };
 
-int StoreTooLarge(const viewer::ViewerEnvironment& env) {
-  const std::int64_t frames = std::int64_t{env.Ciclos / env.Steep} + 1;
-  const std::int64_t count = frames * env.NumBodys * env.SpaceDimension;
-  return count > kMaxElements || count < -kMaxElements;
-}
-
-int Load(viewer::Viewer& v) {
+int Load(viewer::Viewer& v, std::size_t size) {
   if (viewer::ReadMovementEnvironment(v)) return 3;
-  if (StoreTooLarge(v.Environment)) return 4;
   if (viewer::ReserveFrameStore(v)) return 4;
-  if (v.Store.ElementCount > kMaxElements) std::abort();
-  if (viewer::ReadMovements(v)) return 5;
+  const int failed = viewer::ReadMovements(v);
+  const std::int64_t bound = kElementsPerInputByte * static_cast<std::int64_t>(size) +
+                             2 * viewer::FrameElements(v.Environment) + 4096;
+  if (v.Store.ElementCount > bound) std::abort();
+  if (failed) return 5;
   return 0;
 }
 
@@ -67,14 +67,15 @@ Reading Read(std::vector<std::uint8_t>& bytes, std::size_t size, std::size_t buf
   v->Options.TechMessages = 1;
   v->MovementFile.File = size ? fmemopen(bytes.data(), size, "rb") : nullptr;
   v->MovementFile.Buffer.resize(bufferBytes + viewer::kMovementBufferPadding);
-  r.FailedStep = Load(*v);
-  // Never more frames stored than there is room for.  (A negative Ciclos
-  // with a negative NumBodys or SpaceDimension gives a positive element
-  // count and a negative room, in which nothing is ever stored.)
-  if (v->Store.StoredFrames > std::max(v->Store.ReservedFrames, 0)) std::abort();
+  r.FailedStep = Load(*v, size);
+  // Never more frames stored than the header asks room for.
+  if (v->Store.StoredFrames > std::max<std::int64_t>(v->Store.ReservedFrames, 0)) std::abort();
   r.Environment = v->Environment;
   r.StoredFrames = v->Store.StoredFrames;
-  if (v->Store.Elements) r.Elements.assign(v->Store.Elements.get(), v->Store.Elements.get() + v->Store.ElementCount);
+  // The stored frames; the room after them holds nothing yet.
+  const std::int64_t filled = v->Store.StoredFrames * viewer::FrameElements(v->Environment);
+  if (filled > v->Store.ElementCount) std::abort();
+  if (filled > 0) r.Elements.assign(v->Store.Elements.get(), v->Store.Elements.get() + filled);
   if (v->MovementFile.File) std::fclose(v->MovementFile.File);
   r.Messages = sink.Take();
   return r;

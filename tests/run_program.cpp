@@ -26,9 +26,13 @@ extern char** environ;
 
 namespace testing_support {
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workdir, const std::string& input,
-                     const std::vector<std::string>& extraEnvironment) {
+namespace {
+
+// RunProgram, with the child's address space held to addressSpace bytes
+// when that is not 0.
+RunResult Spawn(const std::string& program, const std::vector<std::string>& args,
+                const std::string& workdir, const std::string& input,
+                const std::vector<std::string>& extraEnvironment, std::size_t addressSpace) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -42,6 +46,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     // The program starts as from a shell, not with what this process ignores.
     ::signal(SIGPIPE, SIG_DFL);
     for (const std::string& kv : extraEnvironment) putenv(const_cast<char*>(kv.c_str()));
+    if (addressSpace != 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -94,6 +102,34 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.ExitCode = 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workdir, const std::string& input,
+                     const std::vector<std::string>& extraEnvironment) {
+  return Spawn(program, args, workdir, input, extraEnvironment, 0);
+}
+
+RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program,
+                           const std::vector<std::string>& args, const std::string& workdir,
+                           const std::string& input) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Room for the shadow beside the program's own memory, and freed blocks
+  // held back from reuse (the quarantine, which a realloc fills with the
+  // old block) kept to a share of the bound.
+  const std::size_t megabytes = memoryBytes >> 20;
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string limits = std::string("ASAN_OPTIONS=") + (options ? options : "") +
+                             ":hard_rss_limit_mb=" + std::to_string(2 * megabytes) +
+                             ":max_allocation_size_mb=" + std::to_string(megabytes / 2) +
+                             ":quarantine_size_mb=" + std::to_string(megabytes / 4) +
+                             ":allocator_may_return_null=1";
+  return Spawn(program, args, workdir, input, {limits}, 0);
+#else
+  return Spawn(program, args, workdir, input, {}, memoryBytes);
+#endif
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ SignalledRun SignalWhenShown(const std::string& program, const std::vector<std::
                              const std::string& workdir, const std::string& sign, int signal,
                              const std::vector<std::string>& extraEnvironment = {},
                              const std::function<void()>& whenShown = {});
+
+// RunProgram with the program held to at most memoryBytes of memory, so
+// that a path whose memory grows without bound fails fast instead of
+// filling the machine.  A plain build is held by RLIMIT_AS.  Under
+// AddressSanitizer, which reserves terabytes of address space, its own
+// limits stand in: a resident size of twice the bound ends the program,
+// and a single block above half of it cannot be had.
+RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program,
+                           const std::vector<std::string>& args, const std::string& workdir,
+                           const std::string& input = "");
 
 // Runs body in a forked copy of this process: what body returns, or
 // 128 + signal when the copy was killed.

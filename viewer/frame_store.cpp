@@ -2,11 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace viewer {
 
 namespace {
+
+// The least a block grows by: a file of one-body frames must not realloc
+// at every record.
+constexpr std::int64_t kLeastRoom = 4096;
 
 std::int64_t PhysicalMemoryBytes() {
   long pages = sysconf(_SC_PHYS_PAGES);
@@ -16,8 +22,15 @@ std::int64_t PhysicalMemoryBytes() {
 }
 
 int RefuseStore(Viewer& v) {
-  std::fprintf(v.Console, " ERROR - No puedo conseguir la memoria requerida.\n");
+  std::fputs(kNoMemoryMessage, v.Console);
   return 1;
+}
+
+// The block with room for count reals, or nullptr; the old block stays as
+// it was when it cannot grow.
+float* Regrown(FrameStore& store, std::int64_t count) {
+  if (count > PhysicalMemoryBytes() / static_cast<std::int64_t>(sizeof(float))) return nullptr;
+  return static_cast<float*>(std::realloc(store.Elements.get(), static_cast<std::size_t>(count) * sizeof(float)));
 }
 
 }  // namespace
@@ -31,17 +44,31 @@ int ReserveFrameStore(Viewer& v) {
   float kilobytes = static_cast<float>(static_cast<double>(count) * 4.0 / 1024.0);
   if (v.Options.TechMessages)
     std::fprintf(v.Console, "\n TEC: Memoria requerida: %.1f Kb", kilobytes);
-  // Frames are numbered in 32 bits; a larger block could not be addressed.
-  if (count <= 0 || frames > INT32_MAX ||
-      count > PhysicalMemoryBytes() / static_cast<std::int64_t>(sizeof(float)))
-    return RefuseStore(v);
-  // calloc: the pages of a large block stay untouched until they are filled.
-  float* block = static_cast<float*>(std::calloc(static_cast<std::size_t>(count), sizeof(float)));
+  // Two negative factors make a positive count of records that hold nothing.
+  if (count <= 0 || env.NumBodys < 1 || env.SpaceDimension < 1) return RefuseStore(v);
+  ReleaseFrameStore(v);
+  v.Store.ReservedFrames = frames;
+  return 0;
+}
+
+int MakeRoomForFrames(Viewer& v, std::int64_t frames) {
+  FrameStore& store = v.Store;
+  const std::int64_t perFrame = FrameElements(v.Environment);
+  const std::int64_t needed = frames * perFrame;
+  if (needed <= store.ElementCount) return 0;
+  // Never more than the header asks for; when the doubled room cannot be
+  // had, the frames asked for may still be.
+  std::int64_t room = std::min(std::max({needed, 2 * store.ElementCount, kLeastRoom}),
+                               std::max(needed, store.ReservedFrames * perFrame));
+  float* block = Regrown(store, room);
+  if (block == nullptr && room > needed) {
+    room = needed;
+    block = Regrown(store, room);
+  }
   if (block == nullptr) return RefuseStore(v);
-  v.Store.Elements.reset(block);
-  v.Store.ElementCount = count;
-  v.Store.ReservedFrames = static_cast<std::int32_t>(frames);
-  v.Store.StoredFrames = 0;
+  (void)store.Elements.release();  // realloc has moved it into block
+  store.Elements.reset(block);
+  store.ElementCount = room;
   return 0;
 }
 

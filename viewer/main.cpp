@@ -32,7 +32,7 @@ int RunSteps(viewer::Viewer& v) {
   if (viewer::OpenMovementFile(v)) return 2;
   if (viewer::ReadMovementEnvironment(v)) return 3;
   if (viewer::ReserveFrameStore(v)) return 4;
-  if (viewer::ReadMovements(v)) return 5;
+  if (int failed = viewer::ReadMovements(v)) return failed == viewer::kFrameStoreShort ? 4 : 5;
   std::fflush(v.Console);
   if (viewer::WriteTrajectory(v) || ShowDisplay(v)) return 6;
   if (viewer::ReleaseFrameStore(v)) return 7;

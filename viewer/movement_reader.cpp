@@ -1,6 +1,6 @@
 #include "viewer/movement_reader.h"
 
-#include <algorithm>
+#include <cstdio>
 
 #include "common/integer_conversion.h"
 #include "viewer/frame_store.h"
@@ -18,9 +18,10 @@ constexpr int kInputEnded = 1;  // nothing more will come
 constexpr int kStray = 2;       // a token that no expectation in a record takes
 
 // A word, a stray '=' or ';', or a byte that starts no token: every later
-// expectation inside the records would fail on it again, so a record stops
-// at the first one instead of writing the same message for every number
-// still to come.
+// expectation inside the records would fail on it again, so the reading
+// stops at the first one instead of writing the same message for every
+// number still to come, and instead of filling with LastNumber frames the
+// file never held.
 int IsStray(TokenCode t) {
   return t != '{' && t != '}' && t != ',' && t != kNumberToken && t != kEndOfInput;
 }
@@ -34,33 +35,46 @@ int ExpectInRecord(Viewer& v, TokenCode code) {
   return IsStray(Current(v)) ? kStray : kReadOn;
 }
 
-// Frame f from element `from` to its end takes LastNumber, as each of
-// those positions would after a stray token.
-void FillRestOfFrame(Viewer& v, std::int32_t frame, std::int64_t from) {
-  float* block = v.Store.Elements.get();
-  std::fill(block + from, block + FrameElementIndex(v.Environment, frame + 1, 0, 0), v.LastNumber);
-}
-
-// Only the raw bytes of a skipped record get past a stray token: when
-// every record is kept nothing ever will, and the step fails at once
-// rather than after Ciclos rounds of the same messages.
-int StopsReading(const ViewerEnvironment& env, int status) {
-  return status == kInputEnded || (status == kStray && env.Steep == 1);
-}
+int StopsReading(int status) { return status == kInputEnded || status == kStray; }
 
 int IsEnvironmentKey(TokenCode t) {
   return t == kCiclos || t == kIncTemporal || t == kSpaceDimension || t == kNumBodys || t == kSteep;
 }
 
-void StoreKeyValue(ViewerEnvironment& env, TokenCode key, float value) {
+// The integer keys take a number written as a whole number exactly (a
+// count above 2^24 is not rounded by a float on the way) and any other
+// through the real; either way the field keeps the low bits.
+std::int32_t KeyInt32(float value, const common::WholeNumberText& whole) {
+  return whole.IsWhole ? common::LowInt32(common::LowBits(whole)) : common::TruncToInt32(value);
+}
+
+std::int16_t KeyInt16(float value, const common::WholeNumberText& whole) {
+  return whole.IsWhole ? common::LowInt16(common::LowBits(whole)) : common::TruncToInt16(value);
+}
+
+void StoreKeyValue(ViewerEnvironment& env, TokenCode key, float value, const common::WholeNumberText& whole) {
   switch (key) {
-    case kCiclos: env.Ciclos = common::TruncToInt32(value); break;
+    case kCiclos: env.Ciclos = KeyInt32(value, whole); break;
     case kIncTemporal: env.IncTemporal = value; break;
-    case kSpaceDimension: env.SpaceDimension = common::TruncToInt16(value); break;
-    case kNumBodys: env.NumBodys = common::TruncToInt16(value); break;
-    case kSteep: env.Steep = common::TruncToInt16(value); break;
+    case kSpaceDimension: env.SpaceDimension = KeyInt16(value, whole); break;
+    case kNumBodys: env.NumBodys = KeyInt16(value, whole); break;
+    case kSteep:
+      env.Steep = KeyInt16(value, whole);
+      env.SteepRead = value;
+      env.SteepWhole = whole;
+      break;
     default: break;
   }
+}
+
+// Steep as the file wrote it: a whole number with all its digits, any
+// other through the real.
+void WriteSteepAsRead(const ViewerEnvironment& env, std::FILE* out) {
+  const common::WholeNumberText& w = env.SteepWhole;
+  if (w.IsWhole && w.Exact)
+    std::fprintf(out, "%s%llu", w.Negative ? "-" : "", static_cast<unsigned long long>(w.Magnitude));
+  else
+    std::fprintf(out, "%g", static_cast<double>(env.SteepRead));
 }
 
 }  // namespace
@@ -71,9 +85,10 @@ void AssignViewerKey(Viewer& v) {
     ExpectMovementToken(v, key);
     ExpectMovementToken(v, '=');
     float value = v.LastNumber;
+    common::WholeNumberText whole = v.MovementScanner.LastWhole;
     ExpectMovementToken(v, kNumberToken);
     ExpectMovementToken(v, ';');
-    StoreKeyValue(v.Environment, key, value);
+    StoreKeyValue(v.Environment, key, value, whole);
     return;
   }
   // Anything else but ';' is reported and passed over, so the loop always
@@ -92,8 +107,9 @@ int ReadMovementEnvironment(Viewer& v) {
   if (ExpectMovementToken(v, '}')) return 1;
   // Every Steep-th record is kept: 0 or less would divide by zero.
   if (v.Environment.Steep < 1) {
-    std::fprintf(v.Console, " ERROR - Steep = %d fuera de rango (debe ser 1 o mas)\n",
-                 v.Environment.Steep);
+    std::fprintf(v.Console, " ERROR - Steep = ");
+    WriteSteepAsRead(v.Environment, v.Console);
+    std::fprintf(v.Console, " fuera de rango (debe ser 1 o mas)\n");
     return 1;
   }
   std::fprintf(v.Console, "\r Lectura del entorno OK.    \n");
@@ -102,35 +118,32 @@ int ReadMovementEnvironment(Viewer& v) {
 
 int ReadPosition(Viewer& v, std::int32_t frame, int body) {
   const int dimension = v.Environment.SpaceDimension;
+  const int kept = KeptCoordinates(v.Environment);
+  float* coordinates = &FrameElement(v, frame, body, 0);
   int d = 0;
   int status = kReadOn;
   if (Current(v) == '{' && dimension > 0) {
-    d = ReadCoordinatesInPlace(v, &FrameElement(v, frame, body, 0), dimension);
+    d = ReadCoordinatesInPlace(v, coordinates, kept, dimension);
     if (d == dimension) return kReadOn;
   } else {
     status = ExpectInRecord(v, '{');
   }
   for (; status == kReadOn && d < dimension; ++d) {
     // Stored before it is checked: a missing number leaves the one before.
-    FrameElement(v, frame, body, d) = v.LastNumber;
+    if (d < kept) coordinates[d] = v.LastNumber;
     status = ExpectInRecord(v, kNumberToken);
     if (status == kReadOn && d < dimension - 1) status = ExpectInRecord(v, ',');
   }
   if (status == kReadOn) status = ExpectInRecord(v, '}');
-  if (status == kStray) FillRestOfFrame(v, frame, FrameElementIndex(v.Environment, frame, body, d));
   return status;
 }
 
 int ReadRecord(Viewer& v, std::int32_t frame) {
   int status = ExpectInRecord(v, '{');
-  if (status == kStray) FillRestOfFrame(v, frame, FrameElementIndex(v.Environment, frame, 0, 0));
   const int bodies = v.Environment.NumBodys;
   for (int b = 0; status == kReadOn && b < bodies; ++b) {
     status = ReadPosition(v, frame, b);
-    if (status == kReadOn && b < bodies - 1) {
-      status = ExpectInRecord(v, ',');
-      if (status == kStray) FillRestOfFrame(v, frame, FrameElementIndex(v.Environment, frame, b + 1, 0));
-    }
+    if (status == kReadOn && b < bodies - 1) status = ExpectInRecord(v, ',');
   }
   if (status == kReadOn) status = ExpectInRecord(v, '}');
   return status;
@@ -176,13 +189,16 @@ int ReadMovements(Viewer& v) {
     std::fprintf(v.Console, "\r Leyendo movimientos del sistema. Hecho: %d %c", percent, '%');
     int status;
     if (r % env.Steep == 0) {
+      // The store grows with the records the file really holds.
+      if (MakeRoomForFrames(v, std::int64_t{v.Store.StoredFrames} + 1)) return kFrameStoreShort;
       status = ReadRecord(v, v.Store.StoredFrames);
-      if (status != kInputEnded) ++v.Store.StoredFrames;
+      // A frame is stored once every element of it has been written.
+      if (status == kReadOn) ++v.Store.StoredFrames;
     } else {
       status = SkipRecord(v);
     }
-    if (StopsReading(env, status)) return 1;
-    if (r < env.Ciclos - 1 && StopsReading(env, ExpectInRecord(v, ','))) return 1;
+    if (StopsReading(status)) return 1;
+    if (r < env.Ciclos - 1 && StopsReading(ExpectInRecord(v, ','))) return 1;
   }
   std::fprintf(v.Console, "\r Lectura de movimientos OK.                            \n");
   return ExpectMovementToken(v, '}');

@@ -15,15 +15,19 @@ int ReadMovementEnvironment(Viewer& v);
 // One entry of the environment block, with the current token on it.
 void AssignViewerKey(Viewer& v);
 
-// Step 5: "MovSistema" "=" "{" Ciclos records "}".  Needs the frame store
-// reserved.  Returns 0, or 1 when the block is not opened or not closed,
-// or when the input ends inside it.
+// What ReadMovements returns when the frame store cannot grow to the
+// records the file holds (the memory message has been written).
+constexpr int kFrameStoreShort = 2;
+
+// Step 5: "MovSistema" "=" "{" Ciclos records "}".  Needs step 4 done.
+// Returns 0; 1 when the block is not opened or not closed, when the input
+// ends inside it or when a token that no record takes stands in it; or
+// kFrameStoreShort.
 int ReadMovements(Viewer& v);
 
 // These return 1 when the input has ended inside the record (the message
 // has been written), 2 when a token that no record takes stopped it (one
-// message; the rest of the frame then holds LastNumber, as each of its
-// positions would), 0 otherwise.
+// message), 0 otherwise.
 int ReadRecord(Viewer& v, std::int32_t frame);
 int ReadPosition(Viewer& v, std::int32_t frame, int body);
 // Passes over one record whose opening brace is the current token,

@@ -33,8 +33,9 @@ struct NumberText {
   std::size_t Used = 0;          // bytes that belong to it
   int Digits = 0;                // mantissa digits, leading zeros included
   int Negative = 0;
-  std::uint64_t Mantissa = 0;    // the digits without the point, when Digits <= 19
+  std::uint64_t Mantissa = 0;    // the digits without the point, modulo 2^64
   int Scale = 0;                 // the value is Mantissa x 10^Scale
+  int Whole = 0;                 // digits only: no point, no exponent
 };
 
 // How many of the eight bytes at p are digits before the first that is
@@ -88,12 +89,14 @@ NumberText MatchNumber(const unsigned char* p) {
   std::uint64_t m = 0;
   int integer = ReadDigits(q, m);
   int fraction = 0;
+  t.Whole = *q != '.';
   if (*q == '.') {
     ++q;
     fraction = ReadDigits(q, m);
   }
   t.Digits = integer + fraction;
   if (t.Digits > 0 && (*q == 'e' || *q == 'E')) {
+    t.Whole = 0;
     ++q;
     int exponentSign = 1;
     if (*q == '+' || *q == '-') exponentSign = *q++ == '-' ? -1 : 1;
@@ -160,7 +163,11 @@ void ScanNumber(Viewer& v, int first, int inBuffer) {
     NumberText t;
     float value = 0.0f;
     if (ConvertNumberInPlace(start, in.Buffer.data() + in.Length, value, t)) {
-      if (t.Digits > 0) v.LastNumber = value;
+      if (t.Digits > 0) {
+        v.LastNumber = value;
+        v.MovementScanner.LastWhole =
+            t.Whole ? common::WholeOfDigits(t.Negative, t.Mantissa, t.Digits) : common::WholeNumberText{};
+      }
       in.Position += t.Used - 1;
       return;
     }
@@ -175,7 +182,7 @@ void ScanNumber(Viewer& v, int first, int inBuffer) {
       break;
     }
   }
-  common::FinishReal(m, v.LastNumber);
+  if (common::FinishReal(m, v.LastNumber)) v.MovementScanner.LastWhole = common::WholeReading(m);
 }
 
 // A word whose first letter has been read.  A word too long to be a
@@ -233,7 +240,7 @@ void NextMovementToken(Viewer& v) {
   }
 }
 
-int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int dimension) {
+int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int kept, int dimension) {
   MovementInput& in = v.MovementFile;
   int d = 0;
   if (in.PushedBack < 0) {
@@ -246,7 +253,7 @@ int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int dimension) {
       if (!ConvertNumberInPlace(p, end, value, t) || t.Digits == 0) break;
       const unsigned char* separator = p + t.Used;
       if (*separator != (d < dimension - 1 ? ',' : '}')) break;
-      coordinates[d] = value;
+      if (d < kept) coordinates[d] = value;
       v.LastNumber = value;
       p = separator + 1;
     }

@@ -52,11 +52,11 @@ void NextMovementToken(Viewer& v);
 // the engine writes them.  Called with the position's opening '{' as the
 // current token: takes it, then as many coordinates as are plain numbers
 // each followed by its ',' (the last by '}'), storing each into
-// coordinates[d] and LastNumber, and returns their count.  When it took
-// all dimension of them it has taken the closing '}' too; either way the
-// token after what it took is then current, just as if each had been
-// expected in turn.
-int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int dimension);
+// LastNumber and, the first kept of them, into coordinates[d], and returns
+// their count.  When it took all dimension of them it has taken the
+// closing '}' too; either way the token after what it took is then
+// current, just as if each had been expected in turn.
+int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int kept, int dimension);
 
 // When the current token is code, moves on to the next one and returns 0.
 // Otherwise writes " ERROR - Se esperaba '%c'" (no line end) with the low

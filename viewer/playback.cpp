@@ -19,9 +19,8 @@ float Element(const Viewer& v, std::int64_t frame, int body, int coordinate) {
 // Frames 0 to StoredFrames - 1 hold positions; a store that is somehow
 // shorter than that is only read as far as it goes.
 std::int64_t ReadableFrames(const Viewer& v) {
-  const ViewerEnvironment& e = v.Environment;
-  if (v.Store.Elements == nullptr || e.NumBodys <= 0 || e.SpaceDimension <= 0) return 0;
-  std::int64_t perFrame = static_cast<std::int64_t>(e.NumBodys) * e.SpaceDimension;
+  const std::int64_t perFrame = FrameElements(v.Environment);
+  if (v.Store.Elements == nullptr || perFrame <= 0) return 0;
   return std::min<std::int64_t>(v.Store.StoredFrames, v.Store.ElementCount / perFrame);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/atomic_output.h"
+#include "common/real_text.h"
 #include "viewer/movement_input.h"
 #include "viewer/screen/screen.h"
 
@@ -43,23 +44,31 @@ struct ViewerEnvironment {
   std::int16_t SpaceDimension = 0;
   std::int16_t NumBodys = 0;
   std::int16_t Steep = 1;
+  // Steep's number as read, before it was cut to 16 bits, for the message
+  // that refuses it.
+  float SteepRead = 1.0f;
+  common::WholeNumberText SteepWhole;
 };
 
 struct FreeDeleter {
   void operator()(float* p) const { std::free(p); }
 };
 
-// Frame-major, then body, then coordinate: coordinate d of body b in frame
-// f is element (f * NumBodys + b) * SpaceDimension + d.
+// Frame-major, then body, then coordinate (at most the three that are
+// drawn): see FrameElementIndex.  The block grows as records are read, so
+// its size follows what the file holds, never what its header claims.
 struct FrameStore {
-  std::unique_ptr<float[], FreeDeleter> Elements;  // zero-filled when reserved
-  std::int64_t ElementCount = 0;
-  std::int32_t ReservedFrames = 0;
+  std::unique_ptr<float[], FreeDeleter> Elements;  // frames 0 to StoredFrames - 1 filled
+  std::int64_t ElementCount = 0;    // room of the block, in reals
+  std::int64_t ReservedFrames = 0;  // the frames the header asks room for: Ciclos / Steep + 1
   std::int32_t StoredFrames = 0;
 };
 
 struct MovementScannerState {
   TokenCode CurrentToken = 0;
+  // The number in LastNumber read as a whole number, for the integer keys
+  // of the environment block.
+  common::WholeNumberText LastWhole;
 };
 
 // ---- Display --------------------------------------------------------------

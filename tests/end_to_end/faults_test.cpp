@@ -144,19 +144,59 @@ TEST(Faults, AStrayWordAmongTheRecordsEndsTheReadingAtOnce) {
   }
 }
 
-TEST(Faults, AStoreLargerThanTheMachineIsRefusedBeforeAnythingIsReserved) {
+// What every memory case below is held to: many times what these small
+// files need, far below what a path sized by a header would take.
+constexpr std::size_t kMemoryBound = std::size_t{128} << 20;
+
+// The store grows with the records a file really holds, so a header that
+// claims far more (more than the machine has, even) costs nothing until
+// records come, and stray words never fill frames the file does not hold.
+// Each file here is read as far as it goes and ends with exit 5; where
+// records are missing, the expectations that meet the end of the block
+// are reported there.
+TEST(Faults, MemoryFollowsWhatAMovementFileHolds) {
+  std::string strays;
+  for (int r = 0; r < 20000; ++r) strays += r ? ",{x}" : "{x}";
   struct Case {
-    int Ciclos, Bodies, Dimension;
+    const char* Name;
+    std::string Bytes;
+    int Messages;
   };
-  for (const Case& c : {Case{2000000000, 32767, 32767}, Case{2000000000, 32767, 3}, Case{1000000, 32767, 3000}}) {
-    SCOPED_TRACE(std::to_string(c.Ciclos) + " x " + std::to_string(c.Bodies) + " x " + std::to_string(c.Dimension));
+  const Case cases[] = {
+      {"80 KB of stray words, 32767 bodies, Steep 2",
+       EnvironmentText(20000, 32767, 3, " Steep = 2;\r\n") + "\r\nMovSistema = {\r\n" + strays + "}", 1},
+      {"claiming 2000000000 records of 32767 bodies, holding one",
+       EnvironmentText(2000000000, 32767, 3) + MovementBlockText(NumberedRecords(1, 32767, 3)), 9},
+      {"claiming three records, holding two", EnvironmentText(3, 2, 2) + MovementBlockText(NumberedRecords(2, 2, 2)), 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
     TempDir dir;
-    WriteFileBytes(dir / "a.fms", EnvironmentText(c.Ciclos, c.Bodies, c.Dimension) +
-                                      MovementBlockText(NumberedRecords(1, 1, 1)));
-    RunResult r = RundavexHeadless(dir, {"a.fms"});
-    EXPECT_EQ(r.ExitCode, 4);
-    EXPECT_EQ(EndOf(r.Out, 50), " ERROR - No puedo conseguir la memoria requerida.\n");
+    WriteFileBytes(dir / "a.fms", c.Bytes);
+    RunResult r = testing_support::RunProgramWithin(kMemoryBound, RUNDAVEX_PATH, {"a.fms", "--headless"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 5) << r.Err;
+    EXPECT_LT(r.Out.size(), kMessagesBound);
+    EXPECT_EQ(Count(r.Out, " ERROR - "), static_cast<std::size_t>(c.Messages)) << EndOf(r.Out, 300);
   }
+}
+
+// A file that really holds more frames than the memory the viewer may have
+// (here 400 records of 32767 bodies streamed through a pipe, over 150 MB
+// of frames) ends with the memory message and exit 4 once the store can
+// grow no more, having taken no more than it could have.
+TEST(Faults, AFileHoldingMoreThanTheMemoryEndsWithTheMemoryMessage) {
+  std::string record = "{";
+  for (int b = 0; b < 32767; ++b) record += b ? ",{0,0,0}" : "{0,0,0}";
+  record += "}";
+  std::string stream = EnvironmentText(400, 32767, 3) + "\r\nMovSistema = {\r\n";
+  for (int r = 0; r < 400; ++r) stream += (r ? ",\r\n" : "") + record;
+  stream += "\r\n             }";
+  TempDir dir;
+  RunResult r = testing_support::RunProgramWithin(kMemoryBound, RUNDAVEX_PATH, {"/dev/stdin", "--headless"},
+                                                  dir.Path(), stream);
+  EXPECT_EQ(r.ExitCode, 4) << EndOf(r.Out, 300) << r.Err;
+  EXPECT_EQ(EndOf(r.Out, 50), " ERROR - No puedo conseguir la memoria requerida.\n");
+  EXPECT_NE(r.Out.find("Hecho: 10 %"), std::string::npos) << "records were read before the memory ran out";
 }
 
 // 32767 bodies, the most a source may hold: the engine writes them and the

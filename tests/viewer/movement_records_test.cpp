@@ -38,8 +38,8 @@ int LoadMovements(LoadingHarness& h, const std::string& text, std::size_t buffer
   return result;
 }
 
-// The frames hold the numbered records keptRecords, in order, and the
-// room after them is still zero.
+// The frames hold the numbered records keptRecords, in order, in a block
+// no larger than the header asked room for.
 void ExpectStoredRecords(const viewer::Viewer& v, const std::vector<int>& keptRecords) {
   const viewer::ViewerEnvironment& env = v.Environment;
   ASSERT_EQ(v.Store.StoredFrames, static_cast<int>(keptRecords.size()));
@@ -49,9 +49,7 @@ void ExpectStoredRecords(const viewer::Viewer& v, const std::vector<int>& keptRe
         EXPECT_EQ(viewer::FrameElement(v, static_cast<int>(f), b, d),
                   NumberedCoordinate(keptRecords[f], b, d))
             << "frame " << f << " body " << b << " coordinate " << d;
-  for (std::int64_t i = viewer::FrameElementIndex(env, v.Store.StoredFrames, 0, 0);
-       i < v.Store.ElementCount; ++i)
-    EXPECT_EQ(v.Store.Elements[i], 0.0f) << "element " << i;
+  EXPECT_LE(v.Store.ElementCount, v.Store.ReservedFrames * viewer::FrameElements(env));
 }
 
 struct KeptCase {
@@ -94,7 +92,7 @@ struct RecordCase {
   std::string Environment;
   std::string Block;
   int Result;
-  std::vector<std::vector<float>> Frames;  // the stored frames, flattened
+  std::vector<std::vector<float>> Frames;  // the stored frames, flattened, as far as they were read
   std::string Messages;                    // what step 5 wrote, progress lines removed
 };
 
@@ -120,20 +118,20 @@ const RecordCase kRecordCases[] = {
      {{1, 2}}, " ERROR - Se esperaba ','" + kOk},
     {"a missing ',' between records", EnvironmentText(2, 1, 1), "MovSistema={{{1}}{{2}}}", 0,
      {{1}, {2}}, " ERROR - Se esperaba ','" + kOk},
+    {"coordinates past the third are read, not kept", EnvironmentText(2, 2, 5),
+     "MovSistema={{{1,2,3,4,5},{6,7,8,9,10}},{{11,12,13,14,15},{16, 17,18,19 ,20}}}", 0,
+     {{1, 2, 3, 6, 7, 8}, {11, 12, 13, 16, 17, 18}}, kOk},
     {"a lone '-' stores the number before it", EnvironmentText(1, 1, 3), "MovSistema={{{4,-,5}}}",
      0, {{4, 4, 5}}, kOk},
-    // A word where a number belongs stops the record: nothing in a record
-    // takes it, so the rest of the frame takes the number before it, as
-    // each of its positions would.  With every record kept the step fails
-    // at once; with Steep 2 the next record is skipped from the word on.
+    // A word where a number belongs ends the reading, whatever Steep says:
+    // nothing in a record takes it, so every expectation after it would
+    // fail on it again.  The number before it is stored as usual.
     {"a word for a number stores the number before it", EnvironmentText(2, 1, 3),
-     "MovSistema={{{7,x,8}},{{1,2,3}}}", 1, {{7, 7, 7}}, " ERROR - Se esperaba '\xf8'"},
+     "MovSistema={{{7,x,8}},{{1,2,3}}}", 1, {{7, 7}}, " ERROR - Se esperaba '\xf8'"},
     {"a word in a kept record, then a skipped one", EnvironmentText(3, 1, 2, " Steep = 2;\r\n"),
-     "MovSistema={{{7,x}},{{1,2}},{{3,4}}}", 1, {{7, 7}, {7, 7}},
-     " ERROR - Se esperaba '\xf8' ERROR - Se esperaba ',' ERROR - Se esperaba ','"
-     " ERROR - Se esperaba '{' ERROR - Se esperaba '{' ERROR - Se esperaba '\xf8'"
-     " ERROR - Se esperaba ',' ERROR - Se esperaba '\xf8' ERROR - Se esperaba '}'" + kOk +
-         " ERROR - Se esperaba '}'"},
+     "MovSistema={{{7,x}},{{1,2}},{{3,4}}}", 1, {{7, 7}}, " ERROR - Se esperaba '\xf8'"},
+    {"a word among the bodies with Steep 2", EnvironmentText(3, 2, 1, " Steep = 2;\r\n"),
+     "MovSistema={{{5}x{6}},{{1},{2}},{{3},{4}}}", 1, {{5}}, " ERROR - Se esperaba ','"},
     {"the number before may come from the environment", EnvironmentText(1, 1, 1),
      "MovSistema={{{-}}}", 0, {{1}}, kOk},
     {"skipped records are not interpreted",
@@ -159,7 +157,7 @@ const RecordCase kRecordCases[] = {
     {"the input ends between records", EnvironmentText(3, 1, 1), "MovSistema={{{1}},", 1, {{1}},
      " ERROR - Se esperaba '{'"},
     {"the input ends inside a record", EnvironmentText(3, 2, 2), "MovSistema={{{1,2},{3", 1,
-     {{1, 2, 3, 0}}, " ERROR - Se esperaba ','"},
+     {{1, 2, 3}}, " ERROR - Se esperaba ','"},
     {"the input ends before the next ','", EnvironmentText(3, 1, 1), "MovSistema={{{1}}", 1,
      {{1}}, " ERROR - Se esperaba ','"},
     {"Ctrl-Z inside a record", EnvironmentText(2, 1, 2), "MovSistema={{{1,\x1a 2}},{{3,4}}}", 1,
@@ -190,11 +188,14 @@ TEST(MovementRecords, Cases) {
       EXPECT_EQ(LoadMovements(h, c.Environment + c.Block, bytes, out), c.Result);
       EXPECT_EQ(WithoutProgress(out), c.Messages);
       const viewer::ViewerEnvironment& env = h.v.Environment;
-      int perFrame = env.NumBodys * env.SpaceDimension;
+      const std::int64_t perFrame = viewer::FrameElements(env);
       for (std::size_t f = 0; f < c.Frames.size(); ++f)
-        for (int i = 0; i < perFrame; ++i)
-          EXPECT_EQ(h.v.Store.Elements[f * perFrame + i], c.Frames[f][i])
+        for (std::size_t i = 0; i < c.Frames[f].size(); ++i) {
+          const std::int64_t at = static_cast<std::int64_t>(f) * perFrame + static_cast<std::int64_t>(i);
+          ASSERT_LT(at, h.v.Store.ElementCount);
+          EXPECT_EQ(h.v.Store.Elements[at], c.Frames[f][i])
               << "frame " << f << " element " << i;
+        }
       if (c.Result == 0) {
         EXPECT_EQ(h.v.Store.StoredFrames, static_cast<int>(c.Frames.size()));
       }
