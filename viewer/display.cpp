@@ -1,11 +1,8 @@
 #include "viewer/display.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <string>
 
+#include "viewer/console_script.h"
 #include "viewer/option_console.h"
 #include "viewer/playback.h"
 #include "viewer/session_outputs.h"
@@ -26,28 +23,6 @@ constexpr MenuEntry kMenu[] = {
     {15, "OjoX"},    {16, "OjoY"},    {17, "OjoZ"},    {18, "Ejes"},
 };
 constexpr int kMenuColumn = 71;
-
-// The script's lines, without their line ends, to run before any typed line.
-int ReadScript(Viewer& v) {
-  v.ScriptLines.clear();
-  v.NextScriptLine = 0;
-  if (v.Options.ScriptFile.empty()) return 0;
-  std::ifstream in(v.Options.ScriptFile, std::ios::binary);
-  if (!in) {
-    std::fprintf(v.Console, " ERROR - No puedo leer el guion %s\n", v.Options.ScriptFile.c_str());
-    return 1;
-  }
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    v.ScriptLines.push_back(line);
-  }
-  if (in.bad()) {
-    std::fprintf(v.Console, " ERROR - No puedo leer el guion %s\n", v.Options.ScriptFile.c_str());
-    return 1;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -95,7 +70,6 @@ int RunDisplay(Viewer& v) {
   v.Profile = FindDisplayProfile(v.Options.AdapterChoice);
   if (v.Profile == nullptr) return 1;
   SetStartingViewSettings(v);
-  if (ReadScript(v)) return 1;
   if (v.Screen->SetVideoMode(v.Profile->VideoMode) == 0) {
     std::fprintf(v.Console, "\n\nERROR: no puedo inicializar la pantalla de video.\n");
     return 1;
@@ -112,7 +86,7 @@ int RunDisplay(Viewer& v) {
   const int saving = WantsOutput(v, kPictureOutput);
   const int saved = saving && v.Screen->SaveImage(v.Outputs.Picture);
   v.Screen->SetVideoMode(screen::kStartupMode);
-  int failed = 0;
+  int failed = ReportScriptFailure(v);
   if (recording) failed |= FinishSessionOutput(v, kAnimationOutput, recorded);
   if (saving) failed |= FinishSessionOutput(v, kPictureOutput, saved);
   return failed;

@@ -25,10 +25,11 @@ void SetStartingViewSettings(Viewer& v);
 // leaves the drawing area as the clip region, with its origin at (3, 3).
 void DrawLayout(Viewer& v);
 
-// Sets up the screen, runs the console until it ends (recording it when
-// asked) and gives the start-up mode back, then puts the animation and the
-// picture in place.  Returns 0, or 1 when the script cannot be read, the
-// mode cannot be set, or the animation or the picture cannot be saved.
+// Sets up the screen, runs the console (the script opened before, then
+// typed lines) until it ends (recording it when asked) and gives the
+// start-up mode back, then puts the animation and the picture in place.
+// Returns 0, or 1 when the mode cannot be set, the animation or the
+// picture cannot be saved, or the script could not be read to its end.
 int RunDisplay(Viewer& v);
 
 }  // namespace viewer

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/atomic_output.h"
+#include "viewer/console_script.h"
 #include "viewer/display.h"
 #include "viewer/frame_store.h"
 #include "viewer/movement_file.h"
@@ -30,6 +31,9 @@ int ShowDisplay(viewer::Viewer& v) {
 // Steps 2 to 8; the exit code.
 int RunSteps(viewer::Viewer& v) {
   if (viewer::OpenMovementFile(v)) return 2;
+  // The script is opened before the long part of the load, so that a
+  // script that cannot be had fails at once.
+  if (viewer::OpenConsoleScript(v)) return 6;
   if (viewer::ReadMovementEnvironment(v)) return 3;
   if (viewer::ReserveFrameStore(v)) return 4;
   if (int failed = viewer::ReadMovements(v)) return failed == viewer::kFrameStoreShort ? 4 : 5;

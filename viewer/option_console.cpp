@@ -6,6 +6,7 @@
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
 #include "common/real_text.h"
+#include "viewer/console_script.h"
 #include "viewer/playback.h"
 
 namespace viewer {
@@ -77,12 +78,14 @@ std::string CutToConsoleLine(const std::string& line) {
 int ReadConsoleLine(Viewer& v) {
   CommandScannerState& cs = v.Command;
   v.Screen->SetTextPosition(v.Profile->PromptRow, 3);
-  if (v.NextScriptLine < v.ScriptLines.size()) {
-    cs.ConsoleLine = CutToConsoleLine(v.ScriptLines[v.NextScriptLine++]);
+  std::string line;
+  // One byte beyond the console line shows whether the cut falls inside a
+  // character.
+  if (NextScriptLine(v, line, kConsoleLineBytes + 1)) {
+    cs.ConsoleLine = CutToConsoleLine(line);
     v.Screen->OutText(cs.ConsoleLine);
     return 0;
   }
-  std::string line;
   if (v.Screen->ReadLine(line, kConsoleLineBytes) == 0) return 1;
   cs.ConsoleLine = CutToConsoleLine(line);
   return 0;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "common/atomic_output.h"
 #include "common/real_text.h"
@@ -115,6 +114,17 @@ struct CommandScannerState {
   int ErrorFlag = 0;
 };
 
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The --script file: console lines run before any typed line, read one at
+// a time as the console asks for them.
+struct ConsoleScript {
+  std::unique_ptr<std::FILE, FileCloser> File;  // open while lines are left
+  int ReadFailed = 0;                          // it ended in a read error
+};
+
 // ---- Files written besides the screen -------------------------------------
 
 // Open from start-up; each is put in place once written whole.  Not to be
@@ -144,8 +154,7 @@ struct Viewer {
   ViewSettings Settings;
   Projection Eye;
   CommandScannerState Command;
-  std::vector<std::string> ScriptLines;  // console lines still to run first
-  std::size_t NextScriptLine = 0;
+  ConsoleScript Script;
 
   screen::Screen* Screen = nullptr;  // the display back end, set up by step 6
   SessionOutputs Outputs;

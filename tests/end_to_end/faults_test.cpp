@@ -199,6 +199,37 @@ TEST(Faults, AFileHoldingMoreThanTheMemoryEndsWithTheMemoryMessage) {
   EXPECT_NE(r.Out.find("Hecho: 10 %"), std::string::npos) << "records were read before the memory ran out";
 }
 
+// A number of fifty million digits costs no more memory than a short one,
+// in the engine's source and in the movement file, and gives the same
+// value; a script line of as many characters costs no more than the line
+// the console keeps.  (Held as text, each would need more than the bound.)
+TEST(Faults, NumbersAndLinesOfFiftyMillionCharacters) {
+  const std::size_t bound = kMemoryBound / 2;
+  const std::string digits(50000000, '0');
+  TempDir dir;
+  RunResult engine = testing_support::RunProgramWithin(
+      bound, TALMOREX_PATH, {"/dev/stdin", "a.fms"}, dir.Path(),
+      "DefEntorno = { Tiempo = 1; IncTemporal = 0.5" + digits +
+          "1; SpaceDimension = 1; NumCampos = 0; NumBodys = 1; }\nDefSistema = { {{" + digits + "7}, {0}, {}, {}} }");
+  EXPECT_EQ(engine.ExitCode, 0) << EndOf(engine.Out, 300) << engine.Err;
+  const std::string movement = ReadFileBytes(dir / "a.fms");
+  EXPECT_NE(movement.find(" IncTemporal    = 0.5;"), std::string::npos) << movement.substr(0, 200);
+  EXPECT_NE(movement.find("{{7}}"), std::string::npos);
+
+  RunResult viewer = testing_support::RunProgramWithin(
+      bound, RUNDAVEX_PATH, {"/dev/stdin", "--headless"}, dir.Path(),
+      "DefEntorno = { Ciclos = " + digits + "2; NumBodys = 1; SpaceDimension = 1; }\r\nMovSistema = {{{1}},{{2." +
+          digits + "5}}}");
+  EXPECT_EQ(viewer.ExitCode, 0) << EndOf(viewer.Out, 300) << viewer.Err;
+  EXPECT_NE(viewer.Out.find(" Lectura de movimientos OK."), std::string::npos);
+
+  WriteFileBytes(dir / "b.fms", EnvironmentText(1, 1, 1) + MovementBlockText(NumberedRecords(1, 1, 1)));
+  RunResult script = testing_support::RunProgramWithin(
+      bound, RUNDAVEX_PATH, {"b.fms", "--headless", "--script=/dev/stdin"}, dir.Path(),
+      "Print " + digits + "\nQuit\n");
+  EXPECT_EQ(script.ExitCode, 0) << EndOf(script.Out, 300) << script.Err;
+}
+
 // 32767 bodies, the most a source may hold: the engine writes them and the
 // viewer loads them; given an exclusion list each, they overflow the list
 // pool, which is reported instead of written past.

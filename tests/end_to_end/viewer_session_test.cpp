@@ -138,14 +138,19 @@ TEST(ViewerSession, FailsTheDisplayStepWhenThePictureCannotBeSaved) {
   EXPECT_NE(r.Err.find("no/such/folder/shot.png"), std::string::npos) << r.Err;
 }
 
-TEST(ViewerSession, FailsTheDisplayStepWhenTheScriptCannotBeRead) {
+// A script that cannot be opened fails the display step before the
+// movement file is read, not after a long load: here the file is not
+// even a movement file, and nothing of it is read.
+TEST(ViewerSession, AScriptThatCannotBeOpenedFailsBeforeTheLoad) {
   TempDir dir;
-  WriteFileBytes(dir / "drift.src", ReadFileBytes(std::string(FIXTURES_DIR) + "/viewer/straight_drift_3d.src"));
-  RunProgram(TALMOREX_PATH, {"drift.src"}, dir.Path());
+  WriteFileBytes(dir / "drift.fms", "not a movement file");
   RunResult r = RunProgram(RUNDAVEX_PATH, {"drift.fms", "/v", "--headless", "--script=missing.txt"},
                            dir.Path());
   EXPECT_EQ(r.ExitCode, 6);
-  EXPECT_NE(r.Out.find("\n ERROR - No puedo leer el guion missing.txt\n"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.substr(r.Out.find(" Selecionado")),
+            " Selecionado fichero de movimientos: drift.fms\n Seleccionada VGA\n\n"
+            " ERROR - No puedo leer el guion missing.txt\n");
+  EXPECT_EQ(r.Err, "rundavex: missing.txt: No such file or directory\n");
 }
 
 }  // namespace

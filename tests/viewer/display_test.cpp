@@ -10,6 +10,7 @@
 #include "tests/run_program.h"
 #include "tests/viewer/gif_reading.h"
 #include "tests/viewer/viewer_fixture.h"
+#include "viewer/console_script.h"
 #include "viewer/display.h"
 #include "viewer/session_outputs.h"
 
@@ -184,6 +185,7 @@ TEST(RunDisplay, RunsTheScriptFirstShowingEachLineAsTyped) {
   ViewerFixture f;
   f.v.Options.ScriptFile = dir / "session.txt";
   f.screen.InputLines = {"Centrox 5", "Quit", "Centroy 7"};
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
   ASSERT_EQ(viewer::RunDisplay(f.v), 0);
 
   EXPECT_EQ(f.v.Settings.Escala, 20);
@@ -210,6 +212,7 @@ TEST(RunDisplay, CutsLongScriptLinesBetweenCharacters) {
   testing_support::WriteFileBytes(dir / "session.txt", line + "\n" + std::string("Print a\0b", 9) + "\n");
   ViewerFixture f;
   f.v.Options.ScriptFile = dir / "session.txt";
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
   ASSERT_EQ(viewer::RunDisplay(f.v), 0);
   const auto shown = f.Writes(false);
   ASSERT_EQ(shown.size(), 4u);
@@ -219,13 +222,48 @@ TEST(RunDisplay, CutsLongScriptLinesBetweenCharacters) {
   EXPECT_EQ(shown[3].Text, "a");
 }
 
-TEST(RunDisplay, RefusesAScriptThatCannotBeRead) {
+TEST(ConsoleScript, RefusesAScriptThatCannotBeOpened) {
+  testing_support::TempDir dir;
+  for (const std::string& name : {std::string("/no/such/script.txt"), dir.Path()}) {
+    ViewerFixture f;
+    f.v.Options.ScriptFile = name;
+    EXPECT_EQ(viewer::OpenConsoleScript(f.v), 1);
+    EXPECT_EQ(f.Output(), " ERROR - No puedo leer el guion " + name + "\n");
+  }
+}
+
+// A script is read as the console asks for its lines, each kept to the
+// bytes asked for; the rest of a longer line is let go.
+TEST(ConsoleScript, ReadsOneLineAtATime) {
+  testing_support::TempDir dir;
+  std::string script(3000000, 'y');
+  script = "Escala 20\r\n" + script + "\n\nMarca 3";
+  testing_support::WriteFileBytes(dir / "session.txt", script);
   ViewerFixture f;
-  f.v.Options.ScriptFile = "/no/such/script.txt";
+  f.v.Options.ScriptFile = dir / "session.txt";
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
+  std::string line;
+  const std::vector<std::string> expected = {"Escala 20", std::string(60, 'y'), "", "Marca 3"};
+  for (const std::string& want : expected) {
+    ASSERT_EQ(viewer::NextScriptLine(f.v, line, 60), 1);
+    EXPECT_EQ(line, want);
+  }
+  EXPECT_EQ(viewer::NextScriptLine(f.v, line, 60), 0);
+  EXPECT_EQ(f.v.Script.File, nullptr);
+  EXPECT_EQ(viewer::ReportScriptFailure(f.v), 0);
+}
+
+// A script that stops being readable half way (here a folder's bytes
+// cannot be read at all) fails the display step with its message.
+TEST(ConsoleScript, AReadErrorFailsTheDisplay) {
+  testing_support::TempDir dir;
+  ViewerFixture f;
+  f.v.Options.ScriptFile = dir / "session.txt";
+  f.v.Script.File.reset(std::fopen(dir.Path().c_str(), "rb"));
+  ASSERT_NE(f.v.Script.File, nullptr);
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);
-  EXPECT_EQ(f.Output().rfind(" ERROR - ", 0), 0u) << f.Output();
-  EXPECT_NE(f.Output().find("/no/such/script.txt"), std::string::npos);
-  EXPECT_TRUE(f.screen.Modes.empty());
+  EXPECT_NE(f.Output().find(" ERROR - No puedo leer el guion " + dir / "session.txt" + "\n"), std::string::npos)
+      << f.Output();
 }
 
 // The animation of a session, read back with giflib: a frame for the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/line_input.h"
 #include "viewer/screen/backends.h"
 
 namespace screen {
@@ -13,16 +14,7 @@ int HeadlessScreen::ReadLine(std::string& line, int maxBytes) {
   // a line of exactly maxBytes bytes, or the byte that shows where to cut.
   std::size_t keep = maxBytes < 0 ? 1 : static_cast<std::size_t>(maxBytes) + 1;
   std::string kept;
-  std::size_t length = 0;
-  if (input_ == nullptr) return 0;
-  int c = std::fgetc(input_);
-  if (c == EOF) return 0;
-  while (c != EOF && c != '\n') {
-    if (kept.size() < keep) kept.push_back(static_cast<char>(c));
-    ++length;
-    c = std::fgetc(input_);
-  }
-  if (length == kept.size() && !kept.empty() && kept.back() == '\r') kept.pop_back();
+  if (input_ == nullptr || common::ReadKeptLine(input_, kept, keep) == 0) return 0;
   CutAtCharacter(kept, maxBytes);
   line = kept;
   EchoTypedLine(line);

@@ -1,0 +1,55 @@
+#include "viewer/console_script.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/file_reason.h"
+#include "common/line_input.h"
+
+namespace viewer {
+
+namespace {
+
+int ScriptMessage(Viewer& v) {
+  std::fprintf(v.Console, " ERROR - No puedo leer el guion %s\n", v.Options.ScriptFile.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int OpenConsoleScript(Viewer& v) {
+  v.Script = ConsoleScript{};
+  const std::string& name = v.Options.ScriptFile;
+  if (name.empty()) return 0;
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  int error = errno;
+  // A folder opens for reading here but holds no lines to read.
+  struct stat st;
+  if (file != nullptr && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    std::fclose(file);
+    file = nullptr;
+  }
+  if (file == nullptr) {
+    ScriptMessage(v);
+    common::ShowFileReason("rundavex", name, error);
+    return 1;
+  }
+  v.Script.File.reset(file);
+  return 0;
+}
+
+int NextScriptLine(Viewer& v, std::string& line, std::size_t keep) {
+  std::FILE* file = v.Script.File.get();
+  if (file == nullptr) return 0;
+  if (common::ReadKeptLine(file, line, keep)) return 1;
+  v.Script.ReadFailed = std::ferror(file) != 0;
+  v.Script.File.reset();
+  return 0;
+}
+
+int ReportScriptFailure(Viewer& v) { return v.Script.ReadFailed ? ScriptMessage(v) : 0; }
+
+}  // namespace viewer

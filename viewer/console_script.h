@@ -1,0 +1,26 @@
+// The console's script (--script=FILE): lines run as if typed before any
+// typed line.  The file is opened before the movement file is read, so a
+// script that cannot be had fails at once, and read a line at a time, so a
+// script of any length costs no more memory than one console line.
+#pragma once
+
+#include <string>
+
+#include "viewer/viewer_state.h"
+
+namespace viewer {
+
+// Opens the script when one was given.  Returns 0, or 1 with the script's
+// message when it cannot be opened or is a folder.
+int OpenConsoleScript(Viewer& v);
+
+// The first keep bytes of the script's next line, without its line end.
+// Returns 1, or 0 when the script has no more lines; the file is then
+// closed.
+int NextScriptLine(Viewer& v, std::string& line, std::size_t keep);
+
+// Returns 1, with the script's message, when the script ended in a read
+// error; 0 otherwise.
+int ReportScriptFailure(Viewer& v);
+
+}  // namespace viewer
