@@ -37,6 +37,12 @@ inline std::int32_t TruncSaturatedToInt32(double x) {
   return static_cast<std::int32_t>(x);
 }
 
+// One more for a counter, which stops at its largest value instead of
+// wrapping.
+inline void CountOne(std::int64_t& counter) {
+  if (counter < INT64_MAX) ++counter;
+}
+
 // Truncation toward zero without wrapping, for range checks of values as
 // they were read: the result is clamped to the 64-bit range, NaN gives 0.
 inline std::int64_t TruncClamped(double x) {

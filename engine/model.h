@@ -87,10 +87,10 @@ struct ListPool {
 struct ScannerState {
   TokenCode CurrentToken = 0;
   float CurrentNumber = 0.0f;
-  // Line numbers and error counts are 32-bit: a 16-bit count wraps on a
-  // long file, and an error count that wraps to 0 would pass a bad block.
-  std::int32_t LineNumber = 0;
-  std::int32_t ErrorCount = 0;
+  // Line numbers and error counts are 64-bit and never wrap (they stop at
+  // their largest value): a count that wrapped to 0 would pass a bad block.
+  std::int64_t LineNumber = 0;
+  std::int64_t ErrorCount = 0;
   int CommentUnclosed = 0;  // once set, the input has ended for good
 };
 

@@ -22,8 +22,7 @@ void ExpectSeparator(Engine& e, int index, int count) {
 void RangeError(Engine& e, const char* key, double value, const char* limits) {
   char text[kRealTextMax + 1];
   text[FormatReal(value, text)] = '\0';
-  std::fprintf(e.Console, " ERROR - %s = %s fuera de rango (%s)\n", key, text, limits);
-  ++e.Scanner.ErrorCount;
+  if (CountError(e)) std::fprintf(e.Console, " ERROR - %s = %s fuera de rango (%s)\n", key, text, limits);
 }
 
 int OutsideRange(float read, long long low, long long high) {
@@ -41,9 +40,8 @@ void StoreListEntry(Engine& e, float value, int& overflowed) {
     return;
   }
   if (!overflowed) {
-    std::fprintf(e.Console, " ERROR - Las listas no caben en la reserva de %d entradas\n",
-                 kListPoolSlots - 1);
-    ++e.Scanner.ErrorCount;
+    if (CountError(e))
+      std::fprintf(e.Console, " ERROR - Las listas no caben en la reserva de %d entradas\n", kListPoolSlots - 1);
     overflowed = 1;
   }
 }
@@ -81,9 +79,9 @@ void ReadKinds(Engine& e, BodyRecord& b, int i) {
       if (!((code >= 0 && code < kLawCount) || code == kLawNull)) {
         char text[kRealTextMax + 1];
         text[FormatReal(kind, text)] = '\0';
-        std::fprintf(e.Console, " ERROR - Ley = %s fuera de rango (0 a 4 o 255); cuerpo %d, campo %d\n",
-                     text, i, f);
-        ++e.Scanner.ErrorCount;
+        if (CountError(e))
+          std::fprintf(e.Console, " ERROR - Ley = %s fuera de rango (0 a 4 o 255); cuerpo %d, campo %d\n",
+                       text, i, f);
       }
     }
     Expect(e, kNumber);
@@ -112,7 +110,7 @@ void ReadParams(Engine& e, BodyRecord& b) {
 int CloseBlock(Engine& e, const char* failed, const char* read) {
   if (e.Scanner.ErrorCount != 0) {
     std::fputs(failed, e.Console);
-    std::fprintf(e.Console, " QUIT. Se cometieron %d errores\n", static_cast<int>(e.Scanner.ErrorCount));
+    std::fprintf(e.Console, " QUIT. Se cometieron %lld errores\n", static_cast<long long>(e.Scanner.ErrorCount));
     return 1;
   }
   std::fputs(read, e.Console);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/character_class.h"
+#include "common/integer_conversion.h"
 #include "common/real_text.h"
 
 namespace engine {
@@ -48,20 +49,28 @@ int SkipComment(Engine& e) {
   int c = ReadSourceByte(e.SourceFile);
   if (c != '*') {
     std::fputs(" '/' sin '*'; Comentario\n", e.Console);
-    if (c == '\n') ++e.Scanner.LineNumber;
+    if (c == '\n') common::CountOne(e.Scanner.LineNumber);
     if (c < 0) return 1;
   }
   int afterStar = 0;
   for (;;) {
     c = ReadSourceByte(e.SourceFile);
     if (c < 0) return 1;
-    if (c == '\n') ++e.Scanner.LineNumber;
+    if (c == '\n') common::CountOne(e.Scanner.LineNumber);
     if (afterStar && c == '/') return 0;
     afterStar = c == '*';
   }
 }
 
 }  // namespace
+
+int CountError(Engine& e) {
+  common::CountOne(e.Scanner.ErrorCount);
+  if (e.Scanner.ErrorCount <= kShownErrors) return 1;
+  if (e.Scanner.ErrorCount == kShownErrors + 1)
+    std::fputs(" ERROR - Demasiados errores; no se muestran mas\n", e.Console);
+  return 0;
+}
 
 TokenCode NextToken(Engine& e) {
   for (;;) {
@@ -80,7 +89,7 @@ TokenCode NextToken(Engine& e) {
       return ReadNumber(e);
     }
     if (c == '\n') {
-      ++e.Scanner.LineNumber;
+      common::CountOne(e.Scanner.LineNumber);
       continue;
     }
     if (IsBlank(c)) continue;
@@ -101,9 +110,9 @@ int Expect(Engine& e, TokenCode expected) {
     e.Scanner.CurrentToken = NextToken(e);
     return 0;
   }
-  std::fprintf(e.Console, " ERROR: %s(%d)  - Se esperaba '%c'\n", e.SourceName.c_str(),
-               static_cast<int>(e.Scanner.LineNumber), static_cast<unsigned char>(expected & 0xFF));
-  ++e.Scanner.ErrorCount;
+  if (CountError(e))
+    std::fprintf(e.Console, " ERROR: %s(%lld)  - Se esperaba '%c'\n", e.SourceName.c_str(),
+                 static_cast<long long>(e.Scanner.LineNumber), static_cast<unsigned char>(expected & 0xFF));
   return 1;
 }
 
@@ -114,9 +123,9 @@ TokenCode LookupKeyword(Engine& e, const char* text) {
       return k->Code;
     }
   }
-  std::fprintf(e.Console, " ERROR %s(%d)  - Token '%s' desconocido\n ", e.SourceName.c_str(),
-               static_cast<int>(e.Scanner.LineNumber), text);
-  ++e.Scanner.ErrorCount;
+  if (CountError(e))
+    std::fprintf(e.Console, " ERROR %s(%lld)  - Token '%s' desconocido\n ", e.SourceName.c_str(),
+                 static_cast<long long>(e.Scanner.LineNumber), text);
   return kUnknownToken;
 }
 

@@ -40,6 +40,16 @@ constexpr Keyword KeywordTable[] = {
 // with this many characters.
 constexpr int kIdentifierMax = 29;
 
+// Error lines written in one block; the errors after them are counted
+// but not written.
+constexpr std::int64_t kShownErrors = 1000;
+
+// Counts one more error and returns 1 when its line is to be written.
+// Once kShownErrors have been, one line says so and the rest are only
+// counted.  (ErrorCount starts each block at 0: a block with errors ends
+// the run.)
+int CountError(Engine& e);
+
 // The next token of the source file.
 TokenCode NextToken(Engine& e);
 

@@ -230,6 +230,23 @@ TEST(Faults, NumbersAndLinesOfFiftyMillionCharacters) {
   EXPECT_EQ(script.ExitCode, 0) << EndOf(script.Out, 300) << script.Err;
 }
 
+// A million commas in a list are a million errors (and one more when the
+// list overflows the pool): a thousand are written, the rest counted, and
+// the count is true.
+TEST(Faults, AMillionErrorsWriteAThousandLines) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.src",
+                 "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }\n"
+                 "DefSistema = { { {0}, {0}, {Elast}, {{1" + std::string(1000000, ',') + "}} } }");
+  RunResult r = Talmorex(dir, {"a.src"});
+  EXPECT_EQ(r.ExitCode, 5);
+  EXPECT_LT(r.Out.size(), kMessagesBound);
+  EXPECT_EQ(Count(r.Out, " ERROR: a.src(2)  - Se esperaba"), 1000u);
+  EXPECT_EQ(Count(r.Out, " ERROR - Demasiados errores; no se muestran mas\n"), 1u);
+  EXPECT_EQ(EndOf(r.Out, 37), " QUIT. Se cometieron 1000001 errores\n");
+  EXPECT_FALSE(FileExists(dir / "a.fms"));
+}
+
 // 32767 bodies, the most a source may hold: the engine writes them and the
 // viewer loads them; given an exclusion list each, they overflow the list
 // pool, which is reported instead of written past.

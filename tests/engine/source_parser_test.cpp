@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/body_table.h"
+#include "engine/source_scanner.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
@@ -122,6 +123,41 @@ TEST(SourceParser, EndsTheSystemWithItsErrorCount) {
   EXPECT_NE(console.find(" Lectura de sistema con errores          \n QUIT. Se cometieron 2 errores\n"),
             std::string::npos)
       << console;
+}
+
+// After 1000 error lines one line says that the rest are not written;
+// they are still counted, and the closing count is the true one.
+TEST(SourceParser, WritesAThousandErrorLinesAndCountsTheRest) {
+  const std::string source =
+      "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }\n"
+      "DefSistema = { { {0}, {0}, {Elast}, {{1" + std::string(1500, ',') + "}} } }";
+  EngineOnText t(source);
+  EXPECT_EQ(ReadAll(t), 5);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += " ERROR: t.src(2)  - Se esperaba '\xf8'\n";
+  expected += " ERROR - Demasiados errores; no se muestran mas\n";
+  expected += " Lectura de sistema con errores          \n QUIT. Se cometieron 1500 errores\n";
+  const std::string console = t.Console();
+  EXPECT_EQ(console.substr(console.find(" ERROR")), expected);
+}
+
+// Counts never wrap: 4294967295 errors and one more still fail the block
+// (a 32-bit count would be back at 0 and pass it), and a line count at its
+// largest stays there.
+TEST(SourceParser, CountsThatWouldWrapStillFailTheBlock) {
+  EngineOnText t(std::string(kGoodEnvironment) + "DefSistema = {\n\n {{0} {0},{Null},{1}}, {{1},{0},{Null},{1}} }");
+  ASSERT_EQ(engine::ReadEnvironment(*t.e), 0);
+  ASSERT_EQ(engine::ReserveBodyTable(*t.e), 0);
+  t.e->Scanner.ErrorCount = 4294967295;
+  t.e->Scanner.LineNumber = INT64_MAX - 1;
+  EXPECT_EQ(engine::ReadSystem(*t.e), 1);
+  EXPECT_EQ(t.e->Scanner.ErrorCount, 4294967296);
+  EXPECT_EQ(t.e->Scanner.LineNumber, INT64_MAX);
+  const std::string console = t.Console();
+  EXPECT_NE(console.find(" QUIT. Se cometieron 4294967296 errores\n"), std::string::npos) << console;
+  t.e->Scanner.ErrorCount = INT64_MAX;
+  EXPECT_EQ(engine::Expect(*t.e, engine::kDefEntorno), 1);
+  EXPECT_EQ(t.e->Scanner.ErrorCount, INT64_MAX);
 }
 
 TEST(SourceParser, AnEntryThatIsNoKeyEndsTheBlockSilently) {
