@@ -13,13 +13,13 @@ int ReserveBodyTable(Engine& e) {
   // The size is formed in 64 bits, and a negative count is no request.
   const std::int64_t bytes = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(sizeof(BodyRecord));
   if (n < 0 || bytes < 0) {
-    std::fputs(" ERROR - No puedo conseguir memoria\n", e.Console);
+    std::fputs(kNoMemoryMessage, e.Console);
     return 1;
   }
   try {
     e.BodyTable.assign(static_cast<std::size_t>(n), BodyRecord{});
   } catch (const std::bad_alloc&) {
-    std::fputs(" ERROR - No puedo conseguir memoria\n", e.Console);
+    std::fputs(kNoMemoryMessage, e.Console);
     return 1;
   }
   return 0;

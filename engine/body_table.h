@@ -5,6 +5,10 @@
 
 namespace engine {
 
+// The engine's memory message: the body table, or any step, that cannot
+// have the memory it needs ends with it.
+constexpr const char* kNoMemoryMessage = " ERROR - No puedo conseguir memoria\n";
+
 // Run step 4: reports the memory estimate (with /t) and reserves NumBodys
 // records.  No bodies reserve an empty table.  0 on success, 1 when the
 // memory cannot be had.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "common/integer_conversion.h"
 #include "engine/acceleration_kernel.h"
@@ -88,12 +89,19 @@ namespace {
 struct FrameWrite {
   Engine* E;
   int Separator;  // the ",\r\n" that ends the frame before
+  std::exception_ptr Failure;  // what the write threw, for the run's own thread
 };
 
+// On a worker thread an exception would end the program: it is kept and
+// thrown again once the cycle is over.
 void WriteFrameBeside(void* context) {
   FrameWrite& w = *static_cast<FrameWrite*>(context);
-  if (w.Separator) Put(*w.E, ",\r\n");
-  WriteFrame(*w.E);
+  try {
+    if (w.Separator) Put(*w.E, ",\r\n");
+    WriteFrame(*w.E);
+  } catch (...) {
+    w.Failure = std::current_exception();
+  }
 }
 
 int AdvanceAlone(Engine& e, SideTask side, void*) {
@@ -131,16 +139,18 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
     const long long percent = static_cast<long long>(c) * 100 / env.CycleCount;
     std::fprintf(e.Console, "  Generando movimientos. Hecho: %lld %c \r", percent, '%');
     std::fflush(e.Console);
-    FrameWrite previous{&e, c > 0};
-    if (cycles.Advance(e, SideTask{WriteFrameBeside, &previous}, cycles.Context))
-      return ReportNonFinite(e, static_cast<long long>(c) + 1);
+    FrameWrite previous{&e, c > 0, nullptr};
+    const int nonFinite = cycles.Advance(e, SideTask{WriteFrameBeside, &previous}, cycles.Context);
+    if (previous.Failure) std::rethrow_exception(previous.Failure);
+    if (nonFinite) return ReportNonFinite(e, static_cast<long long>(c) + 1);
     // A write that failed (a full disk) ends the run at once; the closing
     // step then refuses the file and reports it.
     if (e.DestinationFile.Output.Failed) return 0;
     e.FirstStep = 0;
   }
-  FrameWrite last{&e, env.CycleCount > 0};
+  FrameWrite last{&e, env.CycleCount > 0, nullptr};
   WriteFrameBeside(&last);
+  if (last.Failure) std::rethrow_exception(last.Failure);
   Put(e, "\r\n             }");
   FlushPending(e.DestinationFile);
   return 0;

@@ -1,6 +1,7 @@
 #include "engine/run_sequence.h"
 
 #include <cstdio>
+#include <new>
 
 #include "common/atomic_output.h"
 #include "engine/body_table.h"
@@ -13,18 +14,30 @@ namespace engine {
 
 namespace {
 
+// A step that runs out of memory anywhere fails as a step fails, with the
+// memory message, instead of ending the program with an abort.
+template <typename Step>
+int Guarded(Engine& e, Step step) {
+  try {
+    return step(e);
+  } catch (const std::bad_alloc&) {
+    std::fputs(kNoMemoryMessage, e.Console);
+    return 1;
+  }
+}
+
 int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
-  if (ParseCommandLine(e, argc, argv)) return 1;
-  if (OpenFiles(e)) return 2;
+  if (Guarded(e, [&](Engine& x) { return ParseCommandLine(x, argc, argv); })) return 1;
+  if (Guarded(e, OpenFiles)) return 2;
   // From here on a failing step leaves whatever stood under the
   // destination's name as it was.
   int failed = 0;
-  if (ReadEnvironment(e)) failed = 3;
-  else if (ReserveBodyTable(e)) failed = 4;
-  else if (ReadSystem(e)) failed = 5;
-  else if (simulate(e, context)) failed = 6;
-  else if (ReleaseBodyTable(e)) failed = 7;
-  else if (CloseAllFiles(e)) failed = 8;
+  if (Guarded(e, ReadEnvironment)) failed = 3;
+  else if (Guarded(e, ReserveBodyTable)) failed = 4;
+  else if (Guarded(e, ReadSystem)) failed = 5;
+  else if (Guarded(e, [&](Engine& x) { return simulate(x, context); })) failed = 6;
+  else if (Guarded(e, ReleaseBodyTable)) failed = 7;
+  else if (Guarded(e, CloseAllFiles)) failed = 8;
   if (failed) DiscardDestination(e);
   return failed;
 }

@@ -3,6 +3,7 @@
 // program with its own number as the exit code.
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "common/atomic_output.h"
 #include "viewer/console_script.h"
@@ -28,19 +29,31 @@ int ShowDisplay(viewer::Viewer& v) {
   return result;
 }
 
+// A step that runs out of memory anywhere fails as a step fails, with the
+// memory message, instead of ending the program with an abort.
+template <typename Step>
+int Guarded(viewer::Viewer& v, Step step) {
+  try {
+    return step(v);
+  } catch (const std::bad_alloc&) {
+    std::fputs(viewer::kNoMemoryMessage, v.Console);
+    return 1;
+  }
+}
+
 // Steps 2 to 8; the exit code.
 int RunSteps(viewer::Viewer& v) {
-  if (viewer::OpenMovementFile(v)) return 2;
+  if (Guarded(v, viewer::OpenMovementFile)) return 2;
   // The script is opened before the long part of the load, so that a
   // script that cannot be had fails at once.
-  if (viewer::OpenConsoleScript(v)) return 6;
-  if (viewer::ReadMovementEnvironment(v)) return 3;
-  if (viewer::ReserveFrameStore(v)) return 4;
-  if (int failed = viewer::ReadMovements(v)) return failed == viewer::kFrameStoreShort ? 4 : 5;
+  if (Guarded(v, viewer::OpenConsoleScript)) return 6;
+  if (Guarded(v, viewer::ReadMovementEnvironment)) return 3;
+  if (Guarded(v, viewer::ReserveFrameStore)) return 4;
+  if (int failed = Guarded(v, viewer::ReadMovements)) return failed == viewer::kFrameStoreShort ? 4 : 5;
   std::fflush(v.Console);
-  if (viewer::WriteTrajectory(v) || ShowDisplay(v)) return 6;
-  if (viewer::ReleaseFrameStore(v)) return 7;
-  if (viewer::CloseMovementFile(v)) return 8;
+  if (Guarded(v, viewer::WriteTrajectory) || Guarded(v, ShowDisplay)) return 6;
+  if (Guarded(v, viewer::ReleaseFrameStore)) return 7;
+  if (Guarded(v, viewer::CloseMovementFile)) return 8;
   return 0;
 }
 
@@ -53,9 +66,9 @@ int main(int argc, char** argv) {
   std::fprintf(v.Console, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n");
   std::fprintf(v.Console, " Julio-1994, v1.1\n\n");
 
-  if (viewer::ReadViewerOptions(v, argc, argv)) return 1;
+  if (Guarded(v, [&](viewer::Viewer& x) { return viewer::ReadViewerOptions(x, argc, argv); })) return 1;
   // Before anything is read: a long session must not end by losing its files.
-  if (viewer::OpenSessionOutputs(v)) return 6;
+  if (Guarded(v, viewer::OpenSessionOutputs)) return 6;
   const int code = RunSteps(v);
   if (code != 0) viewer::DiscardSessionOutputs(v);
   return code;

@@ -230,6 +230,45 @@ TEST(Faults, NumbersAndLinesOfFiftyMillionCharacters) {
   EXPECT_EQ(script.ExitCode, 0) << EndOf(script.Out, 300) << script.Err;
 }
 
+// Running out of memory anywhere ends the step that ran out with the
+// program's memory message and that step's exit code, never an abort:
+// here the engine's output block cannot grow while the motion is
+// written, and the viewer cannot have its read buffer.
+TEST(Faults, RunningOutOfMemoryEndsTheStepWithItsMessage) {
+#ifndef ALLOCATION_SHIM
+  GTEST_SKIP() << "AddressSanitizer's allocator cannot be made to fail by size";
+#else
+  struct Case {
+    const char* Name;
+    std::string Program;
+    std::vector<std::string> Args;
+    int FailFrom;  // bytes
+    int Exit;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"the engine writing its movement file", TALMOREX_PATH, {"a.src"}, 600000, 6,
+       " ERROR - No puedo conseguir memoria\n"},
+      {"the viewer reading its movement file", RUNDAVEX_PATH, {"b.fms", "--headless"}, 524288, 3,
+       " ERROR - No puedo conseguir la memoria requerida.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFileBytes(dir / "a.src",
+                   "DefEntorno = { Tiempo = 100; IncTemporal = 0.001; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
+                   "DefSistema = { { {0, 0}, {0, 0}, {Grav}, {100} }, { {10, 0}, {0, 1}, {Grav}, {1} } }");
+    WriteFileBytes(dir / "b.fms", EnvironmentText(3, 2, 2) + MovementBlockText(NumberedRecords(3, 2, 2)));
+    RunResult r = RunProgram(c.Program, c.Args, dir.Path(), "",
+                             {std::string("LD_PRELOAD=") + ALLOCATION_SHIM,
+                              "FAIL_ALLOCATIONS_FROM=" + std::to_string(c.FailFrom)});
+    EXPECT_EQ(r.ExitCode, c.Exit) << r.Err;
+    EXPECT_EQ(EndOf(r.Out, c.Message.size()), c.Message);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.src", "b.fms"})) << "nothing is left behind";
+  }
+#endif
+}
+
 // A million commas in a list are a million errors (and one more when the
 // list overflows the pool): a thousand are written, the rest counted, and
 // the count is true.
