@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/held_console.h"
 #include "engine/acceleration_kernel.h"
-#include "engine/console.h"
 #include "engine/run_files.h"
 #include "engine/source_input.h"
 
@@ -108,7 +108,7 @@ struct Engine {
 
   // Where the program's messages go: standard output in a real run.
   std::FILE* Console = stdout;
-  HeldConsole Held;
+  common::HeldConsole Held;  // the messages, until the movement file's place is known
 
   EngineEnvironment Environment;
   std::vector<BodyRecord> BodyTable;

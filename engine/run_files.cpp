@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/file_reason.h"
-#include "engine/console.h"
+#include "common/held_console.h"
 #include "engine/model.h"
 
 namespace engine {
@@ -83,7 +83,7 @@ int OpenFiles(Engine& e) {
   if (DestinationIsTheSource(e)) return RefuseDestination(e, e.DestinationName, "the destination is the source file");
   if (common::OpenOutput(e.DestinationFile.Output, e.DestinationName))
     return RefuseDestination(e, e.DestinationName, std::strerror(e.DestinationFile.Output.Error));
-  SettleConsole(e, e.DestinationFile.Output.ToStandardOutput ? stderr : stdout);
+  e.Console = common::SettleConsole(e.Held, e.Console, e.DestinationFile.Output.ToStandardOutput ? stderr : stdout);
   return 0;
 }
 

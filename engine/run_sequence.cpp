@@ -4,9 +4,9 @@
 #include <new>
 
 #include "common/atomic_output.h"
+#include "common/held_console.h"
 #include "engine/body_table.h"
 #include "engine/command_line.h"
-#include "engine/console.h"
 #include "engine/run_files.h"
 #include "engine/source_parser.h"
 
@@ -46,10 +46,10 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
 
 int RunEngine(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
   common::PrepareOutputs();
-  HoldConsole(e);
+  e.Console = common::HoldConsole(e.Held);
   std::fputs("\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v1.2\n\n", e.Console);
   const int code = RunSteps(e, argc, argv, simulate, context);
-  SettleConsole(e, stdout);
+  e.Console = common::SettleConsole(e.Held, e.Console, stdout);
   std::fflush(e.Console);
   return code;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/atomic_output.h"
+#include "common/held_console.h"
 #include "viewer/console_script.h"
 #include "viewer/display.h"
 #include "viewer/frame_store.h"
@@ -57,19 +58,27 @@ int RunSteps(viewer::Viewer& v) {
   return 0;
 }
 
+// The command line and the outputs, then steps 2 to 8; the exit code.
+int RunViewer(viewer::Viewer& v, int argc, char** argv) {
+  if (Guarded(v, [&](viewer::Viewer& x) { return viewer::ReadViewerOptions(x, argc, argv); })) return 1;
+  // Before anything is read: a long session must not end by losing its files.
+  if (Guarded(v, viewer::OpenSessionOutputs)) return 6;
+  v.Console = common::SettleConsole(v.Held, v.Console, viewer::OutputOnStandardOutput(v) ? stderr : stdout);
+  const int code = RunSteps(v);
+  if (code != 0) viewer::DiscardSessionOutputs(v);
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   common::PrepareOutputs();
   viewer::Viewer v;
-  v.Console = stdout;
+  v.Console = common::HoldConsole(v.Held);
   std::fprintf(v.Console, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n");
   std::fprintf(v.Console, " Julio-1994, v1.1\n\n");
-
-  if (Guarded(v, [&](viewer::Viewer& x) { return viewer::ReadViewerOptions(x, argc, argv); })) return 1;
-  // Before anything is read: a long session must not end by losing its files.
-  if (Guarded(v, viewer::OpenSessionOutputs)) return 6;
-  const int code = RunSteps(v);
-  if (code != 0) viewer::DiscardSessionOutputs(v);
+  const int code = RunViewer(v, argc, argv);
+  v.Console = common::SettleConsole(v.Held, v.Console, stdout);
+  std::fflush(v.Console);
   return code;
 }

@@ -48,6 +48,12 @@ int OpenSessionOutputs(Viewer& v) {
   return 0;
 }
 
+int OutputOnStandardOutput(const Viewer& v) {
+  for (const OutputEntry& entry : kOutputs)
+    if ((v.Outputs.*entry.Output).ToStandardOutput) return 1;
+  return 0;
+}
+
 int FinishSessionOutput(Viewer& v, SessionOutputKind kind, int written) {
   common::AtomicOutput& out = OutputOf(v, kind);
   if (written && common::CommitOutput(out) == 0) return 0;

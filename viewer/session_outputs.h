@@ -19,6 +19,10 @@ int WantsOutput(const Viewer& v, SessionOutputKind kind);
 // then nothing is left open and nothing under the names has changed.
 int OpenSessionOutputs(Viewer& v);
 
+// 1 when an open output goes to standard output (--png=/dev/stdout):
+// then the program's messages go to standard error.
+int OutputOnStandardOutput(const Viewer& v);
+
 // Puts an output in place when written (1), or gives it up when not (0).
 // Returns 0 when it stands complete under its name, 1 after the same
 // message as at start-up.

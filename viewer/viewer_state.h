@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/atomic_output.h"
+#include "common/held_console.h"
 #include "common/real_text.h"
 #include "viewer/movement_input.h"
 #include "viewer/screen/screen.h"
@@ -140,6 +141,7 @@ struct SessionOutputs {
 struct Viewer {
   ViewerOptions Options;
   std::FILE* Console = stdout;   // the program's messages outside the screen
+  common::HeldConsole Held;      // those messages, until the outputs are open
 
   MovementInput MovementFile;
   MovementScannerState MovementScanner;

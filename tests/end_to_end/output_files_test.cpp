@@ -305,6 +305,11 @@ TEST(OutputFiles, TheViewersFileCases) {
        {{"store", Is::Folder}, {"store/pic.png", Is::Output}, {"link.png", Is::Link}}},
       {"\"$RUNDAVEX\" v.fms --headless --png=/proc/self/fd/2 2>> build.log", 0, Is::Untouched, Is::Untouched,
        Is::OldLogThenOutput, {}},
+      // A picture on standard output is the picture alone: the messages
+      // go to standard error.  (Not /dev/stdout: a fault there would
+      // replace the system's link.)
+      {"\"$RUNDAVEX\" v.fms --headless --png=/proc/self/fd/1 > pic.png", 0, Is::Untouched, Is::Untouched,
+       Is::Untouched, {{"pic.png", Is::Output}}, " Selecionado fichero de movimientos: v.fms\n"},
       {"\"$RUNDAVEX\" v.fms --headless --png=\"$LONG\" && \"$RUNDAVEX\" v.fms --headless --png=\"$LONG\"", 0,
        Is::Untouched, Is::Untouched, Is::Untouched, {{kLongName, Is::Output}}},
       {"export LD_PRELOAD=\"$SHIM\"; \"$RUNDAVEX\" v.fms --headless --png=\"$LONG\" &&"

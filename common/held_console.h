@@ -1,0 +1,29 @@
+// Where a program's messages go: standard output, except when one of the
+// program's own outputs goes there (talmorex a.src /dev/stdout | ...,
+// rundavex ... --png=/dev/stdout > pic.png); then they go to standard
+// error, so that the data stay clean.  Until the outputs are open the
+// messages are held in memory, so that not even the banner lands among
+// the data.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace common {
+
+struct HeldConsole {
+  std::FILE* Stream = nullptr;  // memory the messages go to while held
+  char* Text = nullptr;
+  std::size_t Size = 0;
+};
+
+// The stream to write the messages to until SettleConsole: memory, or
+// standard output when no memory can be had.
+std::FILE* HoldConsole(HeldConsole& held);
+
+// The held messages go to target, and the stream to write every later one
+// to is returned: target, or console as it was when nothing was held and
+// it was not standard output.
+std::FILE* SettleConsole(HeldConsole& held, std::FILE* console, std::FILE* target);
+
+}  // namespace common
