@@ -1,33 +1,24 @@
 #include "engine/command_line.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "common/long_option.h"
 
 namespace engine {
 
 namespace {
 
-constexpr char kThreadsOption[] = "--threads=";
-
-// The project's own long options.  Returns 0 when the argument was taken
-// (or is unknown, and so left to the option table), 1 on a bad value.
-int LongOption(Engine& e, const char* arg, int& handled) {
-  handled = 0;
-  const std::size_t prefix = sizeof kThreadsOption - 1;
-  if (std::strncmp(arg, kThreadsOption, prefix) != 0) return 0;
-  handled = 1;
-  const char* first = arg + prefix;
-  const char* last = first + std::strlen(first);
-  int n = 0;
-  auto r = std::from_chars(first, last, n);
-  if (first == last || r.ec != std::errc() || r.ptr != last || n < 1) {
-    std::fprintf(stderr, " ERROR - Valor de --threads no valido: '%s' (se espera un entero de 1 en adelante)\n",
-                 first);
-    return 1;
-  }
-  e.Threads = n;
-  return 0;
+// The project's own options.  Returns 1 when the argument is refused: an
+// unknown name, or a value that is not what the option takes.
+int ReadLongOption(Engine& e, std::string_view arg) {
+  const common::LongOption o = common::SplitLongOption(arg);
+  if (o.Name == "threads") return common::TakeCount(e.ProgramName, o, e.Threads);
+  if (o.Name == "every") return common::TakeCount(e.ProgramName, o, e.Frames.Every);
+  // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
+  if (o.Name == "help" || o.Name == "version") return common::TakeNoValue(e.ProgramName, o);
+  return common::RefuseUnknownOption(e.ProgramName, o);
 }
 
 // '-' or '/' starts an option, except that a '/' followed by a path with
@@ -92,9 +83,8 @@ int ParseCommandLine(Engine& e, int argc, const char* const* argv) {
   for (int a = 1; a < argc; ++a) {
     const char* arg = argv[a];
     if (arg[0] == '-' && arg[1] == '-') {
-      int handled = 0;
-      if (LongOption(e, arg, handled)) return 1;
-      if (handled) continue;
+      if (ReadLongOption(e, arg)) return 1;
+      continue;
     }
     if (IsOption(arg)) {
       if (ShortOption(e, arg, namesTaken)) {

@@ -9,7 +9,8 @@
 namespace engine {
 
 // Run step 1.  0 when a source was named, 1 on /h before any name, on no
-// name at all, or on a bad long option.
+// name at all, or on an unknown or badly valued long option (named on
+// standard error).
 int ParseCommandLine(Engine& e, int argc, const char* const* argv);
 
 // The usage text, with the program path in capitals.

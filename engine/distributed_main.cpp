@@ -4,7 +4,9 @@
 // process 0's exit code.
 #include <mpi.h>
 
+#include "common/long_option.h"
 #include "engine/distributed_run.h"
+#include "engine/program_texts.h"
 #include "engine/run_sequence.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +18,15 @@ int main(int argc, char** argv) {
   // all have their message.
   static engine::Engine e;
   int code = 0;
-  if (d.Rank == 0) code = engine::AnnounceCode(d, engine::RunEngine(e, argc, argv, engine::SimulateOnEveryProcess, &d));
-  else code = engine::FollowRun(e, d);
+  // --help and --version run nothing: process 0 answers them, and the
+  // others, seeing the same arguments, have no run to follow.
+  if (common::AsksForHelpOrVersion(argc, argv)) {
+    if (d.Rank == 0) engine::AnswerHelpOrVersion(e, argc, argv, stdout);
+  } else if (d.Rank == 0) {
+    code = engine::AnnounceCode(d, engine::RunEngine(e, argc, argv, engine::SimulateOnEveryProcess, &d));
+  } else {
+    code = engine::FollowRun(e, d);
+  }
   MPI_Finalize();
   return code;
 }

@@ -10,6 +10,8 @@
 
 #include "common/held_console.h"
 #include "engine/acceleration_kernel.h"
+#include "engine/frame_selection.h"
+#include "engine/program_texts.h"
 #include "engine/run_files.h"
 #include "engine/source_input.h"
 
@@ -109,6 +111,8 @@ struct Engine {
   // Where the program's messages go: standard output in a real run.
   std::FILE* Console = stdout;
   common::HeldConsole Held;  // the messages, until the movement file's place is known
+  // The name that begins the program's lines on standard error.
+  const char* ProgramName = kProgramName;
 
   EngineEnvironment Environment;
   std::vector<BodyRecord> BodyTable;
@@ -122,6 +126,7 @@ struct Engine {
   // Worker threads for the acceleration phase; 0 lets the engine choose.
   int Threads = 0;
   KernelState Kernel;
+  FrameSelection Frames;  // --every
 };
 
 // The current and the new buffers of a body, as CurrentBuffer selects them.

@@ -7,6 +7,7 @@
 
 #include "common/integer_conversion.h"
 #include "engine/acceleration_kernel.h"
+#include "engine/frame_selection.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
 #include "engine/number_format.h"
@@ -46,9 +47,9 @@ void WriteEnvironmentHeader(Engine& e) {
   const EngineEnvironment& env = e.Environment;
   Put(e, "DefEntorno =\r\n{\r\n");
   Put(e, " IncTemporal    = ");
-  PutReal(e, env.IncTemporal);
+  PutReal(e, WrittenTimeStep(e.Frames, env.IncTemporal));
   Put(e, ";\r\n Ciclos         = ");
-  PutInteger(e, static_cast<long long>(env.CycleCount) + 1);
+  PutInteger(e, WrittenFrameCount(e.Frames, env.CycleCount));
   Put(e, ";\r\n NumBodys       = ");
   PutInteger(e, env.NumBodys);
   Put(e, ";\r\n SpaceDimension = ");
@@ -140,7 +141,8 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
     std::fprintf(e.Console, "  Generando movimientos. Hecho: %lld %c \r", percent, '%');
     std::fflush(e.Console);
     FrameWrite previous{&e, c > 0, nullptr};
-    const int nonFinite = cycles.Advance(e, SideTask{WriteFrameBeside, &previous}, cycles.Context);
+    const SideTask write = IsWrittenFrame(e.Frames, c) ? SideTask{WriteFrameBeside, &previous} : SideTask{};
+    const int nonFinite = cycles.Advance(e, write, cycles.Context);
     if (previous.Failure) std::rethrow_exception(previous.Failure);
     if (nonFinite) return ReportNonFinite(e, static_cast<long long>(c) + 1);
     // A write that failed (a full disk) ends the run at once; the closing
@@ -149,7 +151,7 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
     e.FirstStep = 0;
   }
   FrameWrite last{&e, env.CycleCount > 0, nullptr};
-  WriteFrameBeside(&last);
+  if (IsWrittenFrame(e.Frames, env.CycleCount)) WriteFrameBeside(&last);
   if (last.Failure) std::rethrow_exception(last.Failure);
   Put(e, "\r\n             }");
   FlushPending(e.DestinationFile);

@@ -24,7 +24,8 @@ CycleRunner LocalCycles();
 void StartSimulation(Engine& e);
 
 // Run step 6: derives the cycle count, writes the header and frame 0, then
-// one integration step and one frame per cycle, with a progress line.
+// runs one integration step per cycle, with a progress line, and writes the
+// frames that e.Frames selects.
 // 0 on success; 1 when the state stops being finite (the cycle is named).
 int RunSimulation(Engine& e, CycleRunner cycles);
 int RunSimulation(Engine& e);

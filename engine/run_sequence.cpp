@@ -7,6 +7,7 @@
 #include "common/held_console.h"
 #include "engine/body_table.h"
 #include "engine/command_line.h"
+#include "engine/program_texts.h"
 #include "engine/run_files.h"
 #include "engine/source_parser.h"
 
@@ -45,9 +46,10 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
 }  // namespace
 
 int RunEngine(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
+  if (AnswerHelpOrVersion(e, argc, argv, stdout)) return 0;
   common::PrepareOutputs();
   e.Console = common::HoldConsole(e.Held);
-  std::fputs("\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v1.2\n\n", e.Console);
+  WriteBanner(e.Console);
   const int code = RunSteps(e, argc, argv, simulate, context);
   e.Console = common::SettleConsole(e.Held, e.Console, stdout);
   std::fflush(e.Console);

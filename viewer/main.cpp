@@ -12,6 +12,7 @@
 #include "viewer/frame_store.h"
 #include "viewer/movement_file.h"
 #include "viewer/movement_reader.h"
+#include "viewer/program_texts.h"
 #include "viewer/screen/backends.h"
 #include "viewer/session_outputs.h"
 #include "viewer/viewer_options.h"
@@ -74,9 +75,9 @@ int RunViewer(viewer::Viewer& v, int argc, char** argv) {
 int main(int argc, char** argv) {
   common::PrepareOutputs();
   viewer::Viewer v;
+  if (viewer::AnswerHelpOrVersion(argc, argv, stdout)) return 0;
   v.Console = common::HoldConsole(v.Held);
-  std::fprintf(v.Console, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n");
-  std::fprintf(v.Console, " Julio-1994, v1.1\n\n");
+  viewer::WriteBanner(v.Console);
   const int code = RunViewer(v, argc, argv);
   v.Console = common::SettleConsole(v.Held, v.Console, stdout);
   std::fflush(v.Console);

@@ -1,10 +1,11 @@
 #include "viewer/viewer_options.h"
 
-#include <charconv>
 #include <cstring>
 #include <string_view>
 
 #include "common/character_class.h"
+#include "common/long_option.h"
+#include "viewer/program_texts.h"
 
 namespace viewer {
 
@@ -37,54 +38,31 @@ int IsOption(const char* arg) {
   return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
 
-int RefuseLongOption(const char* what, std::string_view arg) {
-  std::fprintf(stderr, "rundavex: %s %.*s\n", what, static_cast<int>(arg.size()), arg.data());
-  return 1;
-}
-
-// A whole number of at least 1 that fits an int, nothing else.
-int ReadScale(std::string_view text, int& scale) {
-  int value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first == last || *first < '0' || *first > '9') return 1;
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last || value < 1) return 1;
-  scale = value;
-  return 0;
-}
-
-// The project's own options: "--" and a name, some with "=VALUE".
+// The project's own options.  Returns 1 when the argument is refused: an
+// unknown name, or a value that is not what the option takes.
 int ReadLongOption(ViewerOptions& o, std::string_view arg) {
-  std::string_view name = arg.substr(2);
-  std::string_view value;
-  std::size_t equals = name.find('=');
-  bool hasValue = equals != std::string_view::npos;
-  if (hasValue) {
-    value = name.substr(equals + 1);
-    name = name.substr(0, equals);
-  }
+  const common::LongOption option = common::SplitLongOption(arg);
+  const std::string_view name = option.Name;
+  std::string_view file;
   if (name == "headless") {
-    if (hasValue) return RefuseLongOption("option takes no value:", arg);
+    if (common::TakeNoValue(kProgramName, option)) return 1;
     o.Headless = 1;
     return 0;
   }
-  std::string* file = name == "png"      ? &o.PngFile
-                      : name == "gif"    ? &o.GifFile
-                      : name == "xyz"    ? &o.XyzFile
-                      : name == "script" ? &o.ScriptFile
-                                         : nullptr;
-  if (file != nullptr) {
-    if (!hasValue || value.empty()) return RefuseLongOption("option needs a file name:", arg);
-    *file = std::string(value);
+  std::string* target = name == "png"      ? &o.PngFile
+                        : name == "gif"    ? &o.GifFile
+                        : name == "xyz"    ? &o.XyzFile
+                        : name == "script" ? &o.ScriptFile
+                                           : nullptr;
+  if (target != nullptr) {
+    if (common::TakeFileName(kProgramName, option, file)) return 1;
+    *target = std::string(file);
     return 0;
   }
-  if (name == "scale") {
-    if (!hasValue || ReadScale(value, o.Scale))
-      return RefuseLongOption("option needs a whole number of 1 or more:", arg);
-    return 0;
-  }
-  return RefuseLongOption("unknown option", arg);
+  if (name == "scale") return common::TakeCount(kProgramName, option, o.Scale);
+  // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
+  if (name == "help" || name == "version") return common::TakeNoValue(kProgramName, option);
+  return common::RefuseUnknownOption(kProgramName, option);
 }
 
 // One option letter.  Returns 1 when "/h" ends the command line.

@@ -260,6 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
         SameRun{"FullDeviceMidRun", {{"a.src", ManyFrames()}}, {"a.src", "/dev/full"}, 8}),
     [](const auto& info) { return info.param.Name; });
 
+// The command line is talmorex's: its help and version, its refusal of an
+// unknown long option, and --every.
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, DistributedFailure,
+    ::testing::Values(SameRun{"Help", {}, {"--help"}, 0}, SameRun{"Version", {}, {"a.src", "--version"}, 0},
+                      SameRun{"UnknownLongOption", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--thread=2"}, 1},
+                      SameRun{"EveryThirdFrame", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--every=3"}, 0}),
+    [](const auto& info) { return info.param.Name; });
+
 TEST(DistributedEngine, AFailureIsReportedOnceAndTheOldFileStays) {
   // What the comparison above takes from talmorex, said directly.
   TempDir dir;

@@ -72,10 +72,7 @@ TEST(EngineCommandLine, TakesNamesAndOptionsInOrder) {
       {"bare prefix", {"-", "a.src"},
        std::string(" Parametro -\0 desconocido. Sera saltado.\n", 41) +
            " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"), "a.fms"},
-      {"unknown long option", {"--fast", "a.src"},
-       " Parametro -- desconocido. Sera saltado.\n Selecionado fichero fuente: a.src\n"
-       " Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"), "a.fms"},
-      {"threads", {"--threads=3", "a.src"},
+      {"long options", {"--threads=3", "a.src", "--every=2"},
        " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"), "a.fms"},
       {"technical messages", {"/t", "a.src", "/T"},
        " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n Lectura de entorno OK.\n"
@@ -93,15 +90,36 @@ TEST(EngineCommandLine, TakesNamesAndOptionsInOrder) {
   }
 }
 
-TEST(EngineCommandLine, RefusesABadThreadCount) {
-  for (const char* arg : {"--threads=0", "--threads=-2", "--threads=x", "--threads=", "--threads=4x"}) {
+// A long option the engine does not know, or one without a proper value,
+// ends the run where the arguments are read, wherever it stands.
+TEST(EngineCommandLine, RefusesABadLongOptionByName) {
+  const struct {
+    std::vector<std::string> Args;
+    const char* Err;
+  } cases[] = {
+      {{"--thread=2", "a.src"}, "talmorex: unknown option --thread=2\n"},
+      {{"a.src", "--fast"}, "talmorex: unknown option --fast\n"},
+      {{"a.src", "--"}, "talmorex: unknown option --\n"},
+      {{"--threads=0", "a.src"}, "talmorex: option needs a whole number of 1 or more: --threads=0\n"},
+      {{"--threads=-2", "a.src"}, "talmorex: option needs a whole number of 1 or more: --threads=-2\n"},
+      {{"--threads=x", "a.src"}, "talmorex: option needs a whole number of 1 or more: --threads=x\n"},
+      {{"--threads=", "a.src"}, "talmorex: option needs a whole number of 1 or more: --threads=\n"},
+      {{"--threads=4x", "a.src"}, "talmorex: option needs a whole number of 1 or more: --threads=4x\n"},
+      {{"a.src", "--every"}, "talmorex: option needs a whole number of 1 or more: --every\n"},
+      {{"a.src", "--every=+3"}, "talmorex: option needs a whole number of 1 or more: --every=+3\n"},
+      {{"a.src", "--every=2.5"}, "talmorex: option needs a whole number of 1 or more: --every=2.5\n"},
+      {{"a.src", "--every=99999999999"}, "talmorex: option needs a whole number of 1 or more: --every=99999999999\n"},
+      {{"a.src", "--help=all"}, "talmorex: option takes no value: --help=all\n"},
+  };
+  for (const auto& c : cases) {
     TempDir dir;
     WriteFileBytes(dir / "a.src", kTiny);
-    RunResult r = Talmorex(dir, {arg, "a.src"});
-    EXPECT_EQ(r.ExitCode, 1) << arg;
-    EXPECT_EQ(r.Out, kBanner) << arg;
-    EXPECT_NE(r.Err.find("--threads"), std::string::npos) << arg;
-    EXPECT_FALSE(testing_support::FileExists(dir / "a.fms")) << arg;
+    RunResult r = Talmorex(dir, c.Args);
+    EXPECT_EQ(r.ExitCode, 1) << c.Err;
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_EQ(r.Out.find("Parametro"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("Lectura"), std::string::npos) << r.Out;
+    EXPECT_FALSE(testing_support::FileExists(dir / "a.fms")) << c.Err;
   }
 }
 

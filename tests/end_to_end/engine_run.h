@@ -27,6 +27,14 @@ inline RunResult RunSource(const TempDir& dir, const std::string& source) {
   return Talmorex(dir, {"a.src"});
 }
 
+// The movement file's text from its first byte to the line that opens the
+// frames.
+inline std::string Header(const char* inc, long long cycles, int bodies, int dims) {
+  return std::string("DefEntorno =\r\n{\r\n IncTemporal    = ") + inc + ";\r\n Ciclos         = " +
+         std::to_string(cycles) + ";\r\n NumBodys       = " + std::to_string(bodies) +
+         ";\r\n SpaceDimension = " + std::to_string(dims) + ";\r\n}\r\n\r\n\r\nMovSistema = {\r\n";
+}
+
 // The frames of a movement file, each as its text between the line ends.
 inline std::vector<std::string> Frames(const std::string& movement) {
   std::vector<std::string> frames;

@@ -16,12 +16,6 @@ using namespace engine_e2e;
 using testing_support::FileExists;
 using testing_support::FolderEntries;
 
-std::string Header(const char* inc, long long cycles, int bodies, int dims) {
-  return std::string("DefEntorno =\r\n{\r\n IncTemporal    = ") + inc + ";\r\n Ciclos         = " +
-         std::to_string(cycles) + ";\r\n NumBodys       = " + std::to_string(bodies) +
-         ";\r\n SpaceDimension = " + std::to_string(dims) + ";\r\n}\r\n\r\n\r\nMovSistema = {\r\n";
-}
-
 std::string Environment(const std::string& entries) { return "DefEntorno = { " + entries + " }\n"; }
 
 TEST(EngineRun, WritesTheHalfFirstKickExactly) {
@@ -70,6 +64,9 @@ struct CycleCase {
 TEST(EngineRun, DerivesTheCycleCountFromTiempoAndIncTemporal) {
   const CycleCase cases[] = {
       {"Tiempo = 10; IncTemporal = 0.1;", "0.1", 100},
+      // 0.1 is a little more than a tenth in single precision, 0.01 a little less.
+      {"Tiempo = 1; IncTemporal = 0.1;", "0.1", 10},
+      {"Tiempo = 1; IncTemporal = 0.01;", "0.01", 101},
       {"Tiempo = 1; IncTemporal = 0.5;", "0.5", 3},
       {"Tiempo = 2.9; IncTemporal = 1;", "1", 3},
       {"Tiempo = 1; IncTemporal = 2;", "2", 1},

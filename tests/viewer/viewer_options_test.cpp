@@ -123,6 +123,8 @@ const LongOptionCase kLongOptionCases[] = {
     {"--scale=+2", 1, 0, "", "", 0},
     {"--scale=2x", 1, 0, "", "", 0},
     {"--scale=2147483648", 1, 0, "", "", 0},
+    {"--help=all", 1, 0, "", "", 0},
+    {"--version=2", 1, 0, "", "", 0},
 };
 
 TEST(ViewerOptions, LongOptions) {

@@ -1,0 +1,78 @@
+#include "common/long_option.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace common {
+
+namespace {
+
+int Refuse(const char* program, const char* why, const LongOption& o) {
+  std::fprintf(stderr, "%s: %s %.*s\n", program, why, static_cast<int>(o.Arg.size()), o.Arg.data());
+  return 1;
+}
+
+}  // namespace
+
+LongOption SplitLongOption(std::string_view arg) {
+  LongOption o;
+  o.Arg = arg;
+  o.Name = arg.substr(2);
+  const std::size_t equals = o.Name.find('=');
+  if (equals != std::string_view::npos) {
+    o.HasValue = 1;
+    o.Value = o.Name.substr(equals + 1);
+    o.Name = o.Name.substr(0, equals);
+  }
+  return o;
+}
+
+int TakeNoValue(const char* program, const LongOption& o) {
+  return o.HasValue ? Refuse(program, "option takes no value:", o) : 0;
+}
+
+int TakeCount(const char* program, const LongOption& o, int& count) {
+  // Digits only: no sign, no blank, no fraction, nothing after them.
+  const char* first = o.Value.data();
+  const char* last = first + o.Value.size();
+  int value = 0;
+  const bool digits = first != last && *first >= '0' && *first <= '9';
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (!digits || ec != std::errc() || end != last || value < 1)
+    return Refuse(program, "option needs a whole number of 1 or more:", o);
+  count = value;
+  return 0;
+}
+
+int TakeFileName(const char* program, const LongOption& o, std::string_view& name) {
+  if (o.Value.empty()) return Refuse(program, "option needs a file name:", o);
+  name = o.Value;
+  return 0;
+}
+
+int RefuseUnknownOption(const char* program, const LongOption& o) { return Refuse(program, "unknown option", o); }
+
+namespace {
+
+// The text the first --help or --version asks for, or nullptr.
+const char* AskedText(int argc, const char* const* argv, const char* help, const char* versionLine) {
+  for (int a = 1; a < argc; ++a) {
+    if (std::strcmp(argv[a], "--help") == 0) return help;
+    if (std::strcmp(argv[a], "--version") == 0) return versionLine;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int AsksForHelpOrVersion(int argc, const char* const* argv) { return AskedText(argc, argv, "", "") != nullptr; }
+
+int AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help,
+                        const char* versionLine) {
+  const char* text = AskedText(argc, argv, help, versionLine);
+  if (text == nullptr) return 0;
+  std::fputs(text, out);
+  return 1;
+}
+
+}  // namespace common

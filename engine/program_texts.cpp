@@ -1,0 +1,60 @@
+#include "engine/program_texts.h"
+
+#include <string>
+
+#include "common/long_option.h"
+#include "engine/model.h"
+
+namespace engine {
+
+namespace {
+
+// The version of the banner, of --version and of the movement files this
+// engine writes.
+constexpr char kVersion[] = "1.2";
+
+constexpr char kHelp[] =
+    "Usage: talmorex SOURCE [DESTINATION] [OPTIONS]\n"
+    "\n"
+    "Reads the source file SOURCE, simulates the system of bodies it defines and\n"
+    "writes the movement file DESTINATION for rundavex.  Without a DESTINATION the\n"
+    "name is SOURCE with everything from the first '.' of its last component on\n"
+    "replaced by \".fms\".\n"
+    "\n"
+    "Options:\n"
+    "  /h, -h         before any file name: show the usage text and end (exit code 1)\n"
+    "  /t, -t         technical messages (lines beginning \" TEC:\")\n"
+    "  --threads=N    use N threads for the accelerations (default: chosen for the\n"
+    "                 system's size); the file is the same for every N\n"
+    "  --every=K      write frames 0, K, 2K, ... only; the header gives the frames\n"
+    "                 written and K times IncTemporal (default 1: every frame)\n"
+    "  --help         show this help and end (exit code 0)\n"
+    "  --version      show the name and version and end (exit code 0)\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the movement file was written\n"
+    "  1  the command line was refused\n"
+    "  2  the source cannot be opened, or the destination cannot be created\n"
+    "  3  errors in DefEntorno\n"
+    "  4  no memory for the bodies\n"
+    "  5  errors in DefSistema\n"
+    "  6  the motion stopped being finite\n"
+    "  8  the movement file could not be written completely\n"
+    "\n"
+    "Example:\n"
+    "  talmorex orbit.src --every=10    simulate orbit.src into orbit.fms, every 10th frame\n"
+    "\n"
+    "The source language and the movement file are described in talmorex(1).\n";
+
+}  // namespace
+
+void WriteBanner(std::FILE* out) {
+  std::fprintf(out, "\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v%s\n\n", kVersion);
+}
+
+int AnswerHelpOrVersion(const Engine& e, int argc, const char* const* argv, std::FILE* out) {
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp,
+                                     (std::string(e.ProgramName) + " " + kVersion + "\n").c_str());
+}
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+// --help, --version and the refusal of unknown long options, in both
+// programs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+struct Program {
+  const char* Name;
+  const char* Path;
+  const char* Banner;  // the line that carries the version
+  std::vector<std::string> Options;
+};
+
+const Program kPrograms[] = {
+    {"talmorex", TALMOREX_PATH, " Julio-1994, v", {"/h", "/t", "--threads=N", "--every=K", "--help", "--version"}},
+    {"rundavex", RUNDAVEX_PATH, " Julio-1994, v",
+     {"/v", "/e", "/c", "/t", "/h", "--headless", "--png=FILE", "--script=FILE", "--scale=N", "--help",
+      "--version"}},
+};
+
+RunResult RunIt(const Program& p, const std::vector<std::string>& args, const std::string& folder = "") {
+  return RunProgram(p.Path, args, folder);
+}
+
+TEST(Help, ShowsTheCommandLineOptionsExitCodesAndAnExample) {
+  for (const Program& p : kPrograms) {
+    RunResult r = RunIt(p, {"--help"});
+    EXPECT_EQ(r.ExitCode, 0) << p.Name;
+    EXPECT_EQ(r.Err, "") << p.Name;
+    EXPECT_EQ(r.Out.rfind(std::string("Usage: ") + p.Name + " ", 0), 0u) << r.Out;
+    for (const std::string& option : p.Options) EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+    for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "8"})
+      EXPECT_NE(r.Out.find(std::string("\n  ") + code + "  "), std::string::npos) << p.Name << " code " << code;
+    EXPECT_NE(r.Out.find("\nExample:\n  "), std::string::npos) << p.Name;
+    EXPECT_EQ(r.Out.find("Julio-1994"), std::string::npos) << "no banner before the help";
+    // Wherever it stands, and whatever else is given, nothing runs.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"missing.src", "--help"}, {"/h", "--help"}, {"--help", "--version"}, {"--bogus", "--help"}}) {
+      RunResult again = RunIt(p, args);
+      EXPECT_EQ(again.ExitCode, 0) << p.Name << " " << args[0];
+      EXPECT_EQ(again.Out, r.Out) << p.Name << " " << args[0];
+    }
+  }
+}
+
+TEST(Help, TheExampleWorksAsShown) {
+  TempDir dir;
+  WriteFileBytes(dir / "orbit.src", ReadFileBytes(std::string(EXAMPLES_DIR) + "/two_body_orbit.src"));
+  const std::string folders = std::string(TALMOREX_PATH).substr(0, std::string(TALMOREX_PATH).rfind('/')) + ":" +
+                              std::string(RUNDAVEX_PATH).substr(0, std::string(RUNDAVEX_PATH).rfind('/'));
+  for (const Program& p : kPrograms) {
+    const std::string help = RunIt(p, {"--help"}).Out;
+    const std::size_t at = help.find("\nExample:\n  ") + 12;
+    const std::string command = help.substr(at, help.find("  ", at) - at);
+    RunResult r = RunProgram("/bin/sh", {"-c", "PATH=" + folders + ":$PATH; " + command}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 0) << command << r.Out << r.Err;
+  }
+  // talmorex orbit.src --every=10: 1000 cycles, every tenth frame.
+  EXPECT_NE(ReadFileBytes(dir / "orbit.fms").find(" IncTemporal    = 0.4;\r\n Ciclos         = 101;"), std::string::npos);
+  EXPECT_TRUE(testing_support::FileExists(dir / "orbit.png"));
+}
+
+TEST(Version, ShowsTheNameAndTheBannersVersion) {
+  for (const Program& p : kPrograms) {
+    RunResult r = RunIt(p, {"--version"});
+    EXPECT_EQ(r.ExitCode, 0) << p.Name;
+    EXPECT_EQ(r.Err, "") << p.Name;
+    const std::string banner = RunIt(p, {}).Out;
+    const std::size_t v = banner.find(p.Banner) + std::string(p.Banner).size();
+    EXPECT_EQ(r.Out, std::string(p.Name) + " " + banner.substr(v, banner.find('\n', v) - v) + "\n");
+  }
+}
+
+// A long option neither program knows, or a bad value, is named on standard
+// error, before any file is looked at.
+TEST(LongOptions, AnUnknownOrBadOneEndsTheRunWhereTheArgumentsAreRead) {
+  const struct {
+    int Program;
+    std::vector<std::string> Args;
+    const char* Err;
+  } cases[] = {
+      {0, {"--thread=2", "a.src"}, "talmorex: unknown option --thread=2\n"},
+      {1, {"a.fms", "--thread=2"}, "rundavex: unknown option --thread=2\n"},
+      {0, {"a.src", "--every=0"}, "talmorex: option needs a whole number of 1 or more: --every=0\n"},
+      {1, {"a.fms", "--scale=0"}, "rundavex: option needs a whole number of 1 or more: --scale=0\n"},
+      {1, {"a.fms", "--png="}, "rundavex: option needs a file name: --png=\n"},
+      {1, {"a.fms", "--script"}, "rundavex: option needs a file name: --script\n"},
+      {1, {"a.fms", "--headless=yes"}, "rundavex: option takes no value: --headless=yes\n"},
+      {1, {"a.fms", "--version=2"}, "rundavex: option takes no value: --version=2\n"},
+  };
+  for (const auto& c : cases) {
+    const Program& p = kPrograms[c.Program];
+    TempDir dir;
+    RunResult r = RunIt(p, c.Args, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1) << c.Err;
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_EQ(r.Out.find("ERROR"), std::string::npos) << "the missing file is never looked for: " << r.Out;
+  }
+}
+
+}  // namespace

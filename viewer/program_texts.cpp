@@ -1,0 +1,61 @@
+#include "viewer/program_texts.h"
+
+#include <string>
+
+#include "common/long_option.h"
+
+namespace viewer {
+
+namespace {
+
+// The version of the banner and of --version.
+constexpr char kVersion[] = "1.1";
+
+constexpr char kHelp[] =
+    "Usage: rundavex MOVEMENTFILE [OPTIONS]\n"
+    "\n"
+    "Loads the movement file MOVEMENTFILE that talmorex wrote and plays it in a\n"
+    "window, or headless, under the commands typed at the '>' prompt (MovSis,\n"
+    "Escala, OjoX, Ejes, Marca, Print, Quit, ...).\n"
+    "\n"
+    "Options:\n"
+    "  /v, /e, /c     VGA (640 x 480), EGA (640 x 200) or CGA (640 x 200, two\n"
+    "                 colours) screen; the last one given counts (default VGA)\n"
+    "  /t, -t         technical messages (lines beginning \" TEC:\")\n"
+    "  /h, -h         before the file name: show the usage text and end (exit code 1)\n"
+    "  --headless     no window: the screen is kept in memory and the console\n"
+    "                 lines come from standard input, whose end acts as Quit\n"
+    "  --png=FILE     when the console ends, save the screen to FILE as a PNG\n"
+    "  --script=FILE  run the console lines of FILE first, then read on\n"
+    "  --scale=N      enlarge the window N times (default: the most that fits)\n"
+    "  --help         show this help and end (exit code 0)\n"
+    "  --version      show the name and version and end (exit code 0)\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the console ended (Quit, the end of input, or the window closed)\n"
+    "  1  the command line was refused\n"
+    "  2  the movement file cannot be opened\n"
+    "  3  the movement file's environment block is wrong\n"
+    "  4  no memory for the frames\n"
+    "  5  the movement file's movement block is wrong\n"
+    "  6  no display, a script that cannot be read or a picture that cannot be saved\n"
+    "  8  the movement file cannot be closed\n"
+    "\n"
+    "Example:\n"
+    "  echo MovSis | rundavex orbit.fms /v --headless --png=orbit.png\n"
+    "                 play orbit.fms without a window and save the screen\n"
+    "\n"
+    "The console's commands are described in rundavex(1).\n";
+
+}  // namespace
+
+void WriteBanner(std::FILE* out) {
+  std::fprintf(out, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n Julio-1994, v%s\n\n", kVersion);
+}
+
+int AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp,
+                                     (std::string(kProgramName) + " " + kVersion + "\n").c_str());
+}
+
+}  // namespace viewer

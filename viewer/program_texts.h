@@ -1,0 +1,19 @@
+// What the viewer says about itself: its name on standard error, the
+// banner every run begins with, and the answers to --help and --version.
+#pragma once
+
+#include <cstdio>
+
+namespace viewer {
+
+constexpr char kProgramName[] = "rundavex";
+
+// The banner written before the command line is read.
+void WriteBanner(std::FILE* out);
+
+// When an argument is exactly --help or --version, writes the help or the
+// name and version on out and returns 1 (the run then ends with exit code
+// 0, before the banner); 0 otherwise.
+int AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out);
+
+}  // namespace viewer
