@@ -1,7 +1,9 @@
 // --help, --version and the refusal of unknown long options, in both
-// programs.
+// programs; and every option the help names is in the manual page.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,29 @@ TEST(LongOptions, AnUnknownOrBadOneEndsTheRunWhereTheArgumentsAreRead) {
     EXPECT_EQ(r.ExitCode, 1) << c.Err;
     EXPECT_EQ(r.Err, c.Err);
     EXPECT_EQ(r.Out.find("ERROR"), std::string::npos) << "the missing file is never looked for: " << r.Out;
+  }
+}
+
+// What --help lists, the manual page describes as well.
+TEST(Help, EveryOptionItNamesIsInTheManualPage) {
+  for (const Program& p : kPrograms) {
+    const std::string help = RunIt(p, {"--help"}).Out;
+    const std::string page = ReadFileBytes(std::string(SOURCE_DIR) + "/man/" + p.Name + ".1");
+    ASSERT_FALSE(page.empty()) << p.Name;
+    std::set<std::string> named;
+    const std::regex option("(--[a-z]+|/[a-z]\\b)");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+      named.insert(it->str());
+    for (const std::string& option : p.Options) EXPECT_TRUE(named.count(option.substr(0, option.find('=')))) << option;
+    // The page's entries: the line after each ".TP".
+    std::string entries;
+    for (std::size_t at = page.find(".TP\n"); at != std::string::npos; at = page.find(".TP\n", at + 1))
+      entries += page.substr(at + 4, page.find('\n', at + 4) - at - 4) + "\n";
+    for (const std::string& o : named) {
+      std::string inPage;  // a manual page writes each '-' as "\-"
+      for (char c : o) inPage += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(entries.find(inPage), std::string::npos) << p.Name << ".1 has no entry for " << o;
+    }
   }
 }
 
