@@ -82,4 +82,38 @@ TEST(EngineExamples, EveryExampleWritesAWellFormedMovementFile) {
   }
 }
 
+// What the comment of coulomb_pair.src says the motion does.
+TEST(EngineExamples, TheCoulombPairCirclesOnceEvery14Point8WhileTheThirdChargeDrifts) {
+  TempDir dir;
+  WriteFileBytes(dir / "c.src", ReadFileBytes(std::string(EXAMPLES_DIR) + "/coulomb_pair.src"));
+  ASSERT_EQ(Talmorex(dir, {"c.src"}).ExitCode, 0);
+  const std::string file = ReadFileBytes(dir / "c.fms");
+  const std::vector<std::string> frames = Frames(file);
+  ASSERT_EQ(frames.size(), 1501u);  // 30 time units in steps of 0.02
+  const double step = 0.02;
+  double turned = 0, previousAngle = 0, lastDistance = 16;
+  std::vector<double> turnTimes;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const auto b = Bodies(frames[f]);
+    const double dx = b[1][0] - b[0][0], dy = b[1][1] - b[0][1];
+    const double separation = std::hypot(dx, dy);
+    EXPECT_TRUE(separation > 9.4 && separation < 10.7) << "frame " << f << ": " << separation;
+    const double angle = std::atan2(dy, dx);
+    if (f > 0) {
+      const double before = turned;
+      turned += std::remainder(angle - previousAngle, 2 * M_PI);
+      if (std::floor(before / (2 * M_PI)) != std::floor(turned / (2 * M_PI))) turnTimes.push_back(f * step);
+    }
+    previousAngle = angle;
+    // The third charge only ever moves away from the pair's centre.
+    const double distance = std::hypot(b[2][0], b[2][1]);
+    EXPECT_GE(distance, lastDistance - 1e-4) << "frame " << f;
+    lastDistance = distance;
+  }
+  ASSERT_EQ(turnTimes.size(), 2u);
+  EXPECT_NEAR(turnTimes[0], 14.8, 0.1);
+  EXPECT_NEAR(turnTimes[1], 2 * 14.8, 0.1);
+  EXPECT_NEAR(lastDistance - 16, 3.5, 0.2);
+}
+
 }  // namespace
