@@ -1,5 +1,5 @@
 // --help, --version and the refusal of unknown long options, in both
-// programs; and every option the help names is in the manual page.
+// programs; and every option the help names is documented.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -111,8 +111,9 @@ TEST(LongOptions, AnUnknownOrBadOneEndsTheRunWhereTheArgumentsAreRead) {
   }
 }
 
-// What --help lists, the manual page describes as well.
-TEST(Help, EveryOptionItNamesIsInTheManualPage) {
+// What --help lists, the manual page and the README describe as well.
+TEST(Help, EveryOptionItNamesIsInTheManualPageAndTheReadme) {
+  const std::string readme = ReadFileBytes(std::string(SOURCE_DIR) + "/README.md");
   for (const Program& p : kPrograms) {
     const std::string help = RunIt(p, {"--help"}).Out;
     const std::string page = ReadFileBytes(std::string(SOURCE_DIR) + "/man/" + p.Name + ".1");
@@ -130,6 +131,7 @@ TEST(Help, EveryOptionItNamesIsInTheManualPage) {
       std::string inPage;  // a manual page writes each '-' as "\-"
       for (char c : o) inPage += c == '-' ? std::string("\\-") : std::string(1, c);
       EXPECT_NE(entries.find(inPage), std::string::npos) << p.Name << ".1 has no entry for " << o;
+      EXPECT_NE(readme.find("`" + o), std::string::npos) << "README.md does not name " << o;
     }
   }
 }

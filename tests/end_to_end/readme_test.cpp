@@ -1,0 +1,474 @@
+// The README, followed literally: every shell block it shows is run (or is
+// named here with the reason it is not), and its claims are run as tables
+// of commands, each from the top of a fresh copy of the tree with the built
+// programs where the README says they are.  A claim's quote must stand in
+// the README, so a claim that is reworded or dropped fails here until its
+// check follows it.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
+
+const std::string kReadme = ReadFileBytes(std::string(SOURCE_DIR) + "/README.md");
+
+// The parts of the tree a user of the README touches, and the programs at
+// the paths a build leaves them.
+void CopyTree(const TempDir& tree) {
+  for (const char* part : {"examples", "scripts", "man", "README.md"})
+    fs::copy(fs::path(SOURCE_DIR) / part, fs::path(tree.Path()) / part, fs::copy_options::recursive);
+  fs::create_directories(tree / "build/release/engine");
+  fs::create_directories(tree / "build/release/viewer");
+  fs::create_symlink(TALMOREX_PATH, tree / "build/release/engine/talmorex");
+  fs::create_symlink(RUNDAVEX_PATH, tree / "build/release/viewer/rundavex");
+}
+
+// One command line as a shell runs it, at the top of the tree, without a
+// graphical display.
+RunResult Shell(const TempDir& tree, const std::string& command, const std::string& input = "") {
+  return RunProgram("/bin/sh", {"-c", command}, tree.Path(), input, {"DISPLAY="});
+}
+
+// Blanks and line ends as one blank, so a quote may wrap as the README does.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  return out;
+}
+
+bool InReadme(const std::string& quote) { return Squeezed(kReadme).find(Squeezed(quote)) != std::string::npos; }
+
+// The fenced blocks of the README: the language after the fence, and the text.
+std::vector<std::pair<std::string, std::string>> FencedBlocks() {
+  std::vector<std::pair<std::string, std::string>> blocks;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t open = kReadme.find("```", at);
+    if (open == std::string::npos) break;
+    const std::size_t lineEnd = kReadme.find('\n', open);
+    const std::size_t close = kReadme.find("\n```", lineEnd);
+    if (lineEnd == std::string::npos || close == std::string::npos) break;
+    blocks.push_back({kReadme.substr(open + 3, lineEnd - open - 3), kReadme.substr(lineEnd + 1, close - lineEnd)});
+    at = kReadme.find('\n', close + 1);
+    if (at == std::string::npos) break;
+  }
+  return blocks;
+}
+
+// The block that begins with first, or "" when there is none.
+std::string BlockBeginningWith(const std::string& first) {
+  for (const auto& [language, text] : FencedBlocks())
+    if (text.rfind(first, 0) == 0) return text;
+  return "";
+}
+
+// A shell block's commands, without comments and blank lines.
+std::vector<std::string> Commands(const std::string& block) {
+  std::vector<std::string> commands;
+  std::size_t at = 0;
+  while (at < block.size()) {
+    std::size_t end = block.find('\n', at);
+    if (end == std::string::npos) end = block.size();
+    std::string line = block.substr(at, end - at);
+    line = line.substr(0, line.find(" #"));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) commands.push_back(line);
+    at = end + 1;
+  }
+  return commands;
+}
+
+// ---- The shell blocks -------------------------------------------------------
+
+struct ShellBlock {
+  std::vector<std::string> Commands;  // as the README shows them
+  const char* NotRunBecause;          // set: not run here, and why
+  std::vector<int> Exits = {};        // of each command, in order
+  std::vector<std::string> Made = {}; // files there afterwards
+  std::string LastErr = "";           // on the last command's standard error
+};
+
+const ShellBlock kShellBlocks[] = {
+    {{"make demo", "make test"}, "they build the whole tree; CI runs make test, and what make demo runs once built "
+                                 "(scripts/demo) is a claim below"},
+    {{"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
+      "build/release/viewer/rundavex out/cluster_3d.fms /v --headless --script=examples/cluster_3d.session "
+      "--png=out/cluster_3d.png < /dev/null"},
+     nullptr, {0, 0, 0}, {"out/cluster_3d.fms", "out/cluster_3d.png"}},
+    // In a window, which needs a display: here it says how to go on without.
+    {{"mkdir -p out", "build/release/engine/talmorex examples/coulomb_pair.src out/coulomb_pair.fms",
+      "build/release/viewer/rundavex out/coulomb_pair.fms /v"},
+     nullptr, {0, 0, 6}, {"out/coulomb_pair.fms"}, "--headless"},
+    {{"make bench", "SKIP_PEER=1 bench/run build/bench", "N=4096 RANKS=15 bench/peers/lammps/run build/bench"},
+     "benchmarks: minutes of a quiet machine, run by hand for the figures of the performance table"},
+    {{"make test", "make fuzz", "make bench"}, "the test suite itself, the fuzzers and the benchmarks: run by CI and by hand"},
+    {{"cmake -S . -B build/release -G Ninja && cmake --build build/release",
+      "cmake -S . -B build/sanitize -G Ninja -DSANITIZE=ON", "cmake --install build/release --prefix /usr/local"},
+     "the build itself; what the install puts under its prefix is checked by the Install test"},
+};
+
+TEST(Readme, EveryShellBlockIsRunOrAccountedFor) {
+  std::vector<std::vector<std::string>> inReadme;
+  for (const auto& [language, text] : FencedBlocks())
+    if (language == "sh") inReadme.push_back(Commands(text));
+  for (const std::vector<std::string>& commands : inReadme) {
+    bool known = false;
+    for (const ShellBlock& b : kShellBlocks) known = known || b.Commands == commands;
+    std::string shown;
+    for (const std::string& c : commands) shown += "\n  " + c;
+    EXPECT_TRUE(known) << "a shell block of the README that this test neither runs nor accounts for:" << shown;
+  }
+  for (const ShellBlock& b : kShellBlocks) {
+    bool shown = false;
+    for (const std::vector<std::string>& commands : inReadme) shown = shown || b.Commands == commands;
+    EXPECT_TRUE(shown) << "no longer in the README: " << b.Commands[0];
+  }
+}
+
+TEST(Readme, ItsShellBlocksWorkFromTheTopOfAFreshTree) {
+  for (const ShellBlock& b : kShellBlocks) {
+    if (b.NotRunBecause != nullptr) continue;
+    TempDir tree;
+    CopyTree(tree);
+    RunResult last;
+    for (std::size_t i = 0; i < b.Commands.size(); ++i) {
+      last = Shell(tree, b.Commands[i]);
+      EXPECT_EQ(last.ExitCode, b.Exits[i]) << b.Commands[i] << "\n" << last.Out << last.Err;
+    }
+    for (const std::string& file : b.Made) EXPECT_TRUE(FileExists(tree / file)) << file << " after " << b.Commands[0];
+    EXPECT_NE(last.Err.find(b.LastErr), std::string::npos) << last.Err;
+  }
+}
+
+// ---- The blocks that show what the programs write ----------------------------
+
+// Standard output as the terminal leaves it: the banner left out, and each
+// line that a carriage return let the next overwrite dropped.
+std::string AsLeftOnTheTerminal(const std::string& out) {
+  std::string kept;
+  std::size_t at = out.find("\n\n", 1) + 2;  // the banner ends with an empty line
+  while (at < out.size()) {
+    const std::size_t end = out.find_first_of("\r\n", at);
+    if (end == std::string::npos) {
+      kept += out.substr(at) + "\n";
+      break;
+    }
+    if (out[end] == '\n') {
+      std::string line = out.substr(at, end - at);
+      while (!line.empty() && line.back() == ' ') line.pop_back();  // blanks show as nothing
+      kept += line + "\n";
+    }
+    at = end + 1;
+  }
+  return kept;
+}
+
+TEST(Readme, TheConsoleItShowsIsWhatTheEngineWrites) {
+  const std::string shown = BlockBeginningWith(" Selecionado fichero fuente: examples/two_body_orbit.src");
+  ASSERT_FALSE(shown.empty());
+  ASSERT_TRUE(InReadme("`build/release/engine/talmorex examples/two_body_orbit.src` leaves, after its banner:"));
+  TempDir tree;
+  CopyTree(tree);
+  RunResult r = Shell(tree, "build/release/engine/talmorex examples/two_body_orbit.src");
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(AsLeftOnTheTerminal(r.Out), shown);
+}
+
+TEST(Readme, TheMovementFileItShowsIsWhatTheEngineWrites) {
+  const std::string shown = BlockBeginningWith("DefEntorno =\n{\n IncTemporal    = 0.5;");
+  ASSERT_FALSE(shown.empty());
+  // Two bodies that feel nothing: one moving up at 1, one at rest.
+  TempDir tree;
+  WriteFileBytes(tree / "a.src",
+                 "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
+                 "DefSistema = { { {0, 0}, {0, 1}, {Null}, {1} }, { {1, 0}, {0, 0}, {Null}, {1} } }");
+  ASSERT_EQ(RunProgram(TALMOREX_PATH, {"a.src"}, tree.Path()).ExitCode, 0);
+  std::string expected;  // CR LF line ends, and none after the final brace
+  for (char c : shown.substr(0, shown.size() - 1)) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(ReadFileBytes(tree / "a.fms"), expected);
+}
+
+TEST(Readme, TheExampleSourceReadsWithoutErrors) {
+  const std::string shown = BlockBeginningWith("/* Two bodies in the plane");
+  ASSERT_FALSE(shown.empty());
+  TempDir tree;
+  WriteFileBytes(tree / "a.src", shown);
+  RunResult r = RunProgram(TALMOREX_PATH, {"a.src"}, tree.Path());
+  EXPECT_EQ(r.ExitCode, 0) << r.Out;
+  EXPECT_NE(r.Out.find(" Lectura de sistema OK."), std::string::npos) << r.Out;
+}
+
+// The session typed in the README is the one the headless command runs
+// (which ends with its input instead of a typed Quit).
+TEST(Readme, TheWorkedSessionIsTheDemosSession) {
+  const std::string shown = BlockBeginningWith(">Escala 15");
+  ASSERT_FALSE(shown.empty());
+  std::string typed;
+  for (const std::string& line : Commands(shown)) {
+    std::string command = line.substr(1, line.find("  ") == std::string::npos ? std::string::npos : line.find("  ") - 1);
+    if (command != "Quit") typed += command + "\n";
+  }
+  EXPECT_EQ(typed, ReadFileBytes(std::string(SOURCE_DIR) + "/examples/cluster_3d.session"));
+}
+
+// ---- The claims ---------------------------------------------------------------
+
+struct Pixel {
+  int X, Y;
+};
+
+struct Claim {
+  std::vector<std::string> Quotes;  // what the README says, as it says it
+  std::vector<std::pair<std::string, std::string>> Files;  // written into the tree first
+  std::string Command;                   // at the top of the tree
+  std::string Input;                     // standard input
+  int Exit;
+  std::vector<std::string> Out = {};     // on standard output, in this order
+  std::vector<std::string> NotOut = {};
+  std::string Err = "";                  // on standard error
+  std::vector<std::string> Made = {};    // files there afterwards
+  std::vector<Pixel> Lit = {}, Dark = {};  // of shot.png
+};
+
+const std::string kEngine = "build/release/engine/talmorex ";
+const std::string kViewer = "build/release/viewer/rundavex ";
+
+// A source of the given environment and bodies.
+std::string Source(const std::string& environment, const std::string& system) {
+  return "DefEntorno = { " + environment + " }\nDefSistema = { " + system + " }";
+}
+const std::string kPairEnvironment = "Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 2; NumCampos = 1; NumBodys = 2;";
+const std::string kBody0 = "{ {0, 0}, {0, 0}, {Grav}, {100} }";
+const std::string kBody1 = "{ {10, 0}, {0, 1}, {Grav}, {1} }";
+const std::string kTiny = Source(kPairEnvironment, kBody0 + ", " + kBody1);
+
+// One body resting at (10, 0) in the plane, and one moving along the x axis
+// from -4 to 4, one unit a frame.
+const std::string kAlongTheAxis = Source(
+    "Tiempo = 8; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 2;",
+    "{ {10, 0}, {0, 0}, {Null}, {1} }, { {-4, 0}, {1, 0}, {Null}, {1} }");
+// Pixel of the point (x, 0) on the VGA screen at the starting Escala 10 and
+// centre (300, 250) of the drawing area, which begins at (3, 3).
+Pixel OnTheXAxis(int x, int escala = 10) { return {303 + escala * x, 253}; }
+
+const std::string kPlay = kEngine + "axis.src >/dev/null && " + kViewer +
+                          "axis.fms /v --headless --script=session --png=shot.png";
+
+std::vector<Pixel> XAxisPixels(std::vector<int> xs) {
+  std::vector<Pixel> pixels;
+  for (int x : xs) pixels.push_back(OnTheXAxis(x));
+  return pixels;
+}
+
+const std::vector<Claim> kClaims = {
+    // Quick start and the examples.
+    {{"`make demo` simulates `examples/cluster_3d.src` into `out/cluster_3d.fms`",
+      "headless into `out/cluster_3d.png` otherwise", "`make demo` runs it, with the session `examples/cluster_3d.session`"},
+     {}, "scripts/demo build/release", "", 0, {"demo: the engine simulated examples/cluster_3d.src"}, {}, "",
+     {"out/cluster_3d.fms", "out/cluster_3d.png"}},
+    // The engine's command line.
+    {{"`orbits/two.body.src` gives `orbits/two.fms`"}, {{"orbits/two.body.src", kTiny}},
+     kEngine + "orbits/two.body.src", "", 0, {" Adoptado fichero destino: orbits/two.fms\n"}, {}, "", {"orbits/two.fms"}},
+    {{"a name without a `.` gets `.fms` appended"}, {{"plain", kTiny}}, kEngine + "plain", "", 0, {}, {}, "",
+     {"plain.fms"}},
+    {{"`/h` or `-h` (also `/help`, `/H`)"}, {}, kEngine + "/H", "", 1, {" Modo de empleo: \n"}},
+    {{"Any other option letter is reported (\" Parametro -x desconocido. Sera saltado.\") and skipped"},
+     {{"a.src", kTiny}}, kEngine + "/x a.src", "", 0, {" Parametro -x desconocido. Sera saltado.\n", "Proceso terminado"}},
+    {{"`talmorex: unknown option --thread=2`", "ends the run at once, before any file is opened, with exit code 1"},
+     {{"a.src", kTiny}}, kEngine + "a.src --thread=2", "", 1, {" Selecionado fichero fuente: a.src\n"},
+     {"Adoptado", "Lectura"}, "talmorex: unknown option --thread=2\n"},
+    {{"`talmorex: option needs a whole number of 1 or more: --every=0`"}, {{"a.src", kTiny}},
+     kEngine + "a.src --every=0", "", 1, {}, {"Lectura"},
+     "talmorex: option needs a whole number of 1 or more: --every=0\n"},
+    {{"| `--version` | the name and version (`talmorex 1.2`); exit code 0 |"}, {}, kEngine + "--version", "", 0,
+     {"talmorex 1.2\n"}, {"TALMOREX"}},
+    {{"| `--help` | the whole command line, the options, the exit codes and an example, on standard output; exit "
+      "code 0 |"},
+     {}, kEngine + "--help", "", 0, {"Usage: talmorex SOURCE", "Options:", "Exit codes:", "Example:"}},
+    // --every.
+    {{"`--every=1` writes exactly the file of a run without it"}, {},
+     kEngine + "examples/two_body_orbit.src a.fms >/dev/null && " + kEngine +
+         "examples/two_body_orbit.src b.fms --every=1 >/dev/null && cmp a.fms b.fms && echo same",
+     "", 0, {"same\n"}},
+    {{"its `Ciclos` is the number of frames written and its `IncTemporal` the time between two of them, K × "
+      "`IncTemporal`, so `rundavex` plays it as any movement file"},
+     {}, kEngine + "examples/two_body_orbit.src o.fms --every=7 >/dev/null && head -c 80 o.fms && " + kViewer +
+             "o.fms /t --headless",
+     "MovSis\n", 0,
+     // 1000 cycles of 0.04: frames 0, 7, ... 994.
+     {" IncTemporal    = 0.28;\r\n Ciclos         = 143;", " TEC: Leyendo 143 ciclos\n", " Lectura de movimientos OK."}},
+    // Frames and steps.
+    {{"`Tiempo = 1; IncTemporal = 0.1;` gives 9 steps and 10 frames"},
+     {{"a.src", Source("Tiempo = 1; IncTemporal = 0.1; SpaceDimension = 1; NumCampos = 0; NumBodys = 1;",
+                       "{ {0}, {0}, {}, {} }")}},
+     kEngine + "a.src /t && echo && echo frames=$(grep -c '^{{' a.fms)", "", 0,
+     {" TEC: Numero de ciclos: 10\n", "Hecho: 88 % \r", "frames=10\n"}, {"Hecho: 100"}},
+    {{"`IncTemporal = 0.01` (a little less than a hundredth) gives 100 steps and 101 frames"},
+     {{"a.src", Source("Tiempo = 1; IncTemporal = 0.01; SpaceDimension = 1; NumCampos = 0; NumBodys = 1;",
+                       "{ {0}, {0}, {}, {} }")}},
+     kEngine + "a.src /t && echo && echo frames=$(grep -c '^{{' a.fms)", "", 0,
+     {" TEC: Numero de ciclos: 101\n", "Hecho: 99 % \r", "frames=101\n"}},
+    // Errors in the source: those that stop a block at once ...
+    {{"a missing body (\" Se esperaba ','\")",
+      "| DefSistema misses a body, has a comma after its last body or no final brace, or a body holds a word that is "
+      "not a keyword |"},
+     {{"a.src", Source(kPairEnvironment, kBody0)}}, kEngine + "a.src", "", 5, {" ERROR: a.src(2)  - Se esperaba ','\n"},
+     {"con errores", "QUIT"}},
+    {{"a comma after the last body and a missing final brace (\" Se esperaba '}'\") stop at once"},
+     {{"a.src", Source(kPairEnvironment, kBody0 + ", " + kBody1 + ",")}}, kEngine + "a.src", "", 5,
+     {" ERROR: a.src(2)  - Se esperaba '}'\n"}, {"con errores", "QUIT"}},
+    {{"a missing final brace (\" Se esperaba '}'\")"},
+     {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\nDefSistema = { " + kBody0 + ", " + kBody1}},
+     kEngine + "a.src", "", 5, {" ERROR: a.src(2)  - Se esperaba '}'\n"}, {"con errores", "QUIT"}},
+    {{"a word that is not a keyword inside a body, such as a misspelt law name"},
+     {{"a.src", Source(kPairEnvironment, "{ {0, 0}, {0, 0}, {Gravedad}, {100} }, " + kBody1)}}, kEngine + "a.src",
+     "", 5, {" ERROR a.src(2)  - Token 'Gravedad' desconocido\n", " Se esperaba ','\n"}, {"con errores", "QUIT"}},
+    {{"the opening of either block missing (its keyword, `=` or `{`)"},
+     {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\nDefSistema { " + kBody0 + ", " + kBody1 + " }"}},
+     kEngine + "a.src", "", 5, {" Lectura de entorno OK.\n", " ERROR: a.src(2)  - Se esperaba '='\n"}, {"QUIT"}},
+    {{"a misspelt `DefSistema` is read as the token after `DefEntorno`'s brace, so it is counted there"},
+     {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\nDefSistem = { " + kBody0 + ", " + kBody1 + " }"}},
+     kEngine + "a.src", "", 3,
+     {"Token 'DefSistem' desconocido", " Lectura de entorno con errores\n", " QUIT. Se cometieron 1 errores\n"}},
+    // ... and those counted to the end of the block.
+    {{"A token that is only missing (a vector with one number too few)"},
+     {{"a.src", Source(kPairEnvironment, "{ {0}, {0, 0}, {Grav}, {100} }, " + kBody1)}}, kEngine + "a.src", "", 5,
+     {" Se esperaba ','\n", " Se esperaba '\xF8'\n", " Lectura de sistema con errores          \n",
+      " QUIT. Se cometieron 2 errores\n"}},
+    {{"a law code that is none of the six"},
+     {{"a.src", Source(kPairEnvironment, "{ {0, 0}, {0, 0}, {7}, {100} }, " + kBody1)}}, kEngine + "a.src", "", 5,
+     {" Lectura de sistema con errores", " QUIT. Se cometieron 1 errores\n"}},
+    {{"a word after the final brace are counted"}, {{"a.src", kTiny + " fin"}}, kEngine + "a.src", "", 5,
+     {"Token 'fin' desconocido", " Lectura de sistema con errores", " QUIT. Se cometieron 1 errores\n"}},
+    // The bytes of " Se esperaba".
+    {{"| 0xFF | `DefEntorno` |", "one \" ERROR: NAME(1)  - Se esperaba '�'\" (the byte 0xFF: DefEntorno expected)"},
+     {{"a.src", "\x01\x02garbage\xFE"}}, kEngine + "a.src", "", 3, {" ERROR: a.src(1)  - Se esperaba '\xFF'\n"}},
+    {{"| 0xFE | `DefSistema` |"}, {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\n= { }"}}, kEngine + "a.src",
+     "", 5, {" ERROR: a.src(2)  - Se esperaba '\xFE'\n"}},
+    {{"| 0xF8 | a number or a named constant (as in `Tiempo = ;`) |"},
+     {{"a.src", Source("Tiempo = ; IncTemporal = 1; SpaceDimension = 1;", "")}}, kEngine + "a.src", "", 3,
+     {" ERROR: a.src(1)  - Se esperaba '\xF8'\n", " QUIT. Se cometieron 1 errores\n"}},
+    // The viewer's command line.
+    {{"| `--version` | the name and version (`rundavex 1.1`); exit code 0 |"}, {}, kViewer + "--version", "", 0,
+     {"rundavex 1.1\n"}, {"RUNDAVEX"}},
+    {{"| an unknown name, `--thread=2` | `rundavex: unknown option --thread=2` |",
+      "ends the run at once, before the movement file is opened, with exit code 1"},
+     {}, kViewer + "missing.fms --thread=2", "", 1, {}, {"ERROR"}, "rundavex: unknown option --thread=2\n"},
+    {{"`rundavex: option needs a whole number of 1 or more: --scale=0`"}, {}, kViewer + "missing.fms --scale=0", "", 1,
+     {}, {"ERROR"}, "rundavex: option needs a whole number of 1 or more: --scale=0\n"},
+    {{"`--scale=x`"}, {}, kViewer + "missing.fms --scale=x", "", 1, {}, {"ERROR"},
+     "rundavex: option needs a whole number of 1 or more: --scale=x\n"},
+    {{"`rundavex: option needs a file name: --png=`"}, {}, kViewer + "missing.fms --png=", "", 1, {}, {"ERROR"},
+     "rundavex: option needs a file name: --png=\n"},
+    {{"`rundavex: option takes no value: --headless=yes`"}, {}, kViewer + "missing.fms --headless=yes", "", 1, {},
+     {"ERROR"}, "rundavex: option takes no value: --headless=yes\n"},
+    {{"Without a graphical display the viewer stops with exit code 6 and suggests `--headless` on standard error."},
+     {{"a.src", kTiny}}, kEngine + "a.src >/dev/null && " + kViewer + "a.fms", "", 6, {}, {}, "--headless"},
+    // The movement reader's bytes and ends.
+    {{"0xFF for `DefEntorno`, 0xFE for `MovSistema` and 0xF8 for a number"}, {{"a.fms", "garbage"}},
+     kViewer + "a.fms --headless", "", 3, {" ERROR - Se esperaba '\xFF'"}},
+    {{"0xFE for `MovSistema`"}, {{"a.fms", "DefEntorno = { Ciclos = 1; NumBodys = 1; SpaceDimension = 1; } = {"}},
+     kViewer + "a.fms --headless", "", 5, {" ERROR - Se esperaba '\xFE'"}},
+    {{"0xF8 for a number"}, {{"a.fms", "DefEntorno = { Ciclos = ; NumBodys = 1; SpaceDimension = 1; }"}},
+     kViewer + "a.fms --headless", "", 5, {" ERROR - Se esperaba '\xF8'"}},
+    {{"| the file ends early, cut inside a record | one \" ERROR - Se esperaba '…'\" where it ends | 5 |"},
+     {{"a.fms", "DefEntorno = { Ciclos = 2; NumBodys = 1; SpaceDimension = 2; }\r\nMovSistema = {\r\n{{0,0}},\r\n{{1,"}},
+     kViewer + "a.fms --headless", "", 5, {" Leyendo movimientos", " ERROR - Se esperaba '\xF8'"}, {"' ERROR"}},
+    {{"| the file holds fewer records than Ciclos and then its closing brace | several \" ERROR - Se esperaba '…'\" "
+      "from the brace on | 5 |"},
+     {{"a.fms", "DefEntorno = { Ciclos = 3; NumBodys = 1; SpaceDimension = 2; }\r\nMovSistema = {\r\n{{0,0}}\r\n}"}},
+     kViewer + "a.fms --headless", "", 5, {" ERROR - Se esperaba ','", " ERROR - Se esperaba '{' ERROR - Se esperaba"}},
+    // The console.
+    {{"the line `Escala` sets it to 4"}, {{"axis.src", kAlongTheAxis}, {"session", "Marca 4\nEscala\nMarca 1\nMovSis\n"}},
+     kPlay, "", 0, {}, {}, "", {}, {{303 + 4 * 10, 253}}, {OnTheXAxis(10)}},
+    {{"after `Escala 20`, the line `Escala` sets the scale to 20 again"},
+     {{"axis.src", kAlongTheAxis}, {"session", "Marca 1\nEscala 20\nEscala\nMovSis\n"}}, kPlay, "", 0, {}, {}, "", {},
+     {OnTheXAxis(10, 20)}, {OnTheXAxis(10, 1)}},
+    {{"`Ejes` draws nothing"}, {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes\n"}}, kPlay, "", 0, {}, {}, "",
+     {}, {}, XAxisPixels({-1, 0, 1})},
+    {{"| `Ejes L` | number | draws the three axes from −L to L through the projection, one dot every 1/Marca units"},
+     {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes 3\n"}}, kPlay, "", 0, {}, {}, "", {},
+     XAxisPixels({-3, -2, -1, 0, 1, 2}), XAxisPixels({-4, 3})},
+    // Frame 0 is marked and stays; frames 1 to 7 are erased, and with them
+    // the axis dots they fall on; the last frame is never drawn.
+    {{"so where one falls on a trace, an axis or text, that pixel goes black"},
+     {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes 5\nMarca 100\nMovSis\n"}}, kPlay, "", 0, {}, {}, "",
+     {}, XAxisPixels({-5, -4, 4}), XAxisPixels({-3, -2, -1, 0, 1, 2, 3})},
+};
+
+struct Picture {
+  int Width = 0, Height = 0;
+  std::vector<unsigned char> Rgb;
+  bool Lit(Pixel p) const {
+    const unsigned char* c = &Rgb[(p.Y * Width + p.X) * 3];
+    return c[0] != 0 || c[1] != 0 || c[2] != 0;
+  }
+};
+
+Picture ReadPicture(const std::string& path) {
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+  image.format = PNG_FORMAT_RGB;
+  picture.Rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, picture.Rgb.data(), 0, nullptr)) {
+    picture.Width = static_cast<int>(image.width);
+    picture.Height = static_cast<int>(image.height);
+  }
+  return picture;
+}
+
+TEST(Readme, ItsClaimsHold) {
+  for (const Claim& c : kClaims) {
+    SCOPED_TRACE(c.Quotes[0]);
+    for (const std::string& quote : c.Quotes) EXPECT_TRUE(InReadme(quote)) << "not in the README: " << quote;
+    TempDir tree;
+    CopyTree(tree);
+    for (const auto& [name, bytes] : c.Files) {
+      fs::create_directories(fs::path(tree / name).parent_path());
+      WriteFileBytes(tree / name, bytes);
+    }
+    RunResult r = Shell(tree, c.Command, c.Input);
+    EXPECT_EQ(r.ExitCode, c.Exit) << c.Command << "\n" << r.Out << r.Err;
+    std::size_t at = 0;
+    for (const std::string& text : c.Out) {
+      const std::size_t found = r.Out.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << text << "\n" << r.Out;
+      if (found != std::string::npos) at = found + text.size();
+    }
+    for (const std::string& text : c.NotOut) EXPECT_EQ(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+    if (c.Err.empty() && c.Exit == 0) {
+      EXPECT_EQ(r.Err, "");
+    }
+    for (const std::string& file : c.Made) EXPECT_TRUE(FileExists(tree / file)) << file;
+    if (c.Lit.empty() && c.Dark.empty()) continue;
+    const Picture p = ReadPicture(tree / "shot.png");
+    ASSERT_EQ(p.Width, 640);
+    for (Pixel px : c.Lit) EXPECT_TRUE(p.Lit(px)) << "dark at " << px.X << ", " << px.Y;
+    for (Pixel px : c.Dark) EXPECT_FALSE(p.Lit(px)) << "lit at " << px.X << ", " << px.Y;
+  }
+}
+
+}  // namespace
