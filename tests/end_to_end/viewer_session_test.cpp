@@ -104,6 +104,22 @@ TEST(ViewerSession, ProjectsThroughTheEyeAndPlaysBackwards) {
   EXPECT_EQ(DotsOutsideTextRow2(p), expected);
 }
 
+// A file of every 7th frame is played as any other: 20 cycles give frames
+// 0, 7 and 14, and the viewer draws all but the last.
+TEST(ViewerSession, PlaysTheFramesThatTheEngineKeptWithEvery) {
+  TempDir dir;
+  WriteFileBytes(dir / "drift.src", ReadFileBytes(std::string(FIXTURES_DIR) + "/engine/steady_drift.src"));
+  RunResult engine = RunProgram(TALMOREX_PATH, {"drift.src", "--every=7"}, dir.Path());
+  ASSERT_EQ(engine.ExitCode, 0) << engine.Out << engine.Err;
+  RunResult r = RunProgram(RUNDAVEX_PATH, {"drift.fms", "/v", "/t", "--headless", "--png=shot.png"}, dir.Path(),
+                           "Marca 1\nMovSis\n");
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_NE(r.Out.find(" TEC: Leyendo 3 ciclos\n"), std::string::npos) << r.Out;
+  // The moving body at (0, 0) and (7, 3.5), the resting one at (-5, 0).
+  const std::set<std::pair<int, int>> expected = {{303, 253}, {373, 218}, {253, 253}};
+  EXPECT_EQ(DotsOutsideTextRow2(ReadPicture(dir / "shot.png")), expected);
+}
+
 // The layout as the real framebuffer draws it, with its font: the
 // separators, and the menu's text cells at column 71 on rows 2 and 4 to 18.
 TEST(ViewerSession, DrawsTheLayoutOfEachAdapter) {
