@@ -6,21 +6,21 @@
 // check follows it.
 #include <gtest/gtest.h>
 
-#include <png.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/png_picture.h"
 #include "tests/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FileExists;
+using testing_support::Picture;
 using testing_support::ReadFileBytes;
+using testing_support::ReadPicture;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -416,29 +416,6 @@ const std::vector<Claim> kClaims = {
      {}, XAxisPixels({-5, -4, 4}), XAxisPixels({-3, -2, -1, 0, 1, 2, 3})},
 };
 
-struct Picture {
-  int Width = 0, Height = 0;
-  std::vector<unsigned char> Rgb;
-  bool Lit(Pixel p) const {
-    const unsigned char* c = &Rgb[(p.Y * Width + p.X) * 3];
-    return c[0] != 0 || c[1] != 0 || c[2] != 0;
-  }
-};
-
-Picture ReadPicture(const std::string& path) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
-  image.format = PNG_FORMAT_RGB;
-  picture.Rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, picture.Rgb.data(), 0, nullptr)) {
-    picture.Width = static_cast<int>(image.width);
-    picture.Height = static_cast<int>(image.height);
-  }
-  return picture;
-}
-
 TEST(Readme, ItsClaimsHold) {
   for (const Claim& c : kClaims) {
     SCOPED_TRACE(c.Quotes[0]);
@@ -466,8 +443,8 @@ TEST(Readme, ItsClaimsHold) {
     if (c.Lit.empty() && c.Dark.empty()) continue;
     const Picture p = ReadPicture(tree / "shot.png");
     ASSERT_EQ(p.Width, 640);
-    for (Pixel px : c.Lit) EXPECT_TRUE(p.Lit(px)) << "dark at " << px.X << ", " << px.Y;
-    for (Pixel px : c.Dark) EXPECT_FALSE(p.Lit(px)) << "lit at " << px.X << ", " << px.Y;
+    for (Pixel px : c.Lit) EXPECT_TRUE(p.Lit(px.X, px.Y)) << "dark at " << px.X << ", " << px.Y;
+    for (Pixel px : c.Dark) EXPECT_FALSE(p.Lit(px.X, px.Y)) << "lit at " << px.X << ", " << px.Y;
   }
 }
 

@@ -3,50 +3,23 @@
 // picture is read back and compared with the dots the motion must leave.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/png_picture.h"
 #include "tests/run_program.h"
 
 namespace {
 
+using testing_support::Picture;
 using testing_support::ReadFileBytes;
+using testing_support::ReadPicture;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
-
-struct Picture {
-  int Width = 0, Height = 0;
-  std::vector<unsigned char> Rgb;
-  bool Lit(int x, int y) const {
-    const unsigned char* p = &Rgb[(y * Width + x) * 3];
-    return p[0] != 0 || p[1] != 0 || p[2] != 0;
-  }
-};
-
-Picture ReadPicture(const std::string& path) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << "cannot read " << path;
-    return picture;
-  }
-  image.format = PNG_FORMAT_RGB;
-  picture.Width = static_cast<int>(image.width);
-  picture.Height = static_cast<int>(image.height);
-  picture.Rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.Rgb.data(), 0, nullptr)) {
-    ADD_FAILURE() << "cannot decode " << path;
-    picture = Picture{};
-  }
-  return picture;
-}
 
 // Simulates the fixture in dir, then views it headless with the script.
 RunResult SimulateAndView(const TempDir& dir, const std::string& script, const std::string& typed = "",
@@ -64,6 +37,10 @@ RunResult SimulateAndView(const TempDir& dir, const std::string& script, const s
 // leaving out the rows of text row 2, where Print writes.
 std::set<std::pair<int, int>> DotsOutsideTextRow2(const Picture& p) {
   std::set<std::pair<int, int>> dots;
+  if (p.Width != 640 || p.Height != 480) {
+    ADD_FAILURE() << "no VGA picture to look at";
+    return dots;
+  }
   for (int y = 3; y <= 442; ++y)
     for (int x = 3; x <= 548; ++x)
       if ((y < 16 || y > 31) && p.Lit(x, y)) dots.insert({x, y});
