@@ -106,7 +106,11 @@ struct ShellBlock {
   std::vector<int> Exits = {};        // of each command, in order
   std::vector<std::string> Made = {}; // files there afterwards
   std::string LastErr = "";           // on the last command's standard error
+  std::vector<std::string> Out = {};  // on the commands' standard output, in order
+  std::vector<std::string> Before = {};  // what the README has the user run first
 };
+
+const std::string kDemo = "scripts/demo build/release";  // what make demo runs once it has built
 
 const ShellBlock kShellBlocks[] = {
     {{"make demo", "make test"}, "they build the whole tree; CI runs make test, and what make demo runs once built "
@@ -119,6 +123,21 @@ const ShellBlock kShellBlocks[] = {
     {{"mkdir -p out", "build/release/engine/talmorex examples/coulomb_pair.src out/coulomb_pair.fms",
       "build/release/viewer/rundavex out/coulomb_pair.fms /v"},
      nullptr, {0, 0, 6}, {"out/coulomb_pair.fms"}, "--headless"},
+    {{"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
+      "build/release/viewer/rundavex out/cluster_3d.fms /v --headless --script=examples/cluster_3d.session "
+      "--gif=out/cluster_3d.gif < /dev/null",
+      "build/release/viewer/rundavex out/cluster_3d.fms --headless --xyz=out/cluster_3d.xyz < /dev/null"},
+     nullptr, {0, 0, 0, 0}, {"out/cluster_3d.gif", "out/cluster_3d.xyz"}},
+    // The animation that make demo wrote, as the README describes it.
+    {{"stat -c %s out/cluster_3d.gif",
+      "/usr/bin/python3 -c \"from PIL import Image, ImageSequence as S; a = Image.open('out/cluster_3d.gif'); "
+      "print(a.n_frames, sum(f.info['duration'] for f in S.Iterator(a)) / 1000)\""},
+     nullptr, {0, 0}, {}, "", {"376119\n", "2000 43.18\n"}, {kDemo}},
+    {{"/usr/bin/python3 -c \"import ase.io; frames = ase.io.read('out/cluster_3d.xyz', index=':'); print(len(frames), "
+      "frames[-1].positions[1])\""},
+     nullptr, {0}, {}, "", {"2001 ["},
+     {"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
+      "build/release/viewer/rundavex out/cluster_3d.fms --headless --xyz=out/cluster_3d.xyz < /dev/null"}},
     {{"make bench", "SKIP_PEER=1 bench/run build/bench", "N=4096 RANKS=15 bench/peers/lammps/run build/bench"},
      "benchmarks: minutes of a quiet machine, run by hand for the figures of the performance table"},
     {{"make test", "make fuzz", "make bench"}, "the test suite itself, the fuzzers and the benchmarks: run by CI and by hand"},
@@ -150,13 +169,25 @@ TEST(Readme, ItsShellBlocksWorkFromTheTopOfAFreshTree) {
     if (b.NotRunBecause != nullptr) continue;
     TempDir tree;
     CopyTree(tree);
+    for (const std::string& command : b.Before) {
+      RunResult before = Shell(tree, command);
+      ASSERT_EQ(before.ExitCode, 0) << command << "\n" << before.Out << before.Err;
+    }
     RunResult last;
+    std::string out;
     for (std::size_t i = 0; i < b.Commands.size(); ++i) {
       last = Shell(tree, b.Commands[i]);
+      out += last.Out;
       EXPECT_EQ(last.ExitCode, b.Exits[i]) << b.Commands[i] << "\n" << last.Out << last.Err;
     }
     for (const std::string& file : b.Made) EXPECT_TRUE(FileExists(tree / file)) << file << " after " << b.Commands[0];
     EXPECT_NE(last.Err.find(b.LastErr), std::string::npos) << last.Err;
+    std::size_t at = 0;
+    for (const std::string& text : b.Out) {
+      const std::size_t found = out.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << text << "\n" << out;
+      if (found != std::string::npos) at = found + text.size();
+    }
   }
 }
 
@@ -283,9 +314,10 @@ std::vector<Pixel> XAxisPixels(std::vector<int> xs) {
 const std::vector<Claim> kClaims = {
     // Quick start and the examples.
     {{"`make demo` simulates `examples/cluster_3d.src` into `out/cluster_3d.fms`",
-      "headless into `out/cluster_3d.png` otherwise", "`make demo` runs it, with the session `examples/cluster_3d.session`"},
-     {}, "scripts/demo build/release", "", 0, {"demo: the engine simulated examples/cluster_3d.src"}, {}, "",
-     {"out/cluster_3d.fms", "out/cluster_3d.png"}},
+      "headless into the picture `out/cluster_3d.png` and the animation `out/cluster_3d.gif`",
+      "`make demo` runs it, with the session `examples/cluster_3d.session`"},
+     {}, kDemo, "", 0, {"demo: the engine simulated examples/cluster_3d.src"}, {}, "",
+     {"out/cluster_3d.fms", "out/cluster_3d.png", "out/cluster_3d.gif"}},
     // The engine's command line.
     {{"`orbits/two.body.src` gives `orbits/two.fms`"}, {{"orbits/two.body.src", kTiny}},
      kEngine + "orbits/two.body.src", "", 0, {" Adoptado fichero destino: orbits/two.fms\n"}, {}, "", {"orbits/two.fms"}},
