@@ -28,6 +28,13 @@ using testing_support::WriteFileBytes;
 
 const std::string kReadme = ReadFileBytes(std::string(SOURCE_DIR) + "/README.md");
 
+// talmorex-mpi is built only where MPI is installed.
+#ifdef TALMOREX_MPI_PATH
+constexpr const char* kTalmorexMpi = TALMOREX_MPI_PATH;
+#else
+constexpr const char* kTalmorexMpi = nullptr;
+#endif
+
 // The parts of the tree a user of the README touches, and the programs at
 // the paths a build leaves them.
 void CopyTree(const TempDir& tree) {
@@ -37,12 +44,15 @@ void CopyTree(const TempDir& tree) {
   fs::create_directories(tree / "build/release/viewer");
   fs::create_symlink(TALMOREX_PATH, tree / "build/release/engine/talmorex");
   fs::create_symlink(RUNDAVEX_PATH, tree / "build/release/viewer/rundavex");
+  if (kTalmorexMpi != nullptr) fs::create_symlink(kTalmorexMpi, tree / "build/release/engine/talmorex-mpi");
 }
 
 // One command line as a shell runs it, at the top of the tree, without a
 // graphical display.
-RunResult Shell(const TempDir& tree, const std::string& command, const std::string& input = "") {
-  return RunProgram("/bin/sh", {"-c", command}, tree.Path(), input, {"DISPLAY="});
+RunResult Shell(const TempDir& tree, const std::string& command, const std::string& input = "",
+                std::vector<std::string> environment = {}) {
+  environment.push_back("DISPLAY=");
+  return RunProgram("/bin/sh", {"-c", command}, tree.Path(), input, environment);
 }
 
 // Blanks and line ends as one blank, so a quote may wrap as the README does.
@@ -103,12 +113,16 @@ std::vector<std::string> Commands(const std::string& block) {
 struct ShellBlock {
   std::vector<std::string> Commands;  // as the README shows them
   const char* NotRunBecause;          // set: not run here, and why
-  std::vector<int> Exits = {};        // of each command, in order
+  std::vector<int> Exits = {};        // of each command, in order; kBuilt: the build under test stands for it
   std::vector<std::string> Made = {}; // files there afterwards
   std::string LastErr = "";           // on the last command's standard error
   std::vector<std::string> Out = {};  // on the commands' standard output, in order
   std::vector<std::string> Before = {};  // what the README has the user run first
+  std::vector<std::string> Environment = {};  // "NAME=VALUE" for these commands
+  int NeedsMpi = 0;                   // 1: runs talmorex-mpi
 };
+
+constexpr int kBuilt = -1;
 
 const std::string kDemo = "scripts/demo build/release";  // what make demo runs once it has built
 
@@ -138,6 +152,18 @@ const ShellBlock kShellBlocks[] = {
      nullptr, {0}, {}, "", {"2001 ["},
      {"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
       "build/release/viewer/rundavex out/cluster_3d.fms --headless --xyz=out/cluster_3d.xyz < /dev/null"}},
+    // As root (as CI runs), mpirun wants to be told; hwloc is kept off the
+    // X displays that window tests open and close meanwhile; and the leak
+    // checker is told what Open MPI keeps for the process.
+    {{"make", "mpirun -n 3 --bind-to none build/release/engine/talmorex-mpi examples/cluster_3d.src cluster_3d.fms "
+              "--threads=2"},
+     nullptr, {kBuilt, 0}, {"cluster_3d.fms"}, "", {" Proceso terminado. Los datos han sido grabados en cluster_3d.fms"},
+     {}, {"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", "HWLOC_COMPONENTS=-gl",
+          "ASAN_OPTIONS=fast_unwind_on_malloc=0",
+          std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + OPEN_MPI_SUPPRESSIONS},
+     1},
+    {{"mpirun --hostfile hosts -n 8 --map-by ppr:1:node --bind-to none talmorex-mpi big.src big.fms --threads=15"},
+     "it needs a cluster: a file of machines, each with the program installed"},
     {{"make bench", "SKIP_PEER=1 bench/run build/bench", "N=4096 RANKS=15 bench/peers/lammps/run build/bench"},
      "benchmarks: minutes of a quiet machine, run by hand for the figures of the performance table"},
     {{"make test", "make fuzz", "make bench"}, "the test suite itself, the fuzzers and the benchmarks: run by CI and by hand"},
@@ -166,7 +192,7 @@ TEST(Readme, EveryShellBlockIsRunOrAccountedFor) {
 
 TEST(Readme, ItsShellBlocksWorkFromTheTopOfAFreshTree) {
   for (const ShellBlock& b : kShellBlocks) {
-    if (b.NotRunBecause != nullptr) continue;
+    if (b.NotRunBecause != nullptr || (b.NeedsMpi && kTalmorexMpi == nullptr)) continue;
     TempDir tree;
     CopyTree(tree);
     for (const std::string& command : b.Before) {
@@ -176,7 +202,8 @@ TEST(Readme, ItsShellBlocksWorkFromTheTopOfAFreshTree) {
     RunResult last;
     std::string out;
     for (std::size_t i = 0; i < b.Commands.size(); ++i) {
-      last = Shell(tree, b.Commands[i]);
+      if (b.Exits[i] == kBuilt) continue;
+      last = Shell(tree, b.Commands[i], "", b.Environment);
       out += last.Out;
       EXPECT_EQ(last.ExitCode, b.Exits[i]) << b.Commands[i] << "\n" << last.Out << last.Err;
     }
