@@ -450,9 +450,14 @@ const std::vector<Claim> kClaims = {
      kViewer + "a.fms --headless", "", 5, {" ERROR - Se esperaba '\xFE'"}},
     {{"0xF8 for a number"}, {{"a.fms", "DefEntorno = { Ciclos = ; NumBodys = 1; SpaceDimension = 1; }"}},
      kViewer + "a.fms --headless", "", 5, {" ERROR - Se esperaba '\xF8'"}},
-    {{"| the file ends early, cut inside a record | one \" ERROR - Se esperaba '…'\" where it ends | 5 |"},
+    {{"| the file ends early: cut inside a record, or after fewer records than Ciclos claims"},
      {{"a.fms", "DefEntorno = { Ciclos = 2; NumBodys = 1; SpaceDimension = 2; }\r\nMovSistema = {\r\n{{0,0}},\r\n{{1,"}},
      kViewer + "a.fms --headless", "", 5, {" Leyendo movimientos", " ERROR - Se esperaba '\xF8'"}, {"' ERROR"}},
+    {{"(even Ciclos 2000000000 with three records) | one \" ERROR - Se esperaba '…'\" where it ends | 5 | memory grows "
+      "with the records read, not with what Ciclos claims |"},
+     {{"a.fms", "DefEntorno = { Ciclos = 2000000000; NumBodys = 2; SpaceDimension = 2; }\r\nMovSistema = {\r\n"
+                "{{0,0},{1,0}},\r\n{{0,1},{1,0}},\r\n{{0,2},{1,0}}"}},
+     kViewer + "a.fms --headless", "", 5, {" Leyendo movimientos", " ERROR - Se esperaba ','"}, {"' ERROR", "memoria"}},
     {{"| the file holds fewer records than Ciclos and then its closing brace | several \" ERROR - Se esperaba '…'\" "
       "from the brace on | 5 |"},
      {{"a.fms", "DefEntorno = { Ciclos = 3; NumBodys = 1; SpaceDimension = 2; }\r\nMovSistema = {\r\n{{0,0}}\r\n}"}},
