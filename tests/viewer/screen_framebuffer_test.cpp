@@ -212,6 +212,25 @@ TEST_F(FramebufferTest, TextCellsAreOpaqueAndIgnoreTheClipRegion) {
   EXPECT_EQ(PhysicalPixel(Fb(), 16, 0), 15) << "the third cell is untouched";
 }
 
+// Each pixel of a cell is its glyph's bit, the leftmost pixel the highest
+// bit, lit in the text colour and dark elsewhere, in every mode.
+TEST_F(FramebufferTest, TextCellsAreTheFontsRowsLeftmostBitFirst) {
+  for (int mode : {6, 14, 18}) {
+    Enter(mode);
+    screen_.SetTextColor(5);
+    screen_.SetTextPosition(3, 7);
+    screen_.OutText("F7/");
+    const Framebuffer& fb = Fb();
+    for (int k = 0; k < 3; ++k) {
+      const std::uint8_t* rows = GlyphRows(*fb.Font, FindGlyph(*fb.Font, U"F7/"[k]));
+      std::vector<int> want;
+      for (int y = 0; y < fb.CellHeight; ++y)
+        for (int x = 0; x < kCellWidth; ++x) want.push_back((rows[y] & (0x80 >> x)) ? ClampColour(fb, 5) : 0);
+      EXPECT_EQ(CellPixels(fb, 3, 7 + k), want) << "mode " << mode << ", character " << k;
+    }
+  }
+}
+
 TEST_F(FramebufferTest, PromptOfBlanksErasesTheLine) {
   Enter(14);
   screen_.SetTextPosition(24, 2);

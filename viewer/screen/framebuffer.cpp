@@ -1,10 +1,24 @@
 #include "viewer/screen/framebuffer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace screen {
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "a cell row's first pixel is its lowest byte");
+static_assert(kCellWidth == 8, "a cell row is one 64-bit store");
+
+constexpr std::array<std::uint64_t, 256> kCellRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int x = 0; x < kCellWidth; ++x)
+      if (bits & (0x80 >> x)) masks[bits] |= std::uint64_t{0xFF} << (8 * x);
+  return masks;
+}();
 
 bool InClip(const Framebuffer& fb, std::int64_t px, std::int64_t py) {
   return px >= fb.ClipX1 && px <= fb.ClipX2 && py >= fb.ClipY1 && py <= fb.ClipY2;
@@ -169,19 +183,23 @@ void SetTextCursor(Framebuffer& fb, int row, int column) {
   fb.TextColumn = std::clamp(column, 1, kTextColumns);
 }
 
+// A cell row at a time: the eight pixels of a glyph row are its mask (byte
+// x all ones where bit 7 - x is set) over the colour in every byte, laid
+// down with one store.  Text is the console's whole cost, and a script of
+// millions of lines draws a prompt and a message for each.
 void DrawCell(Framebuffer& fb, int row, int column, char32_t c, int colour) {
   if (fb.Mode < 0 || row < 1 || row > fb.TextRows || column < 1 || column > kTextColumns) return;
   const PsfFont& font = *fb.Font;
   const std::uint8_t* rows = font.Glyphs.empty() ? nullptr : GlyphRows(font, FindGlyph(font, c));
-  int left = (column - 1) * kCellWidth;
-  int top = (row - 1) * fb.CellHeight;
-  for (int y = 0; y < fb.CellHeight; ++y) {
-    std::uint8_t bits = (rows != nullptr && y < font.GlyphHeight) ? rows[y] : 0;
-    for (int x = 0; x < kCellWidth; ++x) {
-      bool lit = (bits & (0x80 >> x)) != 0;
-      SetPhysical(fb, left + x, top + y, lit ? colour : 0);
-    }
+  const std::uint64_t ink = 0x0101010101010101u * static_cast<std::uint8_t>(colour);
+  std::uint8_t* line = fb.Pixels.data() + static_cast<std::size_t>((row - 1) * fb.CellHeight) * fb.Width +
+                       (column - 1) * kCellWidth;
+  for (int y = 0; y < fb.CellHeight; ++y, line += fb.Width) {
+    const std::uint8_t bits = (rows != nullptr && y < font.GlyphHeight) ? rows[y] : 0;
+    const std::uint64_t pixels = kCellRowMasks[bits] & ink;
+    std::memcpy(line, &pixels, sizeof pixels);
   }
+  fb.Changed = true;
 }
 
 void DrawText(Framebuffer& fb, std::string_view text, int colour) {

@@ -74,11 +74,16 @@ int LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font) {
   } else if (const auto* q = FindMapping(loaded, U'?')) {
     loaded.UnknownGlyph = q->second;
   }
+  for (char32_t c = 0; c < loaded.AsciiGlyphs.size(); ++c) {
+    const auto* m = FindMapping(loaded, c);
+    loaded.AsciiGlyphs[c] = m ? m->second : loaded.UnknownGlyph;
+  }
   font = std::move(loaded);
   return 0;
 }
 
 std::uint16_t FindGlyph(const PsfFont& font, char32_t c) {
+  if (c < font.AsciiGlyphs.size()) return font.AsciiGlyphs[c];
   const auto* m = FindMapping(font, c);
   return m ? m->second : font.UnknownGlyph;
 }

@@ -2,6 +2,7 @@
 // Unicode table that maps characters to its glyphs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,6 +18,9 @@ struct PsfFont {
   // (code point, glyph) pairs sorted by code point.
   std::vector<std::pair<char32_t, std::uint16_t>> UnicodeMap;
   std::uint16_t UnknownGlyph = 0;      // drawn for characters the font lacks
+  // The glyphs of the characters below 128, looked up once at load:
+  // nearly all text is made of them.
+  std::array<std::uint16_t, 128> AsciiGlyphs{};
 };
 
 // Reads a PSF1 font from memory.  Returns 0 on success, 1 when the bytes are
