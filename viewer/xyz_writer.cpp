@@ -36,7 +36,7 @@ int Flush(std::string& text, std::FILE* out) {
 
 int WriteXyz(const Viewer& v, std::FILE* out) {
   const ViewerEnvironment& e = v.Environment;
-  const int coordinates = e.SpaceDimension < 3 ? e.SpaceDimension : 3;
+  const int coordinates = KeptCoordinates(e);
   std::string text;
   text.reserve(kFlushBytes + 4096);
   for (std::int32_t f = 0; f < v.Store.StoredFrames; ++f) {
