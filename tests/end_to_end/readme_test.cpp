@@ -38,7 +38,7 @@ constexpr const char* kTalmorexMpi = nullptr;
 // The parts of the tree a user of the README touches, and the programs at
 // the paths a build leaves them.
 void CopyTree(const TempDir& tree) {
-  for (const char* part : {"examples", "scripts", "man", "README.md"})
+  for (const char* part : {"examples", "scripts", "man", "docs", "README.md"})
     fs::copy(fs::path(SOURCE_DIR) / part, fs::path(tree.Path()) / part, fs::copy_options::recursive);
   fs::create_directories(tree / "build/release/engine");
   fs::create_directories(tree / "build/release/viewer");
@@ -120,6 +120,7 @@ struct ShellBlock {
   std::vector<std::string> Before = {};  // what the README has the user run first
   std::vector<std::string> Environment = {};  // "NAME=VALUE" for these commands
   int NeedsMpi = 0;                   // 1: runs talmorex-mpi
+  std::vector<std::pair<std::string, std::string>> SameAs = {};  // a file made, and the tree's file it equals
 };
 
 constexpr int kBuilt = -1;
@@ -132,7 +133,9 @@ const ShellBlock kShellBlocks[] = {
     {{"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
       "build/release/viewer/rundavex out/cluster_3d.fms /v --headless --script=examples/cluster_3d.session "
       "--png=out/cluster_3d.png < /dev/null"},
-     nullptr, {0, 0, 0}, {"out/cluster_3d.fms", "out/cluster_3d.png"}},
+     nullptr, {0, 0, 0}, {"out/cluster_3d.fms", "out/cluster_3d.png"}, "", {}, {}, {}, 0,
+     // "this is how the picture above was made"
+     {{"out/cluster_3d.png", "docs/viewer-cluster.png"}}},
     // In a window, which needs a display: here it says how to go on without.
     {{"mkdir -p out", "build/release/engine/talmorex examples/coulomb_pair.src out/coulomb_pair.fms",
       "build/release/viewer/rundavex out/coulomb_pair.fms /v"},
@@ -208,6 +211,9 @@ TEST(Readme, ItsShellBlocksWorkFromTheTopOfAFreshTree) {
       EXPECT_EQ(last.ExitCode, b.Exits[i]) << b.Commands[i] << "\n" << last.Out << last.Err;
     }
     for (const std::string& file : b.Made) EXPECT_TRUE(FileExists(tree / file)) << file << " after " << b.Commands[0];
+    for (const auto& [made, shown] : b.SameAs)
+      EXPECT_TRUE(ReadFileBytes(tree / made) == ReadFileBytes(std::string(SOURCE_DIR) + "/" + shown))
+          << made << " is not " << shown;
     EXPECT_NE(last.Err.find(b.LastErr), std::string::npos) << last.Err;
     std::size_t at = 0;
     for (const std::string& text : b.Out) {
@@ -341,10 +347,11 @@ std::vector<Pixel> XAxisPixels(std::vector<int> xs) {
 const std::vector<Claim> kClaims = {
     // Quick start and the examples.
     {{"`make demo` simulates `examples/cluster_3d.src` into `out/cluster_3d.fms`",
+      "the animation `out/cluster_3d.gif` (the one above)",
       "headless into the picture `out/cluster_3d.png` and the animation `out/cluster_3d.gif`",
       "`make demo` runs it, with the session `examples/cluster_3d.session`"},
-     {}, kDemo, "", 0, {"demo: the engine simulated examples/cluster_3d.src"}, {}, "",
-     {"out/cluster_3d.fms", "out/cluster_3d.png", "out/cluster_3d.gif"}},
+     {}, kDemo + " >/dev/null && cmp out/cluster_3d.gif docs/viewer-cluster.gif && echo same", "", 0, {"same\n"}, {},
+     "", {"out/cluster_3d.fms", "out/cluster_3d.png", "out/cluster_3d.gif"}},
     // The engine's command line.
     {{"`orbits/two.body.src` gives `orbits/two.fms`"}, {{"orbits/two.body.src", kTiny}},
      kEngine + "orbits/two.body.src", "", 0, {" Adoptado fichero destino: orbits/two.fms\n"}, {}, "", {"orbits/two.fms"}},
