@@ -6,6 +6,7 @@
 // check follows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -293,6 +294,31 @@ TEST(Readme, TheWorkedSessionIsTheDemosSession) {
     if (command != "Quit") typed += command + "\n";
   }
   EXPECT_EQ(typed, ReadFileBytes(std::string(SOURCE_DIR) + "/examples/cluster_3d.session"));
+}
+
+// The table of the tree names, for each folder, the files of its concepts:
+// each name is a file there, or a file with ".cpp" or ".h" after it.
+TEST(Readme, TheTreeTableNamesFilesThatExist) {
+  const std::string programs[] = {"talmorex", "talmorex-mpi", "rundavex"};
+  int named = 0;
+  for (const char* folder : {"engine/", "viewer/", "viewer/screen/", "common/", "scripts/"}) {
+    const std::string start = std::string("\n| `") + folder + "` | ";
+    const std::size_t row = kReadme.find(start);
+    ASSERT_NE(row, std::string::npos) << folder;
+    const std::string text = kReadme.substr(row + start.size(), kReadme.find('\n', row + 1) - row - start.size());
+    for (std::size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open + 1)) {
+      const std::size_t close = text.find('`', open + 1);
+      const std::string name = text.substr(open + 1, close - open - 1);
+      open = close;
+      // Options, name endings (`_avx2`) and the programs are no files.
+      if (name[0] == '-' || name[0] == '_' || std::find(std::begin(programs), std::end(programs), name) != std::end(programs))
+        continue;
+      const std::string base = std::string(SOURCE_DIR) + "/" + folder + name;
+      EXPECT_TRUE(FileExists(base) || FileExists(base + ".cpp") || FileExists(base + ".h")) << folder << name;
+      ++named;
+    }
+  }
+  EXPECT_GT(named, 40);
 }
 
 // ---- The claims ---------------------------------------------------------------
