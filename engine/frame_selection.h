@@ -21,8 +21,12 @@ constexpr std::int64_t WrittenFrameCount(const FrameSelection& s, std::int64_t c
 }
 
 // The header's IncTemporal: the time between two written frames, held as
-// the single-precision real the file's numbers are.
-constexpr float WrittenTimeStep(const FrameSelection& s, float incTemporal) {
+// the single-precision real the file's numbers are.  A file of frame 0
+// alone has no such time and keeps the run's step, as it would without
+// --every (K times a step so large that the run has no cycle would not
+// even be a finite number).
+constexpr float WrittenTimeStep(const FrameSelection& s, float incTemporal, std::int64_t cycleCount) {
+  if (WrittenFrameCount(s, cycleCount) == 1) return incTemporal;
   return static_cast<float>(static_cast<double>(incTemporal) * s.Every);
 }
 

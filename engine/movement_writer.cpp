@@ -47,7 +47,7 @@ void WriteEnvironmentHeader(Engine& e) {
   const EngineEnvironment& env = e.Environment;
   Put(e, "DefEntorno =\r\n{\r\n");
   Put(e, " IncTemporal    = ");
-  PutReal(e, WrittenTimeStep(e.Frames, env.IncTemporal));
+  PutReal(e, WrittenTimeStep(e.Frames, env.IncTemporal, env.CycleCount));
   Put(e, ";\r\n Ciclos         = ");
   PutInteger(e, WrittenFrameCount(e.Frames, env.CycleCount));
   Put(e, ";\r\n NumBodys       = ");

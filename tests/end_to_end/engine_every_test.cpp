@@ -58,10 +58,12 @@ TEST(EngineEvery, WritesEveryKthFrameUnderAHeaderThatSaysSo) {
       {"Tiempo = 20; IncTemporal = 1;", 7, "7", 3},     // frames 0, 7, 14: the last six cycles are not written
       {"Tiempo = 21; IncTemporal = 1;", 7, "7", 4},     // ... 21: the last cycle is
       {"Tiempo = 20; IncTemporal = 1;", 20, "20", 2},
-      {"Tiempo = 20; IncTemporal = 1;", 50, "50", 1},   // only the initial frame
+      // Only the initial frame: no time between frames, the run's step.
+      {"Tiempo = 20; IncTemporal = 1;", 50, "1", 1},
+      {"Tiempo = 20; IncTemporal = 1;", 2147483647, "1", 1},
+      {"Tiempo = 1; IncTemporal = 1e30;", 1000000000, "1e+030", 1},  // K times it is no real
       {"Tiempo = 1; IncTemporal = 0.1;", 3, "0.3", 4},  // 9 cycles
       {"Tiempo = 2; IncTemporal = 0.25;", 2, "0.5", 5},
-      {"Tiempo = 20; IncTemporal = 1;", 2147483647, "2.14748e+009", 1},
   };
   for (const EveryCase& c : cases) {
     const std::string name = std::string(c.Environment) + " --every=" + std::to_string(c.Every);
