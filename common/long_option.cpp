@@ -12,6 +12,15 @@ int Refuse(const char* program, const char* why, const LongOption& o) {
   return 1;
 }
 
+// The text the first --help or --version asks for, or nullptr.
+const char* AskedText(int argc, const char* const* argv, const char* help, const char* versionLine) {
+  for (int a = 1; a < argc; ++a) {
+    if (std::strcmp(argv[a], "--help") == 0) return help;
+    if (std::strcmp(argv[a], "--version") == 0) return versionLine;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 LongOption SplitLongOption(std::string_view arg) {
@@ -51,19 +60,6 @@ int TakeFileName(const char* program, const LongOption& o, std::string_view& nam
 }
 
 int RefuseUnknownOption(const char* program, const LongOption& o) { return Refuse(program, "unknown option", o); }
-
-namespace {
-
-// The text the first --help or --version asks for, or nullptr.
-const char* AskedText(int argc, const char* const* argv, const char* help, const char* versionLine) {
-  for (int a = 1; a < argc; ++a) {
-    if (std::strcmp(argv[a], "--help") == 0) return help;
-    if (std::strcmp(argv[a], "--version") == 0) return versionLine;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 int AsksForHelpOrVersion(int argc, const char* const* argv) { return AskedText(argc, argv, "", "") != nullptr; }
 

@@ -9,8 +9,7 @@ namespace engine {
 
 namespace {
 
-// The version of the banner, of --version and of the movement files this
-// engine writes.
+// The version of the banner and of --version.
 constexpr char kVersion[] = "1.2";
 
 constexpr char kHelp[] =
