@@ -98,6 +98,7 @@ void AssignViewerKey(Viewer& v) {
 
 int ReadMovementEnvironment(Viewer& v) {
   v.Environment.Steep = 1;
+  v.MovementScanner.Mismatches = 0;
   NextMovementToken(v);
   std::fprintf(v.Console, " Leyendo entorno del sistema");
   if (ExpectMovementToken(v, kDefEntorno) || ExpectMovementToken(v, '=') ||
@@ -133,6 +134,14 @@ int ReadPosition(Viewer& v, std::int32_t frame, int body) {
     if (d < kept) coordinates[d] = v.LastNumber;
     status = ExpectInRecord(v, kNumberToken);
     if (status == kReadOn && d < dimension - 1) status = ExpectInRecord(v, ',');
+    // A brace where a number belongs stays there, and every coordinate
+    // left fails on it the same way: once those messages are no longer
+    // written, a position of thousands of dimensions need not go through
+    // them one by one.
+    if (status == kReadOn && MismatchesSilenced(v) && (Current(v) == '{' || Current(v) == '}')) {
+      for (++d; d < kept; ++d) coordinates[d] = v.LastNumber;
+      break;
+    }
   }
   if (status == kReadOn) status = ExpectInRecord(v, '}');
   return status;
@@ -176,6 +185,7 @@ int SkipRecord(Viewer& v) {
 }
 
 int ReadMovements(Viewer& v) {
+  v.MovementScanner.Mismatches = 0;
   if (ExpectMovementToken(v, kMovSistema) || ExpectMovementToken(v, '=') ||
       ExpectMovementToken(v, '{'))
     return 1;

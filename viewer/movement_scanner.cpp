@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/character_class.h"
+#include "common/integer_conversion.h"
 #include "common/real_text.h"
 
 namespace viewer {
@@ -268,8 +269,15 @@ int ExpectMovementToken(Viewer& v, TokenCode code) {
     NextMovementToken(v);
     return 0;
   }
-  std::fprintf(v.Console, " ERROR - Se esperaba '%c'", code & 0xFF);
+  MovementScannerState& scanner = v.MovementScanner;
+  if (scanner.Mismatches < kShownMismatches)
+    std::fprintf(v.Console, " ERROR - Se esperaba '%c'", code & 0xFF);
+  else if (scanner.Mismatches == kShownMismatches)
+    std::fputs(" ERROR - Demasiados errores; no se muestran mas", v.Console);
+  common::CountOne(scanner.Mismatches);
   return 1;
 }
+
+int MismatchesSilenced(const Viewer& v) { return v.MovementScanner.Mismatches >= kShownMismatches; }
 
 }  // namespace viewer

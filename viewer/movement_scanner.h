@@ -3,6 +3,7 @@
 // names neither file nor line.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "viewer/viewer_state.h"
@@ -58,9 +59,18 @@ void NextMovementToken(Viewer& v);
 // current, just as if each had been expected in turn.
 int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int kept, int dimension);
 
+// Mismatch messages written in one block; after them one message says
+// that the rest are not written.
+constexpr std::int64_t kShownMismatches = 1000;
+
 // When the current token is code, moves on to the next one and returns 0.
 // Otherwise writes " ERROR - Se esperaba '%c'" (no line end) with the low
-// byte of code, keeps the current token and returns 1.
+// byte of code (once kShownMismatches have been written in the block, one
+// " ERROR - Demasiados errores; no se muestran mas" instead, then nothing),
+// keeps the current token and returns 1.
 int ExpectMovementToken(Viewer& v, TokenCode code);
+
+// 1 once the mismatches of the block are no longer written.
+int MismatchesSilenced(const Viewer& v);
 
 }  // namespace viewer

@@ -66,6 +66,7 @@ struct FrameStore {
 
 struct MovementScannerState {
   TokenCode CurrentToken = 0;
+  std::int64_t Mismatches = 0;  // reported in the block being read
   // The number in LastNumber read as a whole number, for the integer keys
   // of the environment block.
   common::WholeNumberText LastWhole;

@@ -155,8 +155,9 @@ constexpr std::size_t kMemoryBound = std::size_t{128} << 20;
 // records are missing, the expectations that meet the end of the block
 // are reported there.
 TEST(Faults, MemoryFollowsWhatAMovementFileHolds) {
-  std::string strays;
+  std::string strays, positions;
   for (int r = 0; r < 20000; ++r) strays += r ? ",{x}" : "{x}";
+  for (int b = 0; b < 2000; ++b) positions += b ? ",{1}" : "{1}";
   struct Case {
     const char* Name;
     std::string Bytes;
@@ -168,6 +169,10 @@ TEST(Faults, MemoryFollowsWhatAMovementFileHolds) {
       {"claiming 2000000000 records of 32767 bodies, holding one",
        EnvironmentText(2000000000, 32767, 3) + MovementBlockText(NumberedRecords(1, 32767, 3)), 9},
       {"claiming three records, holding two", EnvironmentText(3, 2, 2) + MovementBlockText(NumberedRecords(2, 2, 2)), 7},
+      // Every position misses 32766 numbers: a thousand messages are
+      // written, one more says the rest are not.
+      {"2000 positions of one number each, in 32767 dimensions",
+       EnvironmentText(2000000000, 32767, 32767) + "\r\nMovSistema = {\r\n{" + positions + "}", 1001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -96,7 +96,19 @@ struct RecordCase {
   std::string Messages;                    // what step 5 wrote, progress lines removed
 };
 
+// What a position of 2000 coordinates holding one number writes: the ','
+// after it, then the number and the ',' of every other coordinate, as far
+// as the thousand messages that are written; one more says the rest are not.
+std::string ThousandMismatches() {
+  std::string messages = " ERROR - Se esperaba ','";
+  for (int m = 1; m < 1000; ++m) messages += m % 2 ? " ERROR - Se esperaba '\xf8'" : " ERROR - Se esperaba ','";
+  return messages + " ERROR - Demasiados errores; no se muestran mas";
+}
+
 const RecordCase kRecordCases[] = {
+    {"a thousand mismatches are written, no more", EnvironmentText(2, 2, 2000),
+     "MovSistema={{{1},{2}},{{3,4,5},{6}}}", 0, {{1, 1, 1, 2, 2, 2}, {3, 4, 5, 6, 6, 6}},
+     ThousandMismatches() + kOk},
     {"the engine's number forms", EnvironmentText(1, 2, 2),
      "MovSistema = {\r\n{{1.23457e+006,-0.000123},{1e-005,0}}\r\n             }", 0,
      {{1234570.0f, -0.000123f, 1e-5f, 0.0f}}, kOk},
