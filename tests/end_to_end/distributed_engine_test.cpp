@@ -40,9 +40,15 @@ struct JobResult {
 // process end on its own.
 enum class Watch { kJob, kEachProcess };
 
+// One process whose allocations of a size or more fail (with kEachProcess).
+struct Refusal {
+  int Rank = -1;  // -1: none
+  long From = 0;  // bytes
+};
+
 // Runs talmorex-mpi on `processes` processes in dir.
 JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::string>& args,
-                      Watch watch = Watch::kJob) {
+                      Watch watch = Watch::kJob, Refusal refusal = {}) {
   TempDir exits;
   const std::string exitFile = exits / "exits";
   // The suite runs many jobs and tests at once, more processes than cores:
@@ -51,9 +57,15 @@ JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::
                                       "-n", std::to_string(processes), "--mca", "btl", "self,tcp",
                                       "--mca", "mpi_yield_when_idle", "1"};
   if (watch == Watch::kEachProcess) {
-    const std::vector<std::string> wrapper = {
-        "--mca", "orte_abort_on_non_zero_status", "0", "/bin/sh", "-c",
-        "\"$@\"; code=$?; echo \"$OMPI_COMM_WORLD_RANK $code\" >> " + exitFile + "; exit $code", "sh"};
+    std::string script;
+#ifdef ALLOCATION_SHIM
+    if (refusal.Rank >= 0)
+      script = "if [ \"$OMPI_COMM_WORLD_RANK\" = " + std::to_string(refusal.Rank) + " ]; then export LD_PRELOAD=" +
+               ALLOCATION_SHIM + " FAIL_ALLOCATIONS_FROM=" + std::to_string(refusal.From) + "; fi; ";
+#endif
+    script += "\"$@\"; code=$?; echo \"$OMPI_COMM_WORLD_RANK $code\" >> " + exitFile + "; exit $code";
+    const std::vector<std::string> wrapper = {"--mca", "orte_abort_on_non_zero_status", "0", "/bin/sh", "-c",
+                                              script, "sh"};
     command.insert(command.end(), wrapper.begin(), wrapper.end());
   }
   command.push_back(TALMOREX_MPI_PATH);
@@ -284,6 +296,71 @@ TEST(DistributedEngine, AFailureIsReportedOnceAndTheOldFileStays) {
   EXPECT_EQ(out.find(" QUIT.", quit + 1), std::string::npos) << "the verdict is written once:\n" << out;
   EXPECT_EQ(ReadFileBytes(dir / "a.fms"), "old");
   EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
+}
+
+// Free bodies in three dimensions, a frame of each cycle.
+std::string FreeBodies(int bodies, int cycles) {
+  std::string s = "DefEntorno = { Tiempo = " + std::to_string(cycles) +
+                  "; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = " + std::to_string(bodies) +
+                  "; }\nDefSistema = {";
+  for (int i = 0; i < bodies; ++i) s += std::string(i ? "," : "") + " { {" + std::to_string(i) + ".125,1,2}, {0.5,0,1}, {}, {} }";
+  return s + " }";
+}
+
+// Memory refused on one process ends every process with exit code 6 and
+// talmorex's memory message, once, and leaves the old movement file.
+// Below a megabyte Open MPI itself would be refused what it needs.
+TEST(DistributedEngine, MemoryRefusedOnAnyProcessEndsEveryProcess) {
+#ifndef ALLOCATION_SHIM
+  GTEST_SKIP() << "AddressSanitizer's allocator cannot be made to fail by size";
+#else
+  constexpr long kRefuseFrom = 1100000;
+  const std::string message = " ERROR - No puedo conseguir memoria\n";
+  {
+    SCOPED_TRACE("the first process's movement writer, as talmorex's");
+    // Two bodies for 100000 cycles: the writer's block outgrows the limit.
+    const std::string source =
+        "DefEntorno = { Tiempo = 100; IncTemporal = 0.001; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
+        "DefSistema = { { {0, 0}, {0, 0}, {Grav}, {100} }, { {10, 0}, {0, 1}, {Grav}, {1} } }";
+    TempDir alone, shared;
+    for (const TempDir* dir : {&alone, &shared}) {
+      WriteFileBytes(*dir / "a.src", source);
+      WriteFileBytes(*dir / "a.fms", kOld);
+    }
+    const RunResult expected = RunProgram(TALMOREX_PATH, {"a.src"}, alone.Path(), "",
+                                          {std::string("LD_PRELOAD=") + ALLOCATION_SHIM,
+                                           "FAIL_ALLOCATIONS_FROM=" + std::to_string(kRefuseFrom)});
+    ASSERT_EQ(6, expected.ExitCode);
+    ASSERT_EQ(message, expected.Out.substr(expected.Out.size() - message.size()));
+    const JobResult job = TalmorexMpi(shared, 3, {"a.src"}, Watch::kEachProcess, Refusal{0, kRefuseFrom});
+    EXPECT_EQ(expected.Out, job.Run.Out);
+    EXPECT_EQ(3u, job.ProcessExit.size());
+    for (const auto& [rank, code] : job.ProcessExit) EXPECT_EQ(6, code) << "process " << rank;
+    EXPECT_EQ(kOld, ReadFileBytes(shared / "a.fms"));
+  }
+  {
+    SCOPED_TRACE("the last process's copy of the body table");
+    // 15000 bodies: a table of 1.4 MB, which the last process cannot have.
+    TempDir alone, shared;
+    for (const TempDir* dir : {&alone, &shared}) {
+      WriteFileBytes(*dir / "a.src", FreeBodies(15000, 2));
+      WriteFileBytes(*dir / "a.fms", kOld);
+    }
+    const RunResult whole = Talmorex(alone, {"a.src", "b.fms"});
+    ASSERT_EQ(0, whole.ExitCode);
+    const std::string read = " Lectura de sistema OK.                  \n";
+    const std::size_t readEnd = whole.Out.find(read);
+    ASSERT_NE(std::string::npos, readEnd);
+    const JobResult job = TalmorexMpi(shared, 3, {"a.src", "b.fms"}, Watch::kEachProcess, Refusal{2, kRefuseFrom});
+    // Everything talmorex says up to the end of the reading, then the message.
+    const std::string& out = job.Run.Out;
+    EXPECT_TRUE(out == whole.Out.substr(0, readEnd + read.size()) + message)
+        << "the job's console ends: " << out.substr(out.size() - std::min<std::size_t>(out.size(), 200));
+    EXPECT_EQ(3u, job.ProcessExit.size());
+    for (const auto& [rank, code] : job.ProcessExit) EXPECT_EQ(6, code) << "process " << rank;
+    EXPECT_EQ(FolderEntries(shared.Path()), (std::vector<std::string>{"a.fms", "a.src"}));
+  }
+#endif
 }
 
 }  // namespace
