@@ -71,12 +71,12 @@ const EnvironmentCase kEnvironmentCases[] = {
     {"Steep of 2^64 written in full", "DefEntorno={Steep=18446744073709551616;}", 1, 0, 0, 0, 0, 0.0f,
      kReading + " ERROR - Steep = 1.84467e+19 fuera de rango (debe ser 1 o mas)\n"},
     // Whole numbers are taken exactly: no float rounds a count above 2^24
-    // (29999999 would become 30000000, 2147483520 would pass 2^31 and turn
+    // (29999999 would become 30000000, 2147483647 would pass 2^31 and turn
     // negative, 16777217 would lose its low bit).
     {"whole numbers are exact", "DefEntorno={Ciclos=29999999;NumBodys=16777217;Steep=16777219;}",
      0, 29999999, 1, 0, 3, 0.0f, kReading + kOk},
-    {"a count just below 2^31 stays positive", "DefEntorno={Ciclos=2147483520;SpaceDimension=-65533;}",
-     0, 2147483520, 0, 3, 1, 0.0f, kReading + kOk},
+    {"a count just below 2^31 stays positive", "DefEntorno={Ciclos=2147483647;SpaceDimension=-65533;}",
+     0, 2147483647, 0, 3, 1, 0.0f, kReading + kOk},
     {"whole numbers past 32 bits keep their exact low bits", "DefEntorno={Ciclos=4294967297;}",
      0, 1, 0, 0, 1, 0.0f, kReading + kOk},
     {"other texts still go through the real", "DefEntorno={Ciclos=29999999.0;NumBodys=16777217e0;}",
