@@ -7,6 +7,7 @@
 
 #include "common/file_reason.h"
 #include "common/line_input.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 
@@ -41,12 +42,12 @@ int OpenConsoleScript(Viewer& v) {
   return 0;
 }
 
-int NextScriptLine(Viewer& v, std::string& line, std::size_t keep) {
-  std::FILE* file = v.Script.File.get();
+int NextScriptLine(ConsoleScript& script, std::string& line, std::size_t keep) {
+  std::FILE* file = script.File.get();
   if (file == nullptr) return 0;
   if (common::ReadKeptLine(file, line, keep)) return 1;
-  v.Script.ReadFailed = std::ferror(file) != 0;
-  v.Script.File.reset();
+  script.ReadFailed = std::ferror(file) != 0;
+  script.File.reset();
   return 0;
 }
 

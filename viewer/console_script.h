@@ -4,11 +4,23 @@
 // script of any length costs no more memory than one console line.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <string>
 
-#include "viewer/viewer_state.h"
-
 namespace viewer {
+
+struct Viewer;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct ConsoleScript {
+  std::unique_ptr<std::FILE, FileCloser> File;  // open while lines are left
+  int ReadFailed = 0;                          // it ended in a read error
+};
 
 // Opens the script when one was given.  Returns 0, or 1 with the script's
 // message when it cannot be opened or is a folder.
@@ -17,7 +29,7 @@ int OpenConsoleScript(Viewer& v);
 // The first keep bytes of the script's next line, without its line end.
 // Returns 1, or 0 when the script has no more lines; the file is then
 // closed.
-int NextScriptLine(Viewer& v, std::string& line, std::size_t keep);
+int NextScriptLine(ConsoleScript& script, std::string& line, std::size_t keep);
 
 // Returns 1, with the script's message, when the script ended in a read
 // error; 0 otherwise.

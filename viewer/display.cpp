@@ -6,6 +6,7 @@
 #include "viewer/option_console.h"
 #include "viewer/playback.h"
 #include "viewer/session_outputs.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 namespace {
@@ -31,8 +32,7 @@ const DisplayProfile* FindDisplayProfile(int adapterChoice) {
   return &kDisplayProfiles[adapterChoice - kCga];
 }
 
-void SetStartingViewSettings(Viewer& v) {
-  ViewSettings& s = v.Settings;
+void SetStartingViewSettings(ViewSettings& s, Projection& eye, const DisplayProfile& profile) {
   s.Escala = 10;
   s.Marca = 0;
   s.Steep = 1;
@@ -42,17 +42,16 @@ void SetStartingViewSettings(Viewer& v) {
   s.OjoZ = 10.0f;
   s.OjoY = 10.0f;
   s.OjoX = 10.0f;
-  RecomputeNormalisers(v);
-  s.CentroX = v.Profile->InitialCentreX;
-  s.CentroY = v.Profile->InitialCentreY;
-  s.CurrentColour = v.Profile->FrameColour;
+  RecomputeNormalisers(s, eye);
+  s.CentroX = profile.InitialCentreX;
+  s.CentroY = profile.InitialCentreY;
+  s.CurrentColour = profile.FrameColour;
 }
 
-void DrawLayout(Viewer& v) {
-  screen::Screen& sc = *v.Screen;
-  const int mx = v.Profile->MaxX;
-  const int my = v.Profile->MaxY;
-  sc.SetColor(v.Profile->FrameColour);
+void DrawLayout(screen::Screen& sc, const DisplayProfile& profile) {
+  const int mx = profile.MaxX;
+  const int my = profile.MaxY;
+  sc.SetColor(profile.FrameColour);
   sc.Rectangle(0, 0, mx, my, 0);
   sc.Rectangle(2, 2, mx - 2, my - 2, 0);
   sc.MoveTo(mx - 90, 2);
@@ -69,14 +68,14 @@ void DrawLayout(Viewer& v) {
 int RunDisplay(Viewer& v) {
   v.Profile = FindDisplayProfile(v.Options.AdapterChoice);
   if (v.Profile == nullptr) return 1;
-  SetStartingViewSettings(v);
+  SetStartingViewSettings(v.Settings, v.Eye, *v.Profile);
   if (v.Screen->SetVideoMode(v.Profile->VideoMode) == 0) {
     std::fprintf(v.Console, "\n\nERROR: no puedo inicializar la pantalla de video.\n");
     return 1;
   }
   const int recording = WantsOutput(v, kAnimationOutput);
   int recorded = !recording || v.Screen->StartRecording(v.Outputs.Animation) == 0;
-  DrawLayout(v);
+  DrawLayout(*v.Screen, *v.Profile);
   // The animation begins with the layout and ends with the screen as the
   // console left it.
   v.Screen->RecordFrame(screen::kChangedPicture);

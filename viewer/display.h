@@ -2,9 +2,25 @@
 // adapter, the fixed screen layout, the console, and the screen given back.
 #pragma once
 
-#include "viewer/viewer_state.h"
+#include <cstdint>
+
+#include "viewer/screen/screen.h"
 
 namespace viewer {
+
+struct Viewer;
+struct Projection;
+
+// What each adapter's screen is: its mode and the layout's geometry.
+struct DisplayProfile {
+  std::int16_t VideoMode;
+  std::int16_t PromptRow;
+  std::int16_t MaxX;
+  std::int16_t MaxY;
+  std::int16_t InitialCentreX;
+  std::int16_t InitialCentreY;
+  std::int16_t FrameColour;
+};
 
 // One profile per adapter, indexed by AdapterChoice - 1 (CGA, EGA, VGA).
 constexpr DisplayProfile kDisplayProfiles[] = {
@@ -14,16 +30,34 @@ constexpr DisplayProfile kDisplayProfiles[] = {
     {18, 29, 639, 479, 300, 250, 15},
 };
 
+// The settings the console changes and playback draws with; each run
+// starts them afresh from the profile (SetStartingViewSettings).
+struct ViewSettings {
+  std::int16_t Escala = 10;
+  std::int16_t CentroX = 0;
+  std::int16_t CentroY = 0;
+  std::int32_t Retardo = 0;
+  std::int16_t Steep = 1;
+  std::int16_t Marca = 0;
+  std::int16_t LocateRow = 2;
+  std::int16_t LocateColumn = 2;
+  std::int16_t CurrentColour = 0;
+  float OjoX = 10.0f;
+  float OjoY = 10.0f;
+  float OjoZ = 10.0f;
+  float AxisHalfLength = 0.0f;
+};
+
 // The profile of an adapter choice, or nullptr for a choice we do not have.
 const DisplayProfile* FindDisplayProfile(int adapterChoice);
 
-// Gives every view setting its starting value for the profile v.Profile
-// and recomputes the eye's normalisers.
-void SetStartingViewSettings(Viewer& v);
+// Gives every view setting its starting value for the profile and
+// recomputes the eye's normalisers.
+void SetStartingViewSettings(ViewSettings& s, Projection& eye, const DisplayProfile& profile);
 
 // Draws the frames, the separators and the menu on a freshly set mode and
 // leaves the drawing area as the clip region, with its origin at (3, 3).
-void DrawLayout(Viewer& v);
+void DrawLayout(screen::Screen& sc, const DisplayProfile& profile);
 
 // Sets up the screen, runs the console (the script opened before, then
 // typed lines) until it ends (recording it when asked) and gives the

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "viewer/viewer_state.h"
+
 namespace viewer {
 
 namespace {
@@ -21,8 +23,8 @@ std::int64_t PhysicalMemoryBytes() {
   return std::int64_t{pages} * pageSize;
 }
 
-int RefuseStore(Viewer& v) {
-  std::fputs(kNoMemoryMessage, v.Console);
+int RefuseStore(std::FILE* console) {
+  std::fputs(kNoMemoryMessage, console);
   return 1;
 }
 
@@ -45,15 +47,15 @@ int ReserveFrameStore(Viewer& v) {
   if (v.Options.TechMessages)
     std::fprintf(v.Console, "\n TEC: Memoria requerida: %.1f Kb", kilobytes);
   // Two negative factors make a positive count of records that hold nothing.
-  if (count <= 0 || env.NumBodys < 1 || env.SpaceDimension < 1) return RefuseStore(v);
+  if (count <= 0 || env.NumBodys < 1 || env.SpaceDimension < 1) return RefuseStore(v.Console);
   ReleaseFrameStore(v);
   v.Store.ReservedFrames = frames;
   return 0;
 }
 
-int MakeRoomForFrames(Viewer& v, std::int64_t frames) {
-  FrameStore& store = v.Store;
-  const std::int64_t perFrame = FrameElements(v.Environment);
+int MakeRoomForFrames(FrameStore& store, const ViewerEnvironment& env, std::int64_t frames,
+                      std::FILE* console) {
+  const std::int64_t perFrame = FrameElements(env);
   const std::int64_t needed = frames * perFrame;
   if (needed <= store.ElementCount) return 0;
   // Never more than the header asks for; when the doubled room cannot be
@@ -65,7 +67,7 @@ int MakeRoomForFrames(Viewer& v, std::int64_t frames) {
     room = needed;
     block = Regrown(store, room);
   }
-  if (block == nullptr) return RefuseStore(v);
+  if (block == nullptr) return RefuseStore(console);
   (void)store.Elements.release();  // realloc has moved it into block
   store.Elements.reset(block);
   store.ElementCount = room;

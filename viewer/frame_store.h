@@ -4,10 +4,29 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
-#include "viewer/viewer_state.h"
+#include "viewer/viewer_environment.h"
 
 namespace viewer {
+
+struct Viewer;
+
+struct FreeDeleter {
+  void operator()(float* p) const { std::free(p); }
+};
+
+// Frame-major, then body, then coordinate (at most the three that are
+// drawn): see FrameElementIndex.  The block grows as records are read, so
+// its size follows what the file holds, never what its header claims.
+struct FrameStore {
+  std::unique_ptr<float[], FreeDeleter> Elements;  // frames 0 to StoredFrames - 1 filled
+  std::int64_t ElementCount = 0;    // room of the block, in reals
+  std::int64_t ReservedFrames = 0;  // the frames the header asks room for: Ciclos / Steep + 1
+  std::int32_t StoredFrames = 0;
+};
 
 // The viewer's memory message: the store, or any step, that cannot have
 // the memory it needs ends with it.
@@ -22,9 +41,10 @@ int ReserveFrameStore(Viewer& v);
 
 // Makes room for frames 0 to frames - 1 (frames at most the header's
 // room), at least doubling the block when it grows.  Returns 0, or 1 with
-// the memory message when the memory cannot be had or would pass the
-// machine's.
-int MakeRoomForFrames(Viewer& v, std::int64_t frames);
+// the memory message on console when the memory cannot be had or would
+// pass the machine's.
+int MakeRoomForFrames(FrameStore& store, const ViewerEnvironment& env, std::int64_t frames,
+                      std::FILE* console);
 
 // Gives the block back; always 0.
 int ReleaseFrameStore(Viewer& v);
@@ -47,12 +67,13 @@ inline std::int64_t FrameElementIndex(const ViewerEnvironment& env, std::int32_t
   return (std::int64_t{f} * env.NumBodys + b) * KeptCoordinates(env) + d;
 }
 
-inline float& FrameElement(Viewer& v, std::int32_t f, int b, int d) {
-  return v.Store.Elements[FrameElementIndex(v.Environment, f, b, d)];
+inline float& FrameElement(FrameStore& store, const ViewerEnvironment& env, std::int32_t f, int b, int d) {
+  return store.Elements[FrameElementIndex(env, f, b, d)];
 }
 
-inline float FrameElement(const Viewer& v, std::int32_t f, int b, int d) {
-  return v.Store.Elements[FrameElementIndex(v.Environment, f, b, d)];
+inline float FrameElement(const FrameStore& store, const ViewerEnvironment& env, std::int32_t f, int b,
+                          int d) {
+  return store.Elements[FrameElementIndex(env, f, b, d)];
 }
 
 }  // namespace viewer

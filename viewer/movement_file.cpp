@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/file_reason.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 

@@ -2,9 +2,9 @@
 // start of loading until the end of the run.
 #pragma once
 
-#include "viewer/viewer_state.h"
-
 namespace viewer {
+
+struct Viewer;
 
 // Opens v.Options.MovementFileName for binary reading into v.MovementFile.
 // Returns 1, with a message, when it cannot be opened.

@@ -5,12 +5,18 @@
 #include "common/integer_conversion.h"
 #include "viewer/frame_store.h"
 #include "viewer/movement_scanner.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 
 namespace {
 
+// The scanner on the viewer's movement file, reporting on its console.
 TokenCode Current(const Viewer& v) { return v.MovementScanner.CurrentToken; }
+void Next(Viewer& v) { NextMovementToken(v.MovementScanner, v.MovementFile); }
+int Expect(Viewer& v, TokenCode code) {
+  return ExpectMovementToken(v.MovementScanner, v.MovementFile, v.Console, code);
+}
 
 // What an expectation inside the movement block leaves the reading to do.
 constexpr int kReadOn = 0;
@@ -30,7 +36,7 @@ int IsStray(TokenCode t) {
 // failed on the end of the input or on a stray token, so the caller stops
 // instead of reporting every token still missing.
 int ExpectInRecord(Viewer& v, TokenCode code) {
-  if (ExpectMovementToken(v, code) == 0) return kReadOn;
+  if (Expect(v, code) == 0) return kReadOn;
   if (Current(v) == kEndOfInput) return kInputEnded;
   return IsStray(Current(v)) ? kStray : kReadOn;
 }
@@ -82,30 +88,28 @@ void WriteSteepAsRead(const ViewerEnvironment& env, std::FILE* out) {
 void AssignViewerKey(Viewer& v) {
   TokenCode key = Current(v);
   if (IsEnvironmentKey(key)) {
-    ExpectMovementToken(v, key);
-    ExpectMovementToken(v, '=');
-    float value = v.LastNumber;
+    Expect(v, key);
+    Expect(v, '=');
+    float value = v.MovementScanner.LastNumber;
     common::WholeNumberText whole = v.MovementScanner.LastWhole;
-    ExpectMovementToken(v, kNumberToken);
-    ExpectMovementToken(v, ';');
+    Expect(v, kNumberToken);
+    Expect(v, ';');
     StoreKeyValue(v.Environment, key, value, whole);
     return;
   }
   // Anything else but ';' is reported and passed over, so the loop always
   // moves on.
-  if (ExpectMovementToken(v, ';')) NextMovementToken(v);
+  if (Expect(v, ';')) Next(v);
 }
 
 int ReadMovementEnvironment(Viewer& v) {
   v.Environment.Steep = 1;
   v.MovementScanner.Mismatches = 0;
-  NextMovementToken(v);
+  Next(v);
   std::fprintf(v.Console, " Leyendo entorno del sistema");
-  if (ExpectMovementToken(v, kDefEntorno) || ExpectMovementToken(v, '=') ||
-      ExpectMovementToken(v, '{'))
-    return 1;
+  if (Expect(v, kDefEntorno) || Expect(v, '=') || Expect(v, '{')) return 1;
   while (Current(v) != '}' && Current(v) != kEndOfInput) AssignViewerKey(v);
-  if (ExpectMovementToken(v, '}')) return 1;
+  if (Expect(v, '}')) return 1;
   // Every Steep-th record is kept: 0 or less would divide by zero.
   if (v.Environment.Steep < 1) {
     std::fprintf(v.Console, " ERROR - Steep = ");
@@ -120,26 +124,27 @@ int ReadMovementEnvironment(Viewer& v) {
 int ReadPosition(Viewer& v, std::int32_t frame, int body) {
   const int dimension = v.Environment.SpaceDimension;
   const int kept = KeptCoordinates(v.Environment);
-  float* coordinates = &FrameElement(v, frame, body, 0);
+  float* coordinates = &FrameElement(v.Store, v.Environment, frame, body, 0);
   int d = 0;
   int status = kReadOn;
   if (Current(v) == '{' && dimension > 0) {
-    d = ReadCoordinatesInPlace(v, coordinates, kept, dimension);
+    d = ReadCoordinatesInPlace(v.MovementScanner, v.MovementFile, coordinates, kept, dimension);
     if (d == dimension) return kReadOn;
   } else {
     status = ExpectInRecord(v, '{');
   }
   for (; status == kReadOn && d < dimension; ++d) {
     // Stored before it is checked: a missing number leaves the one before.
-    if (d < kept) coordinates[d] = v.LastNumber;
+    if (d < kept) coordinates[d] = v.MovementScanner.LastNumber;
     status = ExpectInRecord(v, kNumberToken);
     if (status == kReadOn && d < dimension - 1) status = ExpectInRecord(v, ',');
     // A brace where a number belongs stays there, and every coordinate
     // left fails on it the same way: once those messages are no longer
     // written, a position of thousands of dimensions need not go through
     // them one by one.
-    if (status == kReadOn && MismatchesSilenced(v) && (Current(v) == '{' || Current(v) == '}')) {
-      for (++d; d < kept; ++d) coordinates[d] = v.LastNumber;
+    if (status == kReadOn && MismatchesSilenced(v.MovementScanner) &&
+        (Current(v) == '{' || Current(v) == '}')) {
+      for (++d; d < kept; ++d) coordinates[d] = v.MovementScanner.LastNumber;
       break;
     }
   }
@@ -186,9 +191,7 @@ int SkipRecord(Viewer& v) {
 
 int ReadMovements(Viewer& v) {
   v.MovementScanner.Mismatches = 0;
-  if (ExpectMovementToken(v, kMovSistema) || ExpectMovementToken(v, '=') ||
-      ExpectMovementToken(v, '{'))
-    return 1;
+  if (Expect(v, kMovSistema) || Expect(v, '=') || Expect(v, '{')) return 1;
   const ViewerEnvironment& env = v.Environment;
   if (v.Options.TechMessages)
     std::fprintf(v.Console, "\n TEC: Leyendo %d ciclos\n", static_cast<int>(env.Ciclos));
@@ -200,7 +203,8 @@ int ReadMovements(Viewer& v) {
     int status;
     if (r % env.Steep == 0) {
       // The store grows with the records the file really holds.
-      if (MakeRoomForFrames(v, std::int64_t{v.Store.StoredFrames} + 1)) return kFrameStoreShort;
+      if (MakeRoomForFrames(v.Store, v.Environment, std::int64_t{v.Store.StoredFrames} + 1, v.Console))
+        return kFrameStoreShort;
       status = ReadRecord(v, v.Store.StoredFrames);
       // A frame is stored once every element of it has been written.
       if (status == kReadOn) ++v.Store.StoredFrames;
@@ -211,7 +215,7 @@ int ReadMovements(Viewer& v) {
     if (r < env.Ciclos - 1 && StopsReading(ExpectInRecord(v, ','))) return 1;
   }
   std::fprintf(v.Console, "\r Lectura de movimientos OK.                            \n");
-  return ExpectMovementToken(v, '}');
+  return Expect(v, '}');
 }
 
 }  // namespace viewer

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "viewer/viewer_state.h"
-
 namespace viewer {
+
+struct Viewer;
 
 // Step 3: "DefEntorno" "=" "{" entries "}".  Returns 0, or 1 when the
 // block is not opened or not closed, or when Steep is below 1.

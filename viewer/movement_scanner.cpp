@@ -18,8 +18,6 @@ constexpr int kEndOfFileByte = 26;  // Ctrl-Z ends the input like the file's end
 using common::IsDigit;
 using common::IsLetter;
 
-void SetToken(Viewer& v, TokenCode code) { v.MovementScanner.CurrentToken = code; }
-
 // 10^-10 to 10^10, each the double nearest it.
 constexpr double kScaleFactors[] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
                                     1e1,   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10};
@@ -157,16 +155,15 @@ inline int ConvertNumberInPlace(const unsigned char* p, const unsigned char* end
 // through std::from_chars on the same text.  Numbers that may go on past
 // the buffer's end, and values out of range, are read byte by byte
 // through the shared matcher.  Every path gives the same value.
-void ScanNumber(Viewer& v, int first, int inBuffer) {
-  MovementInput& in = v.MovementFile;
+void ScanNumber(MovementScannerState& s, MovementInput& in, int first, int inBuffer) {
   if (inBuffer) {
     const unsigned char* start = in.Buffer.data() + in.Position - 1;
     NumberText t;
     float value = 0.0f;
     if (ConvertNumberInPlace(start, in.Buffer.data() + in.Length, value, t)) {
       if (t.Digits > 0) {
-        v.LastNumber = value;
-        v.MovementScanner.LastWhole =
+        s.LastNumber = value;
+        s.LastWhole =
             t.Whole ? common::WholeOfDigits(t.Negative, t.Mantissa, t.Digits) : common::WholeNumberText{};
       }
       in.Position += t.Used - 1;
@@ -183,21 +180,21 @@ void ScanNumber(Viewer& v, int first, int inBuffer) {
       break;
     }
   }
-  if (common::FinishReal(m, v.LastNumber)) v.MovementScanner.LastWhole = common::WholeReading(m);
+  if (common::FinishReal(m, s.LastNumber)) s.LastWhole = common::WholeReading(m);
 }
 
 // A word whose first letter has been read.  A word too long to be a
 // keyword is still read whole, so it gives a single token 0.
-TokenCode ScanWord(Viewer& v, int first) {
+TokenCode ScanWord(MovementInput& in, int first) {
   char word[kMovementWordBytes + 1];
   int length = 0;
   int c = first;
   while (IsLetter(c) || IsDigit(c)) {
     if (length < kMovementWordBytes) word[length] = static_cast<char>(c);
     ++length;
-    c = ReadMovementByte(v.MovementFile);
+    c = ReadMovementByte(in);
   }
-  PutBackMovementByte(v.MovementFile, c);
+  PutBackMovementByte(in, c);
   if (length > kMovementWordBytes) return kUnknownToken;
   return LookupMovementKeyword(std::string_view(word, length));
 }
@@ -211,8 +208,7 @@ TokenCode LookupMovementKeyword(std::string_view word) {
   return kUnknownToken;
 }
 
-void NextMovementToken(Viewer& v) {
-  MovementInput& in = v.MovementFile;
+void NextMovementToken(MovementScannerState& s, MovementInput& in) {
   for (;;) {
     int inBuffer = in.PushedBack < 0 && in.Position < in.Length;
     int c = inBuffer ? in.Buffer[in.Position++] : ReadMovementByte(in);
@@ -220,29 +216,29 @@ void NextMovementToken(Viewer& v) {
       case ' ': case '\t': case '\r': case '\n':
         continue;
       case '=': case '{': case '}': case ';': case ',':
-        SetToken(v, static_cast<TokenCode>(c));
+        s.CurrentToken = static_cast<TokenCode>(c);
         return;
       case -1:
       case kEndOfFileByte:
-        SetToken(v, kEndOfInput);
+        s.CurrentToken = kEndOfInput;
         return;
       default:
         break;
     }
     if (IsDigit(c) || c == '-') {
-      ScanNumber(v, c, inBuffer);
-      SetToken(v, kNumberToken);
+      ScanNumber(s, in, c, inBuffer);
+      s.CurrentToken = kNumberToken;
     } else if (IsLetter(c)) {
-      SetToken(v, ScanWord(v, c));
+      s.CurrentToken = ScanWord(in, c);
     } else {
-      SetToken(v, kUnknownToken);
+      s.CurrentToken = kUnknownToken;
     }
     return;
   }
 }
 
-int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int kept, int dimension) {
-  MovementInput& in = v.MovementFile;
+int ReadCoordinatesInPlace(MovementScannerState& s, MovementInput& in, float* coordinates, int kept,
+                           int dimension) {
   int d = 0;
   if (in.PushedBack < 0) {
     const unsigned char* end = in.Buffer.data() + in.Length;
@@ -255,29 +251,28 @@ int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int kept, int dimensio
       const unsigned char* separator = p + t.Used;
       if (*separator != (d < dimension - 1 ? ',' : '}')) break;
       if (d < kept) coordinates[d] = value;
-      v.LastNumber = value;
+      s.LastNumber = value;
       p = separator + 1;
     }
     in.Position = static_cast<std::size_t>(p - in.Buffer.data());
   }
-  NextMovementToken(v);
+  NextMovementToken(s, in);
   return d;
 }
 
-int ExpectMovementToken(Viewer& v, TokenCode code) {
-  if (v.MovementScanner.CurrentToken == code) {
-    NextMovementToken(v);
+int ExpectMovementToken(MovementScannerState& s, MovementInput& in, std::FILE* console, TokenCode code) {
+  if (s.CurrentToken == code) {
+    NextMovementToken(s, in);
     return 0;
   }
-  MovementScannerState& scanner = v.MovementScanner;
-  if (scanner.Mismatches < kShownMismatches)
-    std::fprintf(v.Console, " ERROR - Se esperaba '%c'", code & 0xFF);
-  else if (scanner.Mismatches == kShownMismatches)
-    std::fputs(" ERROR - Demasiados errores; no se muestran mas", v.Console);
-  common::CountOne(scanner.Mismatches);
+  if (s.Mismatches < kShownMismatches)
+    std::fprintf(console, " ERROR - Se esperaba '%c'", code & 0xFF);
+  else if (s.Mismatches == kShownMismatches)
+    std::fputs(" ERROR - Demasiados errores; no se muestran mas", console);
+  common::CountOne(s.Mismatches);
   return 1;
 }
 
-int MismatchesSilenced(const Viewer& v) { return v.MovementScanner.Mismatches >= kShownMismatches; }
+int MismatchesSilenced(const MovementScannerState& s) { return s.Mismatches >= kShownMismatches; }
 
 }  // namespace viewer

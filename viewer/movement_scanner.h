@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
-#include "viewer/viewer_state.h"
+#include "common/real_text.h"
+#include "viewer/movement_input.h"
+#include "viewer/token_code.h"
 
 namespace viewer {
 
 constexpr TokenCode kEndOfInput = -1;
 constexpr TokenCode kUnknownToken = 0;
-constexpr TokenCode kNumberToken = 248;   // its value is in Viewer::LastNumber
+constexpr TokenCode kNumberToken = 248;   // its value is in MovementScannerState::LastNumber
 constexpr TokenCode kDefEntorno = 255;
 constexpr TokenCode kMovSistema = 254;
 constexpr TokenCode kNumBodys = 253;
@@ -41,13 +44,23 @@ constexpr MovementKeyword MovementKeywordTable[] = {
     {"", 0},
 };
 
+// What the scanner knows between tokens.
+struct MovementScannerState {
+  TokenCode CurrentToken = 0;   // read ahead: the token the reader looks at
+  float LastNumber = 0.0f;      // the latest number read; kept until the next one
+  // The number in LastNumber read as a whole number, for the integer keys
+  // of the environment block.
+  common::WholeNumberText LastWhole;
+  std::int64_t Mismatches = 0;  // reported in the block being read
+};
+
 // The code of the keyword equal to word, letters compared without regard
 // to case; 0 when there is none.
 TokenCode LookupMovementKeyword(std::string_view word);
 
-// Reads the next token of v.MovementFile into v.MovementScanner.CurrentToken
-// (a number's value into v.LastNumber).
-void NextMovementToken(Viewer& v);
+// Reads the next token of in into s.CurrentToken (a number's value into
+// s.LastNumber).
+void NextMovementToken(MovementScannerState& s, MovementInput& in);
 
 // The reader's quick lane through a position written without blanks, as
 // the engine writes them.  Called with the position's opening '{' as the
@@ -57,20 +70,21 @@ void NextMovementToken(Viewer& v);
 // their count.  When it took all dimension of them it has taken the
 // closing '}' too; either way the token after what it took is then
 // current, just as if each had been expected in turn.
-int ReadCoordinatesInPlace(Viewer& v, float* coordinates, int kept, int dimension);
+int ReadCoordinatesInPlace(MovementScannerState& s, MovementInput& in, float* coordinates, int kept,
+                           int dimension);
 
 // Mismatch messages written in one block; after them one message says
 // that the rest are not written.
 constexpr std::int64_t kShownMismatches = 1000;
 
 // When the current token is code, moves on to the next one and returns 0.
-// Otherwise writes " ERROR - Se esperaba '%c'" (no line end) with the low
-// byte of code (once kShownMismatches have been written in the block, one
-// " ERROR - Demasiados errores; no se muestran mas" instead, then nothing),
-// keeps the current token and returns 1.
-int ExpectMovementToken(Viewer& v, TokenCode code);
+// Otherwise writes on console " ERROR - Se esperaba '%c'" (no line end)
+// with the low byte of code (once kShownMismatches have been written in
+// the block, one " ERROR - Demasiados errores; no se muestran mas"
+// instead, then nothing), keeps the current token and returns 1.
+int ExpectMovementToken(MovementScannerState& s, MovementInput& in, std::FILE* console, TokenCode code);
 
 // 1 once the mismatches of the block are no longer written.
-int MismatchesSilenced(const Viewer& v);
+int MismatchesSilenced(const MovementScannerState& s);
 
 }  // namespace viewer

@@ -8,6 +8,7 @@
 #include "common/real_text.h"
 #include "viewer/console_script.h"
 #include "viewer/playback.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 namespace {
@@ -39,13 +40,12 @@ TokenCode ScanWord(CommandScannerState& cs) {
 // The number is read as formatted input reads it, but the scan moves on
 // over the leading digits only: "12.5" leaves ".5" to scan, and "-3" leaves
 // the "-" to be read again.
-TokenCode ScanNumber(Viewer& v) {
-  CommandScannerState& cs = v.Command;
+TokenCode ScanNumber(CommandScannerState& cs) {
   const std::string& line = cs.ConsoleLine;
   float value = 0.0f;
   int valid = 0;
   common::ScanRealText(line.data() + cs.ScanPosition, line.size() - cs.ScanPosition, value, valid);
-  if (valid) v.LastNumber = value;
+  if (valid) cs.LastNumber = value;
   while (IsDigit(CharAt(cs, cs.ScanPosition))) ++cs.ScanPosition;
   return kCommandNumber;
 }
@@ -81,7 +81,7 @@ int ReadConsoleLine(Viewer& v) {
   std::string line;
   // One byte beyond the console line shows whether the cut falls inside a
   // character.
-  if (NextScriptLine(v, line, kConsoleLineBytes + 1)) {
+  if (NextScriptLine(v.Script, line, kConsoleLineBytes + 1)) {
     cs.ConsoleLine = CutToConsoleLine(line);
     v.Screen->OutText(cs.ConsoleLine);
     return 0;
@@ -100,14 +100,14 @@ int ReadConsoleLine(Viewer& v) {
 
 // Raises the error flag when the current token is not a number.
 int CheckNumberArgument(Viewer& v) {
-  if (ExpectCommandToken(v, kCommandNumber) == 0) return 0;
+  if (ExpectCommandToken(v.Command, kCommandNumber) == 0) return 0;
   ++v.Command.ErrorFlag;
   return 1;
 }
 
 int SetShortSetting(Viewer& v, TokenCode keyword, std::int16_t& setting) {
-  ExpectCommandToken(v, keyword);
-  setting = common::TruncToInt16(v.LastNumber);
+  ExpectCommandToken(v.Command, keyword);
+  setting = common::TruncToInt16(v.Command.LastNumber);
   CheckNumberArgument(v);
   return kGoOn;
 }
@@ -126,17 +126,17 @@ int DoMovSis(Viewer& v) {
   return AfterPause(ended);
 }
 
-int DoEscala(Viewer& v) { return SetShortSetting(v, kEscala, v.Settings.Escala); }
-int DoCentrox(Viewer& v) { return SetShortSetting(v, kCentrox, v.Settings.CentroX); }
-int DoCentroy(Viewer& v) { return SetShortSetting(v, kCentroy, v.Settings.CentroY); }
-int DoSteep(Viewer& v) { return SetShortSetting(v, kSteep, v.Settings.Steep); }
-int DoMarca(Viewer& v) { return SetShortSetting(v, kMarca, v.Settings.Marca); }
+int DoEscala(Viewer& v) { return SetShortSetting(v, kCommandEscala, v.Settings.Escala); }
+int DoCentrox(Viewer& v) { return SetShortSetting(v, kCommandCentrox, v.Settings.CentroX); }
+int DoCentroy(Viewer& v) { return SetShortSetting(v, kCommandCentroy, v.Settings.CentroY); }
+int DoSteep(Viewer& v) { return SetShortSetting(v, kCommandSteep, v.Settings.Steep); }
+int DoMarca(Viewer& v) { return SetShortSetting(v, kCommandMarca, v.Settings.Marca); }
 
 // A pause beyond the 32-bit range is the longest there is, not one whose
 // low bits happen to be a week.
 int DoRetardo(Viewer& v) {
-  ExpectCommandToken(v, kRetardo);
-  v.Settings.Retardo = common::TruncSaturatedToInt32(v.LastNumber);
+  ExpectCommandToken(v.Command, kCommandRetardo);
+  v.Settings.Retardo = common::TruncSaturatedToInt32(v.Command.LastNumber);
   CheckNumberArgument(v);
   return kGoOn;
 }
@@ -162,48 +162,48 @@ int DoPrint(Viewer& v) {
 }
 
 int DoLocate(Viewer& v) {
-  ExpectCommandToken(v, kLocate);
-  v.Settings.LocateRow = common::TruncToInt16(v.LastNumber);
+  ExpectCommandToken(v.Command, kCommandLocate);
+  v.Settings.LocateRow = common::TruncToInt16(v.Command.LastNumber);
   if (CheckNumberArgument(v)) return kGoOn;
-  if (ExpectCommandToken(v, ',')) {
+  if (ExpectCommandToken(v.Command, ',')) {
     ++v.Command.ErrorFlag;
     return kGoOn;
   }
-  v.Settings.LocateColumn = common::TruncToInt16(v.LastNumber);
+  v.Settings.LocateColumn = common::TruncToInt16(v.Command.LastNumber);
   CheckNumberArgument(v);
   return kGoOn;
 }
 
 int DoWait(Viewer& v) {
-  ExpectCommandToken(v, kWait);
+  ExpectCommandToken(v.Command, kCommandWait);
   const std::int64_t endTime =
-      v.Screen->Milliseconds() + common::TruncSaturatedToInt32(v.LastNumber);
+      v.Screen->Milliseconds() + common::TruncSaturatedToInt32(v.Command.LastNumber);
   if (CheckNumberArgument(v)) return kGoOn;
-  return AfterPause(Pause(v, endTime, screen::kChangedPicture));
+  return AfterPause(Pause(*v.Screen, endTime, screen::kChangedPicture));
 }
 
 int DoColor(Viewer& v) {
-  ExpectCommandToken(v, kColor);
-  v.Settings.CurrentColour = common::TruncToInt16(v.LastNumber);
+  ExpectCommandToken(v.Command, kCommandColor);
+  v.Settings.CurrentColour = common::TruncToInt16(v.Command.LastNumber);
   v.Screen->SetTextColor(v.Settings.CurrentColour);
   CheckNumberArgument(v);
   return kGoOn;
 }
 
 int SetEyeCoordinate(Viewer& v, TokenCode keyword, float& coordinate) {
-  ExpectCommandToken(v, keyword);
-  coordinate = v.LastNumber;
-  if (CheckNumberArgument(v) == 0) RecomputeNormalisers(v);
+  ExpectCommandToken(v.Command, keyword);
+  coordinate = v.Command.LastNumber;
+  if (CheckNumberArgument(v) == 0) RecomputeNormalisers(v.Settings, v.Eye);
   return kGoOn;
 }
 
-int DoOjoX(Viewer& v) { return SetEyeCoordinate(v, kOjoX, v.Settings.OjoX); }
-int DoOjoY(Viewer& v) { return SetEyeCoordinate(v, kOjoY, v.Settings.OjoY); }
-int DoOjoZ(Viewer& v) { return SetEyeCoordinate(v, kOjoZ, v.Settings.OjoZ); }
+int DoOjoX(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoX, v.Settings.OjoX); }
+int DoOjoY(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoY, v.Settings.OjoY); }
+int DoOjoZ(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoZ, v.Settings.OjoZ); }
 
 int DoEjes(Viewer& v) {
-  ExpectCommandToken(v, kEjes);
-  v.Settings.AxisHalfLength = v.LastNumber;
+  ExpectCommandToken(v.Command, kCommandEjes);
+  v.Settings.AxisHalfLength = v.Command.LastNumber;
   if (CheckNumberArgument(v) == 0) DrawAxes(v);
   return kGoOn;
 }
@@ -211,15 +211,15 @@ int DoEjes(Viewer& v) {
 }  // namespace
 
 constexpr CommandEntry CommandTable[] = {
-    {"Quit", kQuit, DoQuit},          {"MovSis", kMovSis, DoMovSis},
-    {"Escala", kEscala, DoEscala},    {"Centrox", kCentrox, DoCentrox},
-    {"Centroy", kCentroy, DoCentroy}, {"Retardo", kRetardo, DoRetardo},
-    {"Steep", kSteep, DoSteep},       {"Cls", kCls, DoCls},
-    {"Marca", kMarca, DoMarca},       {"Print", kPrint, DoPrint},
-    {"Locate", kLocate, DoLocate},    {"Wait", kWait, DoWait},
-    {"Color", kColor, DoColor},       {"OjoX", kOjoX, DoOjoX},
-    {"OjoY", kOjoY, DoOjoY},          {"OjoZ", kOjoZ, DoOjoZ},
-    {"Ejes", kEjes, DoEjes},          {"", 0, nullptr},
+    {"Quit", kCommandQuit, DoQuit},          {"MovSis", kCommandMovSis, DoMovSis},
+    {"Escala", kCommandEscala, DoEscala},    {"Centrox", kCommandCentrox, DoCentrox},
+    {"Centroy", kCommandCentroy, DoCentroy}, {"Retardo", kCommandRetardo, DoRetardo},
+    {"Steep", kCommandSteep, DoSteep},       {"Cls", kCommandCls, DoCls},
+    {"Marca", kCommandMarca, DoMarca},       {"Print", kCommandPrint, DoPrint},
+    {"Locate", kCommandLocate, DoLocate},    {"Wait", kCommandWait, DoWait},
+    {"Color", kCommandColor, DoColor},       {"OjoX", kCommandOjoX, DoOjoX},
+    {"OjoY", kCommandOjoY, DoOjoY},          {"OjoZ", kCommandOjoZ, DoOjoZ},
+    {"Ejes", kCommandEjes, DoEjes},          {"", 0, nullptr},
 };
 
 TokenCode LookupCommand(std::string_view word) {
@@ -228,8 +228,7 @@ TokenCode LookupCommand(std::string_view word) {
   return 0;
 }
 
-TokenCode NextCommandToken(Viewer& v) {
-  CommandScannerState& cs = v.Command;
+TokenCode NextCommandToken(CommandScannerState& cs) {
   for (;;) {
     const char c = CharAt(cs, cs.ScanPosition);
     if (c == kControlZ) {
@@ -248,32 +247,35 @@ TokenCode NextCommandToken(Viewer& v) {
         break;
     }
     if (IsLetter(c)) return ScanWord(cs);
-    if (IsDigit(c) || c == '-') return ScanNumber(v);
+    if (IsDigit(c) || c == '-') return ScanNumber(cs);
     if (c != '\0') ++cs.ScanPosition;
     return 0;
   }
 }
 
-int ExpectCommandToken(Viewer& v, TokenCode code) {
-  if (v.Command.CurrentToken != code) return 1;
-  v.Command.CurrentToken = NextCommandToken(v);
+int ExpectCommandToken(CommandScannerState& cs, TokenCode code) {
+  if (cs.CurrentToken != code) return 1;
+  cs.CurrentToken = NextCommandToken(cs);
   return 0;
 }
 
 int ExecuteCommand(Viewer& v) {
   const TokenCode code = v.Command.CurrentToken;
-  if (code < kQuit || code > kEjes) return ShowSyntaxError(v);
-  return CommandTable[code - kQuit].Action(v);
+  if (code < kCommandQuit || code > kCommandEjes) return ShowSyntaxError(v);
+  return CommandTable[code - kCommandQuit].Action(v);
 }
 
 int RunConsole(Viewer& v) {
   CommandScannerState& cs = v.Command;
+  // One number register runs through the whole program: a number missing
+  // on the first line is the last one the movement file held.
+  cs.LastNumber = v.MovementScanner.LastNumber;
   for (;;) {
     ShowPrompt(v);
     if (ReadConsoleLine(v)) return 0;
     cs.ScanPosition = 0;
     cs.ErrorFlag = 0;
-    cs.CurrentToken = NextCommandToken(v);
+    cs.CurrentToken = NextCommandToken(cs);
     if (ExecuteCommand(v) == kEndConsole) return 0;
     if (cs.ErrorFlag != 0 && ShowSyntaxError(v) == kEndConsole) return 0;
     // What the command left on the screen is a frame of the recording.

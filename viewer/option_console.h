@@ -2,19 +2,37 @@
 // commands that play, draw, write, wait and change the view settings.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-#include "viewer/viewer_state.h"
+#include "viewer/token_code.h"
 
 namespace viewer {
+
+struct Viewer;
+
+constexpr int kConsoleLineBytes = 59;  // typed characters that fit the line
+
+// The command scanner's state: the line being run and how far it has been
+// read.
+struct CommandScannerState {
+  std::string ConsoleLine;
+  int ScanPosition = 0;
+  TokenCode CurrentToken = 0;
+  int ErrorFlag = 0;
+  // The latest number read on any line.  It starts as the movement file's
+  // last (RunConsole), so a missing number on the first line takes that.
+  float LastNumber = 0.0f;
+};
 
 // Token codes of the console line besides the keywords and punctuation.
 constexpr TokenCode kCommandNumber = 250;
 constexpr TokenCode kCommandEnd = -1;  // the character 26
 
 enum CommandCode : TokenCode {
-  kQuit = 1, kMovSis, kEscala, kCentrox, kCentroy, kRetardo, kSteep, kCls,
-  kMarca, kPrint, kLocate, kWait, kColor, kOjoX, kOjoY, kOjoZ, kEjes,
+  kCommandQuit = 1, kCommandMovSis, kCommandEscala, kCommandCentrox, kCommandCentroy,
+  kCommandRetardo, kCommandSteep, kCommandCls, kCommandMarca, kCommandPrint, kCommandLocate,
+  kCommandWait, kCommandColor, kCommandOjoX, kCommandOjoY, kCommandOjoZ, kCommandEjes,
 };
 
 // What a command asks of the prompt loop.
@@ -36,13 +54,13 @@ extern const CommandEntry CommandTable[];
 // or 0 when there is none.
 TokenCode LookupCommand(std::string_view word);
 
-// Scans the next token of v.Command.ConsoleLine from its ScanPosition and
-// returns its code; a number also sets v.LastNumber.
-TokenCode NextCommandToken(Viewer& v);
+// Scans the next token of cs.ConsoleLine from its ScanPosition and
+// returns its code; a number also sets cs.LastNumber.
+TokenCode NextCommandToken(CommandScannerState& cs);
 
 // When the current token is code, moves on to the next token and returns
 // 0; otherwise returns 1 and changes nothing.
-int ExpectCommandToken(Viewer& v, TokenCode code);
+int ExpectCommandToken(CommandScannerState& cs, TokenCode code);
 
 // Runs the command that the current token names: kGoOn or kEndConsole.
 // A line that does not begin with a command shows the syntax error.

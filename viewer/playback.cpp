@@ -6,6 +6,7 @@
 
 #include "common/integer_conversion.h"
 #include "viewer/frame_store.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using PlotBody = void (*)(Viewer& v, std::int64_t frame, int body);
 
 float Element(const Viewer& v, std::int64_t frame, int body, int coordinate) {
-  return FrameElement(v, static_cast<std::int32_t>(frame), body, coordinate);
+  return FrameElement(v.Store, v.Environment, static_cast<std::int32_t>(frame), body, coordinate);
 }
 
 // Frames 0 to StoredFrames - 1 hold positions; a store that is somehow
@@ -28,7 +29,7 @@ std::int64_t ReadableFrames(const Viewer& v) {
 void PlotBody2D(Viewer& v, std::int64_t frame, int body) {
   float x = Element(v, frame, body, 0);
   float y = v.Environment.SpaceDimension >= 2 ? Element(v, frame, body, 1) : 0.0f;
-  v.Screen->PutPixel(PixelX(v, x), PixelY(v, y));
+  v.Screen->PutPixel(PixelX(v.Settings, x), PixelY(v.Settings, y));
 }
 
 void PlotBody3D(Viewer& v, std::int64_t frame, int body) {
@@ -55,7 +56,7 @@ int PlayFrames(Viewer& v, std::int16_t step, std::int32_t delay, PlotBody plot) 
   for (std::int64_t f = stride > 0 ? 0 : frames - 2; f >= 0 && f + 1 < frames; f += stride) {
     sc.SetColor(colour);
     DrawFrame(v, f, plot);
-    ended = Pause(v, sc.Milliseconds() + delay, screen::kPlayedFrame);
+    ended = Pause(sc, sc.Milliseconds() + delay, screen::kPlayedFrame);
     if (ended != screen::kWaitEnded) break;
     // The erase pass works the pixels out again from the store: nothing is
     // kept per frame.
@@ -83,25 +84,24 @@ void WalkAxis(Viewer& v, int axis, float half, double spacing) {
 
 }  // namespace
 
-void RecomputeNormalisers(Viewer& v) {
-  const ViewSettings& s = v.Settings;
+void RecomputeNormalisers(const ViewSettings& s, Projection& eye) {
   if (s.OjoX == 0.0f || s.OjoY == 0.0f) {
-    v.Eye.Horizontal = 1.0f;
-    v.Eye.Vertical = 1.0f;
+    eye.Horizontal = 1.0f;
+    eye.Vertical = 1.0f;
     return;
   }
   double a = static_cast<double>(s.OjoX) * s.OjoX + static_cast<double>(s.OjoY) * s.OjoY;
   double z2 = static_cast<double>(s.OjoZ) * s.OjoZ;
-  v.Eye.Vertical = static_cast<float>(1.0 / std::sqrt(a * a + z2 * a));
-  v.Eye.Horizontal = static_cast<float>(1.0 / std::sqrt(a));
+  eye.Vertical = static_cast<float>(1.0 / std::sqrt(a * a + z2 * a));
+  eye.Horizontal = static_cast<float>(1.0 / std::sqrt(a));
 }
 
-std::int16_t PixelX(const Viewer& v, double u) {
-  return common::TruncToInt16(static_cast<double>(v.Settings.Escala) * u + v.Settings.CentroX);
+std::int16_t PixelX(const ViewSettings& s, double u) {
+  return common::TruncToInt16(static_cast<double>(s.Escala) * u + s.CentroX);
 }
 
-std::int16_t PixelY(const Viewer& v, double w) {
-  return common::TruncToInt16(v.Settings.CentroY - static_cast<double>(v.Settings.Escala) * w);
+std::int16_t PixelY(const ViewSettings& s, double w) {
+  return common::TruncToInt16(s.CentroY - static_cast<double>(s.Escala) * w);
 }
 
 void ProjectAndPlot(Viewer& v, float x, float y, float z) {
@@ -112,12 +112,12 @@ void ProjectAndPlot(Viewer& v, float x, float y, float z) {
     u = static_cast<float>((x * oy - y * ox) * v.Eye.Horizontal);
     w = static_cast<float>((x * ox * oz + y * oy * oz - a * z) * v.Eye.Vertical);
   }
-  v.Screen->PutPixel(PixelX(v, u), PixelY(v, w));
+  v.Screen->PutPixel(PixelX(v.Settings, u), PixelY(v.Settings, w));
 }
 
-int Pause(Viewer& v, std::int64_t endTime, int frameKind) {
-  v.Screen->RecordFrame(frameKind);
-  return v.Screen->WaitUntil(endTime);
+int Pause(screen::Screen& sc, std::int64_t endTime, int frameKind) {
+  sc.RecordFrame(frameKind);
+  return sc.WaitUntil(endTime);
 }
 
 int Play2D(Viewer& v, std::int16_t step, std::int32_t delay) {

@@ -4,17 +4,27 @@
 
 #include <cstdint>
 
-#include "viewer/viewer_state.h"
+#include "viewer/display.h"
+#include "viewer/screen/screen.h"
 
 namespace viewer {
 
-// Recomputes both normalisers of v.Eye from the eye in v.Settings.
-void RecomputeNormalisers(Viewer& v);
+struct Viewer;
+
+// The eye's parallel projection: the eye itself is in the view settings
+// (OjoX, OjoY, OjoZ); these are the normalisers worked out from it.
+struct Projection {
+  float Horizontal = 1.0f;
+  float Vertical = 1.0f;
+};
+
+// Recomputes both normalisers of eye from the eye in s.
+void RecomputeNormalisers(const ViewSettings& s, Projection& eye);
 
 // The drawing-area pixel of a point of the picture plane, scaled by Escala
 // around the centre: truncated toward zero, the low 16 bits as signed.
-std::int16_t PixelX(const Viewer& v, double u);
-std::int16_t PixelY(const Viewer& v, double w);
+std::int16_t PixelX(const ViewSettings& s, double u);
+std::int16_t PixelY(const ViewSettings& s, double w);
 
 // Projects a point of space through the eye and sets its pixel in the
 // drawing colour.
@@ -25,7 +35,7 @@ void ProjectAndPlot(Viewer& v, float x, float y, float z);
 // (screen::kPlayedFrame, kChangedPicture), then the screen waits (a window
 // looks at its events even when no wait is due).  Returns how the wait
 // ended: screen::kWaitEnded, kWaitCut (Esc) or kWindowClosed.
-int Pause(Viewer& v, std::int64_t endTime, int frameKind);
+int Pause(screen::Screen& sc, std::int64_t endTime, int frameKind);
 
 // Plays the stored frames: 2D points drawn directly, 3D points through the
 // projection.  Returns screen::kWaitEnded when every frame was played, or

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/file_reason.h"
+#include "viewer/viewer_state.h"
 #include "viewer/xyz_writer.h"
 
 namespace viewer {
@@ -65,7 +66,7 @@ int FinishSessionOutput(Viewer& v, SessionOutputKind kind, int written) {
 int WriteTrajectory(Viewer& v) {
   if (!WantsOutput(v, kTrajectoryOutput)) return 0;
   std::FILE* stream = common::OutputStream(v.Outputs.Trajectory);
-  const int written = stream != nullptr && WriteXyz(v, stream) == 0;
+  const int written = stream != nullptr && WriteXyz(v.Store, v.Environment, stream) == 0;
   return FinishSessionOutput(v, kTrajectoryOutput, written);
 }
 

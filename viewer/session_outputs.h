@@ -5,9 +5,19 @@
 // complete when written whole, or not at all.
 #pragma once
 
-#include "viewer/viewer_state.h"
+#include "common/atomic_output.h"
 
 namespace viewer {
+
+struct Viewer;
+
+// Open from start-up; each is put in place once written whole.  Not to be
+// moved once open: a stream over an output points at it.
+struct SessionOutputs {
+  common::AtomicOutput Animation;   // --gif
+  common::AtomicOutput Picture;     // --png
+  common::AtomicOutput Trajectory;  // --xyz
+};
 
 enum SessionOutputKind : int { kAnimationOutput, kPictureOutput, kTrajectoryOutput };
 

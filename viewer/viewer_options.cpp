@@ -6,6 +6,7 @@
 #include "common/character_class.h"
 #include "common/long_option.h"
 #include "viewer/program_texts.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 

@@ -34,12 +34,11 @@ int Flush(std::string& text, std::FILE* out) {
 
 }  // namespace
 
-int WriteXyz(const Viewer& v, std::FILE* out) {
-  const ViewerEnvironment& e = v.Environment;
+int WriteXyz(const FrameStore& store, const ViewerEnvironment& e, std::FILE* out) {
   const int coordinates = KeptCoordinates(e);
   std::string text;
   text.reserve(kFlushBytes + 4096);
-  for (std::int32_t f = 0; f < v.Store.StoredFrames; ++f) {
+  for (std::int32_t f = 0; f < store.StoredFrames; ++f) {
     AppendInteger(text, e.NumBodys);
     text += "\nProperties=body:S:1:pos:R:3 Time=";
     AppendReal(text, static_cast<double>(f) * e.Steep * static_cast<double>(e.IncTemporal));
@@ -49,7 +48,7 @@ int WriteXyz(const Viewer& v, std::FILE* out) {
       AppendInteger(text, b);
       for (int d = 0; d < 3; ++d) {
         text += ' ';
-        AppendReal(text, d < coordinates ? FrameElement(v, f, b, d) : 0.0f);
+        AppendReal(text, d < coordinates ? FrameElement(store, e, f, b, d) : 0.0f);
       }
       text += '\n';
       if (text.size() >= kFlushBytes && Flush(text, out)) return 1;

@@ -10,12 +10,12 @@
 
 #include <cstdio>
 
-#include "viewer/viewer_state.h"
+#include "viewer/frame_store.h"
 
 namespace viewer {
 
-// Writes every stored frame of v to out.  Returns 0, or 1 when a write
-// failed.
-int WriteXyz(const Viewer& v, std::FILE* out);
+// Writes every stored frame of store to out.  Returns 0, or 1 when a
+// write failed.
+int WriteXyz(const FrameStore& store, const ViewerEnvironment& e, std::FILE* out);
 
 }  // namespace viewer

@@ -37,7 +37,7 @@ TEST_P(LayoutTest, DrawsFramesSeparatorsAndNothingElse) {
   ASSERT_NE(f.v.Profile, nullptr);
   EXPECT_EQ(f.v.Profile->VideoMode, c.Mode);
   f.screen.SetVideoMode(f.v.Profile->VideoMode);
-  viewer::DrawLayout(f.v);
+  viewer::DrawLayout(f.screen, *f.v.Profile);
 
   const int bottom = c.Height - 1;
   int wrong = 0;
@@ -245,10 +245,10 @@ TEST(ConsoleScript, ReadsOneLineAtATime) {
   std::string line;
   const std::vector<std::string> expected = {"Escala 20", std::string(60, 'y'), "", "Marca 3"};
   for (const std::string& want : expected) {
-    ASSERT_EQ(viewer::NextScriptLine(f.v, line, 60), 1);
+    ASSERT_EQ(viewer::NextScriptLine(f.v.Script, line, 60), 1);
     EXPECT_EQ(line, want);
   }
-  EXPECT_EQ(viewer::NextScriptLine(f.v, line, 60), 0);
+  EXPECT_EQ(viewer::NextScriptLine(f.v.Script, line, 60), 0);
   EXPECT_EQ(f.v.Script.File, nullptr);
   EXPECT_EQ(viewer::ReportScriptFailure(f.v), 0);
 }

@@ -73,22 +73,22 @@ TEST(FrameStore, GrowsAsFramesAreAskedFor) {
   env.NumBodys = 1000;
   env.SpaceDimension = 3;
   ASSERT_EQ(viewer::ReserveFrameStore(h.v), 0);
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v, 1), 0);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 1, h.v.Console), 0);
   EXPECT_EQ(h.v.Store.ElementCount, 4096);  // the least room, over one frame of 3000
   for (int k = 0; k < 3000; ++k) h.v.Store.Elements[k] = static_cast<float>(k);
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v, 2), 0);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 2, h.v.Console), 0);
   EXPECT_EQ(h.v.Store.ElementCount, 8192);
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v, 5), 0);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 5, h.v.Console), 0);
   EXPECT_EQ(h.v.Store.ElementCount, 16384);
   for (int k = 0; k < 3000; ++k) ASSERT_EQ(h.v.Store.Elements[k], static_cast<float>(k));
 
   env.Ciclos = 6;  // room for 7 frames: the doubling stops there
   h.v.Store.ReservedFrames = 7;
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v, 6), 0);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 6, h.v.Console), 0);
   EXPECT_EQ(h.v.Store.ElementCount, 21000);
 
   h.v.Store.ReservedFrames = INT64_C(1) << 40;
-  EXPECT_EQ(viewer::MakeRoomForFrames(h.v, INT64_C(1) << 40), 1);
+  EXPECT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, INT64_C(1) << 40, h.v.Console), 1);
   EXPECT_EQ(h.Output(), kRefused);
   EXPECT_EQ(h.v.Store.ElementCount, 21000);
   EXPECT_EQ(h.v.Store.Elements[2999], 2999.0f);
@@ -123,7 +123,7 @@ TEST(FrameStore, ReleaseGivesTheBlockBack) {
   h.v.Environment.NumBodys = 1;
   h.v.Environment.SpaceDimension = 1;
   ASSERT_EQ(viewer::ReserveFrameStore(h.v), 0);
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v, 5), 0);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 5, h.v.Console), 0);
   h.v.Store.StoredFrames = 5;
   EXPECT_EQ(viewer::ReleaseFrameStore(h.v), 0);
   EXPECT_EQ(h.v.Store.Elements, nullptr);

@@ -46,7 +46,7 @@ void ExpectStoredRecords(const viewer::Viewer& v, const std::vector<int>& keptRe
   for (std::size_t f = 0; f < keptRecords.size(); ++f)
     for (int b = 0; b < env.NumBodys; ++b)
       for (int d = 0; d < env.SpaceDimension; ++d)
-        EXPECT_EQ(viewer::FrameElement(v, static_cast<int>(f), b, d),
+        EXPECT_EQ(viewer::FrameElement(v.Store, v.Environment, static_cast<int>(f), b, d),
                   NumberedCoordinate(keptRecords[f], b, d))
             << "frame " << f << " body " << b << " coordinate " << d;
   EXPECT_LE(v.Store.ElementCount, v.Store.ReservedFrames * viewer::FrameElements(env));

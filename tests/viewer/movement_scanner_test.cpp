@@ -68,16 +68,16 @@ const ScanCase kScanCases[] = {
 
 void ExpectTokens(const ScanCase& c, std::size_t bufferBytes) {
   LoadingHarness h;
-  h.v.LastNumber = 0.0f;
+  h.v.MovementScanner.LastNumber = 0.0f;
   h.SetMovementText(c.Text, bufferBytes);
   for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
-    viewer::NextMovementToken(h.v);
+    viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
     const Token& want = c.Tokens[i];
     ASSERT_EQ(h.v.MovementScanner.CurrentToken, want.Code)
         << c.Name << ", token " << i << ", buffer " << bufferBytes;
     if (want.Code == viewer::kNumberToken) {
-      EXPECT_EQ(h.v.LastNumber, want.Value) << c.Name << ", token " << i << ", buffer " << bufferBytes;
-      EXPECT_EQ(std::signbit(h.v.LastNumber), std::signbit(want.Value)) << c.Name;
+      EXPECT_EQ(h.v.MovementScanner.LastNumber, want.Value) << c.Name << ", token " << i << ", buffer " << bufferBytes;
+      EXPECT_EQ(std::signbit(h.v.MovementScanner.LastNumber), std::signbit(want.Value)) << c.Name;
     }
   }
   EXPECT_EQ(h.Output(), "") << "the scanner itself writes nothing";
@@ -126,12 +126,12 @@ TEST(MovementScanner, NumbersMatchTheLibraryConversion) {
     LoadingHarness h;
     h.SetMovementText(file, bytes);
     for (const std::string& t : texts) {
-      viewer::NextMovementToken(h.v);
+      viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
       ASSERT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken) << t;
       float want = std::strtof(t.c_str(), nullptr);
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(h.v.LastNumber), std::bit_cast<std::uint32_t>(want))
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(h.v.MovementScanner.LastNumber), std::bit_cast<std::uint32_t>(want))
           << t << " with buffer " << bytes;
-      viewer::NextMovementToken(h.v);
+      viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
       ASSERT_EQ(h.v.MovementScanner.CurrentToken, ',') << t;
     }
   }
@@ -141,7 +141,7 @@ TEST(MovementScanner, EndOfInputRepeats) {
   LoadingHarness h;
   h.SetMovementText("}");
   for (TokenCode want : {TokenCode{'}'}, TokenCode{-1}, TokenCode{-1}}) {
-    viewer::NextMovementToken(h.v);
+    viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
     EXPECT_EQ(h.v.MovementScanner.CurrentToken, want);
   }
 }
@@ -156,21 +156,21 @@ TEST(MovementScanner, KeywordLookup) {
 TEST(MovementScanner, ExpectAdvancesOnMatchAndReportsAMismatch) {
   LoadingHarness h;
   h.SetMovementText("= 4 {");
-  viewer::NextMovementToken(h.v);
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v, '='), 0);
+  viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, '='), 0);
   EXPECT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken);
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v, ';'), 1);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, ';'), 1);
   EXPECT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken) << "a mismatch keeps the token";
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v, viewer::kNumberToken), 0);
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v, viewer::kDefEntorno), 1);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, viewer::kNumberToken), 0);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, viewer::kDefEntorno), 1);
   EXPECT_EQ(h.Output(), " ERROR - Se esperaba ';' ERROR - Se esperaba '\xff'");
 }
 
 TEST(MovementScanner, ExpectedNumberIsNamedByItsCodeByte) {
   LoadingHarness h;
   h.SetMovementText(";");
-  viewer::NextMovementToken(h.v);
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v, viewer::kNumberToken), 1);
+  viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, viewer::kNumberToken), 1);
   EXPECT_EQ(h.Output(), " ERROR - Se esperaba '\xf8'");
 }
 

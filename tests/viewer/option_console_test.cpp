@@ -27,14 +27,14 @@ class CommandScannerTest : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(CommandScannerTest, ScansTokensAndNumbers) {
   const ScanCase c = GetParam();
   viewer::Viewer v;
-  v.LastNumber = 7.0f;
+  v.Command.LastNumber = 7.0f;
   v.Command.ConsoleLine = c.Line;
   v.Command.ScanPosition = 0;
   for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
-    EXPECT_EQ(viewer::NextCommandToken(v), c.Tokens[i]) << "scan " << i;
+    EXPECT_EQ(viewer::NextCommandToken(v.Command), c.Tokens[i]) << "scan " << i;
     EXPECT_EQ(v.Command.ScanPosition, c.Positions[i]) << "scan " << i;
   }
-  EXPECT_EQ(v.LastNumber, c.LastNumber);
+  EXPECT_EQ(v.Command.LastNumber, c.LastNumber);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +146,7 @@ TEST(ConsoleSettings, RetardoKeepsThirtyTwoBitsAndSaturatesBeyond) {
 
 TEST(ConsoleSettings, ANumberMissingOnTheFirstLineTakesTheMovementFilesLast) {
   ViewerFixture f;
-  f.v.LastNumber = 7.0f;  // left by the movement reader
+  f.v.MovementScanner.LastNumber = 7.0f;  // left by the movement reader
   RunLines(f, {"Marca"});
   EXPECT_EQ(f.v.Settings.Marca, 7);
   EXPECT_EQ(f.SyntaxErrorsShown(), 1);

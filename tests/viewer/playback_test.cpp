@@ -29,7 +29,7 @@ void SetEye(viewer::Viewer& v, float x, float y, float z) {
   v.Settings.OjoX = x;
   v.Settings.OjoY = y;
   v.Settings.OjoZ = z;
-  viewer::RecomputeNormalisers(v);
+  viewer::RecomputeNormalisers(v.Settings, v.Eye);
 }
 
 TEST(RecomputeNormalisers, FollowsTheEyeOrIsBypassed) {

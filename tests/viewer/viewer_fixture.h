@@ -35,9 +35,9 @@ class ViewerFixture {
   // drew is then forgotten so a test sees only its own drawing.
   void SetUpScreen() {
     v.Profile = viewer::FindDisplayProfile(v.Options.AdapterChoice);
-    viewer::SetStartingViewSettings(v);
+    viewer::SetStartingViewSettings(v.Settings, v.Eye, *v.Profile);
     screen.SetVideoMode(v.Profile->VideoMode);
-    viewer::DrawLayout(v);
+    viewer::DrawLayout(screen, *v.Profile);
     screen.Texts.clear();
     layout_ = screen.Pixels;
   }

@@ -19,7 +19,7 @@ std::string XyzText(const viewer::Viewer& v) {
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&text, &size);
-  EXPECT_EQ(viewer::WriteXyz(v, out), 0);
+  EXPECT_EQ(viewer::WriteXyz(v.Store, v.Environment, out), 0);
   std::fclose(out);
   std::string result(text, size);
   std::free(text);
@@ -96,7 +96,7 @@ TEST(XyzWriter, AFailedWriteIsReported) {
   std::FILE* out = std::fopen("/dev/full", "wb");
   ASSERT_NE(out, nullptr);
   std::setvbuf(out, nullptr, _IONBF, 0);
-  EXPECT_EQ(viewer::WriteXyz(f.v, out), 1);
+  EXPECT_EQ(viewer::WriteXyz(f.v.Store, f.v.Environment, out), 1);
   std::fclose(out);
 }
 
