@@ -8,11 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/utf8.h"
 
 namespace common {
 
@@ -138,9 +139,7 @@ std::string BaseOf(const std::string& path) {
 // the given ending.  With ".XXXXXX" it stays far below the 255-byte limit.
 std::string HiddenNameBeside(const std::string& path, const std::string& ending) {
   std::string base = BaseOf(path);
-  std::size_t keep = std::min<std::size_t>(base.size(), 32);
-  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
-  return FolderOf(path) + "/." + base.substr(0, keep) + ending;
+  return FolderOf(path) + "/." + base.substr(0, Utf8CutPoint(base, 32)) + ending;
 }
 
 // The file a name stands for once every symbolic link is followed; for a

@@ -1,11 +1,11 @@
 #include "viewer/option_console.h"
 
-#include <algorithm>
 #include <string>
 
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
 #include "common/real_text.h"
+#include "common/utf8.h"
 #include "viewer/console_script.h"
 #include "viewer/playback.h"
 #include "viewer/viewer_state.h"
@@ -66,11 +66,8 @@ int ShowSyntaxError(Viewer& v) {
 // At most kConsoleLineBytes bytes, never cutting a character in two; a
 // zero byte ends the line, as it ends the text the scanner reads.
 std::string CutToConsoleLine(const std::string& line) {
-  std::size_t end = std::min(line.find('\0'), line.size());
-  if (end <= static_cast<std::size_t>(kConsoleLineBytes)) return line.substr(0, end);
-  end = kConsoleLineBytes;
-  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
-  return line.substr(0, end);
+  const std::string_view text = std::string_view(line).substr(0, line.find('\0'));
+  return std::string(text.substr(0, common::Utf8CutPoint(text, kConsoleLineBytes)));
 }
 
 // The next line of the script, shown as if typed, or else a typed line.

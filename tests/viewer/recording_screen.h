@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "viewer/screen/gif_recorder.h"
 #include "viewer/screen/screen.h"
 
@@ -189,9 +190,11 @@ class RecordingScreen : public screen::Screen {
     if (x < clipX1_ || x > clipX2_ || y < clipY1_ || y > clipY2_) return;
     Pixels[y * kWidth + x] = static_cast<std::uint8_t>(colour_);
   }
+  // One column a character, as the framebuffer draws them.
   static int Characters(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    int count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) common::NextUtf8Char(text, pos);
+    return count;
   }
 
   screen::GifRecording gif_;

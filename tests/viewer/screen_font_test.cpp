@@ -1,4 +1,4 @@
-// Our PSF1 loader and the UTF-8 decoding of the text drawn with it.
+// Our PSF1 loader and the glyphs it finds for each character.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,30 +78,6 @@ TEST(PsfFont, RejectsWhatIsNotAFontWithATable) {
   }
   PsfFont font;
   EXPECT_EQ(LoadPsfFont(good.data(), 2, font), 1);
-}
-
-TEST(Utf8, DecodesCharactersAndReplacesMalformedBytesOneAtATime) {
-  struct Case { std::string Text; std::vector<char32_t> Chars; };
-  const Case cases[] = {
-      {"Az", {U'A', U'z'}},
-      {"\xC3\xB1\xC3\xA1", {U'ñ', U'á'}},
-      {"\xE2\x82\xAC", {U'€'}},
-      {"\xF0\x9F\x98\x80", {U'\U0001F600'}},
-      {"\x80" "a", {U'\uFFFD', U'a'}},                // stray continuation byte
-      {"\xC0\xAF", {U'\uFFFD', U'\uFFFD'}},           // overlong '/'
-      {"\xE2\x82", {U'\uFFFD', U'\uFFFD'}},           // cut short at the end
-      {"\xC3" "a", {U'\uFFFD', U'a'}},                // continuation missing
-      {"\xED\xA0\x80", {U'\uFFFD', U'\uFFFD', U'\uFFFD'}},  // a surrogate
-      {"\xF4\x90\x80\x80", {U'\uFFFD', U'\uFFFD', U'\uFFFD', U'\uFFFD'}},  // above U+10FFFF
-      {"\xFF", {U'\uFFFD'}},
-  };
-  for (const Case& c : cases) {
-    std::vector<char32_t> got;
-    std::size_t pos = 0;
-    while (pos < c.Text.size()) got.push_back(NextUtf8Char(c.Text, pos));
-    EXPECT_EQ(got, c.Chars) << testing::PrintToString(c.Text);
-    EXPECT_EQ(pos, c.Text.size());
-  }
 }
 
 }  // namespace

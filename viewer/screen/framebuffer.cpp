@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/utf8.h"
+
 namespace screen {
 namespace {
 
@@ -206,7 +208,7 @@ void DrawText(Framebuffer& fb, std::string_view text, int colour) {
   colour = ClampColour(fb, colour);
   std::size_t pos = 0;
   while (pos < text.size()) {
-    char32_t c = NextUtf8Char(text, pos);
+    char32_t c = common::NextUtf8Char(text, pos);
     if (c == U'\n') {
       fb.TextRow = std::min(fb.TextRow + 1, std::max(fb.TextRows, 1));
       fb.TextColumn = 1;

@@ -66,12 +66,4 @@ void FramebufferScreen::EchoTypedLine(std::string_view line) {
   DrawText(fb_, "\n", fb_.TextColour);
 }
 
-void CutAtCharacter(std::string& line, int maxBytes) {
-  std::size_t limit = maxBytes < 0 ? 0 : static_cast<std::size_t>(maxBytes);
-  if (line.size() <= limit) return;
-  // Back off while the first byte left out continues the character before it.
-  while (limit > 0 && (static_cast<unsigned char>(line[limit]) & 0xC0) == 0x80) --limit;
-  line.resize(limit);
-}
-
 }  // namespace screen

@@ -51,8 +51,4 @@ class FramebufferScreen : public Screen {
   GifRecording recording_;
 };
 
-// The typed line cut to at most maxBytes bytes without splitting a UTF-8
-// character.
-void CutAtCharacter(std::string& line, int maxBytes);
-
 }  // namespace screen

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/line_input.h"
+#include "common/utf8.h"
 #include "viewer/screen/backends.h"
 
 namespace screen {
@@ -15,7 +16,7 @@ int HeadlessScreen::ReadLine(std::string& line, int maxBytes) {
   std::size_t keep = maxBytes < 0 ? 1 : static_cast<std::size_t>(maxBytes) + 1;
   std::string kept;
   if (input_ == nullptr || common::ReadKeptLine(input_, kept, keep) == 0) return 0;
-  CutAtCharacter(kept, maxBytes);
+  kept.resize(common::Utf8CutPoint(kept, maxBytes < 0 ? 0 : static_cast<std::size_t>(maxBytes)));
   line = kept;
   EchoTypedLine(line);
   return 1;

@@ -92,45 +92,6 @@ const std::uint8_t* GlyphRows(const PsfFont& font, std::uint16_t glyph) {
   return font.Glyphs.data() + static_cast<std::size_t>(glyph) * font.GlyphHeight;
 }
 
-char32_t NextUtf8Char(std::string_view text, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  int length;
-  char32_t c;
-  char32_t lowest;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, lowest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, lowest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, lowest = 0x10000;
-  } else {
-    ++pos;
-    return U'\uFFFD';
-  }
-  if (pos + length > text.size()) {
-    ++pos;
-    return U'\uFFFD';
-  }
-  for (int i = 1; i < length; ++i) {
-    unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return U'\uFFFD';
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++pos;
-    return U'\uFFFD';
-  }
-  pos += length;
-  return c;
-}
-
 namespace {
 
 // The built-in fonts are fixed at build time and checked by the tests; were

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,11 +31,6 @@ std::uint16_t FindGlyph(const PsfFont& font, char32_t c);
 
 // The font's row bits of one glyph.
 const std::uint8_t* GlyphRows(const PsfFont& font, std::uint16_t glyph);
-
-// Decodes the UTF-8 character at text[pos] and moves pos past it.  A byte
-// that does not begin a well-formed character (stray continuation byte,
-// overlong or truncated sequence, surrogate) gives U+FFFD and moves one byte.
-char32_t NextUtf8Char(std::string_view text, std::size_t& pos);
 
 // The two fonts built into the viewer: 8 x 8 cells and 8 x 16 cells.
 const PsfFont& BuiltinFont8();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/utf8.h"
 #include "viewer/screen/backends.h"
 
 namespace screen {
@@ -36,14 +37,6 @@ bool IsWindowlessDriver(const char* driver) {
 
 void ShowNoDisplayHint(const char* why) {
   std::fprintf(stderr, "No hay pantalla grafica (%s): pruebe la opcion --headless\n", why);
-}
-
-// Bytes of the last UTF-8 character of text.
-std::size_t LastCharacterLength(const std::string& text) {
-  std::size_t n = 1;
-  while (n < text.size() && (static_cast<unsigned char>(text[text.size() - n]) & 0xC0) == 0x80)
-    ++n;
-  return std::min(n, text.size());
 }
 
 }  // namespace
@@ -237,14 +230,15 @@ int SdlScreen::ReadLine(std::string& line, int maxBytes) {
         return 1;
       }
       if (key.What == TypedKey::Backspace && !typed.empty()) {
-        typed.resize(typed.size() - LastCharacterLength(typed));
+        // The last character goes whole.
+        typed.resize(common::Utf8CutPoint(typed, typed.size() - 1));
         ShowTypedLine(row, column, typed, 1);
       } else if (key.What == TypedKey::Text) {
         // Whole characters only, as long as they fit.
         std::size_t pos = 0;
         while (pos < key.Characters.size()) {
           std::size_t start = pos;
-          NextUtf8Char(key.Characters, pos);
+          common::NextUtf8Char(key.Characters, pos);
           if (typed.size() + (pos - start) > limit) break;
           typed.append(key.Characters, start, pos - start);
         }
