@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/real_text_in_place.h"
+
 namespace viewer {
 
 // Zeros kept after the bytes read: they end every scan of a number or a
-// word, and a scan may read a whole word of eight bytes at its end.
-constexpr std::size_t kMovementBufferPadding = 8;
+// word, and let a number be converted where it stands in the buffer.
+constexpr std::size_t kMovementBufferPadding = common::kRealTextPadding;
 
 struct MovementInput {
   std::FILE* File = nullptr;      // opened "rb" by the run sequence
