@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/long_option.h"
+#include "common/option_argument.h"
 
 namespace engine {
 
@@ -19,13 +20,6 @@ int ReadLongOption(Engine& e, std::string_view arg) {
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
   if (o.Name == "help" || o.Name == "version") return common::TakeNoValue(e.ProgramName, o);
   return common::RefuseUnknownOption(e.ProgramName, o);
-}
-
-// '-' or '/' starts an option, except that a '/' followed by a path with
-// another '/' in it is an absolute file name: no option holds a slash.
-int IsOption(const char* arg) {
-  if (arg[0] == '-') return 1;
-  return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
 
 // A one-letter option: 1 when it asks for the usage text before any name.
@@ -86,7 +80,7 @@ int ParseCommandLine(Engine& e, int argc, const char* const* argv) {
       if (ReadLongOption(e, arg)) return 1;
       continue;
     }
-    if (IsOption(arg)) {
+    if (common::IsOption(arg)) {
       if (ShortOption(e, arg, namesTaken)) {
         ShowUsage(e, program);
         return 1;

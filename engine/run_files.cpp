@@ -8,6 +8,7 @@
 
 #include "common/file_reason.h"
 #include "common/held_console.h"
+#include "common/input_file.h"
 #include "engine/model.h"
 
 namespace engine {
@@ -17,14 +18,9 @@ namespace {
 constexpr char kProgram[] = "talmorex";
 
 int OpenSource(Engine& e) {
-  std::FILE* f = std::fopen(e.SourceName.c_str(), "rb");
-  if (f == nullptr) return errno;
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    std::fclose(f);
-    return error;
-  }
+  int error = 0;
+  std::FILE* f = common::OpenInputFile(e.SourceName, error);
+  if (f == nullptr) return error;
   e.SourceFile.File = f;
   e.SourceFile.PushedBack = -1;
   return 0;

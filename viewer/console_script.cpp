@@ -1,12 +1,11 @@
 #include "viewer/console_script.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "common/file_reason.h"
+#include "common/input_file.h"
 #include "common/line_input.h"
+#include "viewer/program_texts.h"
 #include "viewer/viewer_state.h"
 
 namespace viewer {
@@ -24,18 +23,11 @@ int OpenConsoleScript(Viewer& v) {
   v.Script = ConsoleScript{};
   const std::string& name = v.Options.ScriptFile;
   if (name.empty()) return 0;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  int error = errno;
-  // A folder opens for reading here but holds no lines to read.
-  struct stat st;
-  if (file != nullptr && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    std::fclose(file);
-    file = nullptr;
-  }
+  int error = 0;
+  std::FILE* file = common::OpenInputFile(name, error);
   if (file == nullptr) {
     ScriptMessage(v);
-    common::ShowFileReason("rundavex", name, error);
+    common::ShowFileReason(kProgramName, name, error);
     return 1;
   }
   v.Script.File.reset(file);

@@ -1,28 +1,19 @@
 #include "viewer/movement_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "common/file_reason.h"
+#include "common/input_file.h"
+#include "viewer/program_texts.h"
 #include "viewer/viewer_state.h"
 
 namespace viewer {
 
 int OpenMovementFile(Viewer& v) {
   const std::string& name = v.Options.MovementFileName;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  int error = errno;
-  // A folder opens for reading here but holds no bytes to read.
-  struct stat st;
-  if (file != nullptr && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    std::fclose(file);
-    file = nullptr;
-  }
+  int error = 0;
+  std::FILE* file = common::OpenInputFile(name, error);
   if (file == nullptr) {
     std::fprintf(v.Console, " ERROR - No puedo abrir el fichero movimientos: %s", name.c_str());
-    common::ShowFileReason("rundavex", name, error);
+    common::ShowFileReason(kProgramName, name, error);
     return 1;
   }
   // The reader refills its own large buffer; a second copy through the

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/file_reason.h"
+#include "viewer/program_texts.h"
 #include "viewer/viewer_state.h"
 #include "viewer/xyz_writer.h"
 
@@ -29,7 +30,7 @@ common::AtomicOutput& OutputOf(Viewer& v, SessionOutputKind kind) { return v.Out
 
 int Refuse(const Viewer& v, SessionOutputKind kind, int error) {
   std::fprintf(stderr, " ERROR - No puedo guardar %s %s\n", kOutputs[kind].What, NameOf(v, kind).c_str());
-  common::ShowFileReason("rundavex", NameOf(v, kind), error != 0 ? error : EIO);
+  common::ShowFileReason(kProgramName, NameOf(v, kind), error != 0 ? error : EIO);
   return 1;
 }
 

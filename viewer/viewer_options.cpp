@@ -5,6 +5,7 @@
 
 #include "common/character_class.h"
 #include "common/long_option.h"
+#include "common/option_argument.h"
 #include "viewer/program_texts.h"
 #include "viewer/viewer_state.h"
 
@@ -30,13 +31,6 @@ std::string UpperCased(const char* text) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-// '-' or '/' starts an option, except that a '/' followed by a path with
-// another '/' in it is an absolute file name: no option holds a slash.
-int IsOption(const char* arg) {
-  if (arg[0] == '-') return 1;
-  return arg[0] == '/' && std::strchr(arg + 1, '/') == nullptr;
 }
 
 // The project's own options.  Returns 1 when the argument is refused: an
@@ -122,7 +116,7 @@ int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]) {
     const char* arg = argv[i];
     if (std::strncmp(arg, "--", 2) == 0) {
       if (ReadLongOption(o, arg)) return 1;
-    } else if (IsOption(arg)) {
+    } else if (common::IsOption(arg)) {
       if (ReadShortOption(v, arg, haveFile)) return 1;
     } else {
       TakeFileName(v, arg, haveFile);
