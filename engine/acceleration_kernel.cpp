@@ -197,27 +197,31 @@ int StartKernel(Engine& e, KernelPath path) { return StartKernel(e, path, 0, e.E
 
 namespace {
 
-// What the threads of one acceleration phase share.  Every body's sum
-// depends on nothing but its own walk over the acting bodies, so any split
-// of the bodies over threads gives the same bits; blocks are handed out as
-// threads come free because blocks with springs or exclusions cost more.
+// What the threads of one acceleration phase share: the pieces of the side
+// task, then the blocks of bodies, handed out in that order as threads
+// come free.  Every body's sum depends on nothing but its own walk over
+// the acting bodies, so any split of the bodies over threads gives the
+// same bits; blocks with springs or exclusions cost more, so none is
+// given out before a thread asks.
 struct PhaseShare {
   Engine& E;
   int First;
   int Last;
-  int Blocks;
   SideTask Side;
-  int SideWorker;
-  std::atomic<int> NextBlock{0};
+  int Items;  // the side's pieces, then the blocks
+  std::atomic<int> Next{0};
 };
 
-void SumBlocks(void* context, int worker) {
+void ShareItems(void* context, int) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
-  if (worker == share.SideWorker && share.Side.Run != nullptr) share.Side.Run(share.Side.Context);
   Engine& e = share.E;
   const KernelState& k = e.Kernel;
-  for (int b = share.NextBlock.fetch_add(1); b < share.Blocks; b = share.NextBlock.fetch_add(1)) {
-    const int first = share.First + b * k.Block;
+  for (int item = share.Next.fetch_add(1); item < share.Items; item = share.Next.fetch_add(1)) {
+    if (item < share.Side.Pieces) {
+      share.Side.Run(share.Side.Context, item);
+      continue;
+    }
+    const int first = share.First + (item - share.Side.Pieces) * k.Block;
     const int last = std::min(share.Last, first + k.Block);
     switch (k.Path) {
       case KernelPath::kAvx512: Avx512Accelerations(e, k.Input, first, last); break;
@@ -233,25 +237,19 @@ void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side) {
   if (!e.Kernel.Started) StartKernel(e, KernelPath::kChoose, first, last);
   KernelState& k = e.Kernel;
   first = std::max(first, 0);
-  last = std::min(last, k.Input.Count);
-  // With no law in any field every sum is the cleared 0: no pair to visit.
-  if (!k.Acting) {
-    if (side.Run != nullptr) side.Run(side.Context);
+  last = std::max(first, std::min(last, k.Input.Count));
+  int blocks = 0;
+  if (k.Acting) {
+    RefreshPositions(e, k.Input);
+    blocks = (last - first + k.Block - 1) / k.Block;
+  } else {
+    // With no law in any field every sum is the cleared 0: no pair to visit.
     for (int i = first; i < last; ++i)
       for (int c = 0; c < k.Input.Dimensions; ++c) e.BodyTable[i].Acceleration[c] = 0.0f;
-    return;
   }
-  RefreshPositions(e, k.Input);
-  if (first >= last) {
-    if (side.Run != nullptr) side.Run(side.Context);
-    return;
-  }
-  const int blocks = (last - first + k.Block - 1) / k.Block;
-  // The last worker is the last to start; giving it the side task leaves
-  // the bodies to the others until it joins them.
-  const int workers = std::min(k.Threads, blocks + (side.Run != nullptr));
-  PhaseShare share{e, first, last, blocks, side, workers - 1};
-  RunOnWorkers(workers, SumBlocks, &share);
+  PhaseShare share{e, first, last, side, side.Pieces + blocks};
+  if (share.Items > 0) RunOnWorkers(std::min(k.Threads, share.Items), ShareItems, &share);
+  if (side.Finish != nullptr) side.Finish(side.Context);
 }
 
 void AdvanceCycle(Engine& e, SideTask side) {

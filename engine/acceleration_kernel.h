@@ -67,16 +67,19 @@ int StartKernel(Engine& e, KernelPath path = KernelPath::kChoose);
 
 // Work that may run beside phase 1 because it only reads what phase 1
 // reads (the current positions): the writer formats the frame just made
-// while the next one is computed.
+// while the next one is computed.  It comes in pieces, which the threads
+// take as they come free before they take bodies; Finish runs on the
+// calling thread once every piece is done.
 struct SideTask {
-  void (*Run)(void* context) = nullptr;
+  void (*Run)(void* context, int piece) = nullptr;
+  int Pieces = 0;
+  void (*Finish)(void* context) = nullptr;
   void* Context = nullptr;
 };
 
 // Phase 1 for the bodies first .. last-1, against every body, on the
 // started path and threads (StartKernel for those bodies first if it was
-// not called); side, when given, runs on one of the threads before it
-// takes its share.
+// not called), with side beside it.
 void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side = {});
 
 // One whole cycle: the fast phase 1 for every body, then MoveBodies.

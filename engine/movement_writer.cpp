@@ -1,9 +1,11 @@
 #include "engine/movement_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
+#include <string>
+#include <vector>
 
 #include "common/integer_conversion.h"
 #include "engine/acceleration_kernel.h"
@@ -57,53 +59,85 @@ void WriteEnvironmentHeader(Engine& e) {
   Put(e, ";\r\n}\r\n\r\n");
 }
 
-void WriteFrame(Engine& e) {
+namespace {
+
+// A frame's text is formatted in pieces of kPieceBodies bodies, each into
+// room of its own, so that the threads free during a cycle can share it
+// out; the pieces are then joined in order.  The room is taken once for
+// the run.
+constexpr int kPieceBodies = 128;
+
+struct FrameText {
+  Engine* E;
+  int Separator;              // the ",\r\n" that ends the frame before
+  std::size_t PieceRoom;      // bytes for the longest text of a piece
+  std::vector<char> Room;     // PieceRoom for every piece
+  std::vector<std::size_t> Length;
+};
+
+FrameText StartFrameText(Engine& e) {
+  const int n = std::max<int>(0, e.Environment.NumBodys);
+  const std::size_t dims = std::max<int>(0, e.Environment.SpaceDimension);
+  const int pieces = (n + kPieceBodies - 1) / kPieceBodies;
+  // Braces and commas of a body, and the longest text of each number.
+  const std::size_t room = kPieceBodies * (3 + dims * (kRealTextMax + 1));
+  return FrameText{&e, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
+}
+
+void FormatPiece(void* context, int piece) {
+  FrameText& frame = *static_cast<FrameText*>(context);
+  const Engine& e = *frame.E;
   const int n = e.Environment.NumBodys;
   const int dims = e.Environment.SpaceDimension;
-  std::string& out = e.DestinationFile.Pending;
-  // Room for the longest text of every number, then trimmed to what was
-  // written: the frame is formatted in place, without a copy per number.
-  const std::size_t start = out.size();
-  out.resize(start + 2 + static_cast<std::size_t>(n) * (3 + static_cast<std::size_t>(dims) * (kRealTextMax + 1)));
-  char* p = out.data() + start;
-  *p++ = '{';
-  for (int b = 0; b < n; ++b) {
+  const int first = piece * kPieceBodies;
+  const int last = std::min(n, first + kPieceBodies);
+  char* const start = frame.Room.data() + piece * frame.PieceRoom;
+  char* p = start;
+  for (int b = first; b < last; ++b) {
     const float* position = CurrentPosition(e, e.BodyTable[b]);
     *p++ = '{';
     for (int k = 0; k < dims; ++k) {
       p += FormatReal(position[k], p);
-      if (k < dims - 1) *p++ = ',';
+      *p++ = ',';
     }
+    // The comma after the last component becomes the closing brace.
+    p -= dims > 0;
     *p++ = '}';
-    if (b < n - 1) *p++ = ',';
+    *p++ = ',';
   }
-  *p++ = '}';
-  out.resize(static_cast<std::size_t>(p - out.data()));
-  WriteIfFull(e);
+  p -= last == n && last > first;  // no comma after the last body
+  frame.Length[piece] = static_cast<std::size_t>(p - start);
+}
+
+void JoinPieces(void* context) {
+  FrameText& frame = *static_cast<FrameText*>(context);
+  std::string& out = frame.E->DestinationFile.Pending;
+  if (frame.Separator) out += ",\r\n";
+  out += '{';
+  for (std::size_t piece = 0; piece < frame.Length.size(); ++piece)
+    out.append(frame.Room.data() + piece * frame.PieceRoom, frame.Length[piece]);
+  out += '}';
+  WriteIfFull(*frame.E);
+}
+
+SideTask FramePieces(FrameText& frame) {
+  return SideTask{FormatPiece, static_cast<int>(frame.Length.size()), JoinPieces, &frame};
+}
+
+// Formats and joins the frame on this thread alone.
+void WriteFrameText(FrameText& frame) {
+  for (int piece = 0; piece < static_cast<int>(frame.Length.size()); ++piece) FormatPiece(&frame, piece);
+  JoinPieces(&frame);
+}
+
+}  // namespace
+
+void WriteFrame(Engine& e) {
+  FrameText frame = StartFrameText(e);
+  WriteFrameText(frame);
 }
 
 namespace {
-
-// Frame k goes out while cycle k + 1 computes its accelerations: both only
-// read the positions of frame k, and the bytes are the same as writing the
-// frame after its cycle.
-struct FrameWrite {
-  Engine* E;
-  int Separator;  // the ",\r\n" that ends the frame before
-  std::exception_ptr Failure;  // what the write threw, for the run's own thread
-};
-
-// On a worker thread an exception would end the program: it is kept and
-// thrown again once the cycle is over.
-void WriteFrameBeside(void* context) {
-  FrameWrite& w = *static_cast<FrameWrite*>(context);
-  try {
-    if (w.Separator) Put(*w.E, ",\r\n");
-    WriteFrame(*w.E);
-  } catch (...) {
-    w.Failure = std::current_exception();
-  }
-}
 
 int AdvanceAlone(Engine& e, SideTask side, void*) {
   AdvanceCycle(e, side);
@@ -135,24 +169,25 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
   if (!StateIsFinite(e)) return ReportNonFinite(e, 0);
   WriteEnvironmentHeader(e);
   Put(e, "\r\nMovSistema = {\r\n");
+  // Frame k goes out while cycle k + 1 computes its accelerations: both
+  // only read the positions of frame k, and the bytes are the same as
+  // writing the frame after its cycle.
+  FrameText frame = StartFrameText(e);
   for (std::int32_t c = 0; c < env.CycleCount; ++c) {
     // Formed in 64 bits: a 32-bit count times 100 would overflow.
     const long long percent = static_cast<long long>(c) * 100 / env.CycleCount;
     std::fprintf(e.Console, "  Generando movimientos. Hecho: %lld %c \r", percent, '%');
     std::fflush(e.Console);
-    FrameWrite previous{&e, c > 0, nullptr};
-    const SideTask write = IsWrittenFrame(e.Frames, c) ? SideTask{WriteFrameBeside, &previous} : SideTask{};
-    const int nonFinite = cycles.Advance(e, write, cycles.Context);
-    if (previous.Failure) std::rethrow_exception(previous.Failure);
-    if (nonFinite) return ReportNonFinite(e, static_cast<long long>(c) + 1);
+    frame.Separator = c > 0;
+    const SideTask write = IsWrittenFrame(e.Frames, c) ? FramePieces(frame) : SideTask{};
+    if (cycles.Advance(e, write, cycles.Context)) return ReportNonFinite(e, static_cast<long long>(c) + 1);
     // A write that failed (a full disk) ends the run at once; the closing
     // step then refuses the file and reports it.
     if (e.DestinationFile.Output.Failed) return 0;
     e.FirstStep = 0;
   }
-  FrameWrite last{&e, env.CycleCount > 0, nullptr};
-  if (IsWrittenFrame(e.Frames, env.CycleCount)) WriteFrameBeside(&last);
-  if (last.Failure) std::rethrow_exception(last.Failure);
+  frame.Separator = env.CycleCount > 0;
+  if (IsWrittenFrame(e.Frames, env.CycleCount)) WriteFrameText(frame);
   Put(e, "\r\n             }");
   FlushPending(e.DestinationFile);
   return 0;

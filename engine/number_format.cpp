@@ -9,21 +9,29 @@ namespace engine {
 
 namespace {
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kLargestExactPower = 22;
+// The doubles nearest 10^k for k from kLowestPower to kHighestPower: every
+// single-precision value and its scaling to six digits lie in between.
+constexpr int kLowestPower = -40;
+constexpr int kHighestPower = 55;
+constexpr double kPowers[] = {
+    1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+    1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,
+    1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,
+    1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,
+    1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,
+    1e50,  1e51,  1e52,  1e53,  1e54,  1e55};
+static_assert(sizeof kPowers / sizeof kPowers[0] == kHighestPower - kLowestPower + 1);
 
-// "000" to "999": three digits at a time instead of one division each.
+double Power(int k) { return kPowers[k - kLowestPower]; }
+
+// "000" to "999", each in the low three bytes of a word, so that the six
+// digits of a number are two loads and a shift.
 struct DigitTriples {
-  char Text[1000][3];
+  std::uint32_t Text[1000];
   constexpr DigitTriples() : Text() {
-    for (int i = 0; i < 1000; ++i) {
-      Text[i][0] = static_cast<char>('0' + i / 100);
-      Text[i][1] = static_cast<char>('0' + i / 10 % 10);
-      Text[i][2] = static_cast<char>('0' + i % 10);
-    }
+    for (std::uint32_t i = 0; i < 1000; ++i)
+      Text[i] = ('0' + i / 100) | ('0' + i / 10 % 10) << 8 | ('0' + i % 10) << 16;
   }
 };
 constexpr DigitTriples kDigitTriples;
@@ -75,45 +83,41 @@ std::size_t FormatThroughLibrary(double value, char* out) {
 }
 
 // The six significant digits of magnitude, rounded, and the decimal
-// exponent of the rounded value, found with one double product or
-// quotient by an exact power of ten.  That one rounding moves the scaled
-// value by less than 2^-33, so unless it lies within 2^-30 of a rounding
-// boundary the digits are those of the exact value.  Returns 0 (and the
-// caller asks the library) for those near-ties and for magnitudes whose
-// power of ten a double does not hold exactly.
+// exponent of the rounded value, found with one product by the double
+// nearest a power of ten.  The two roundings move the scaled value by
+// less than 2^-51 of itself, under 2^-31 below 10^6, so unless it lies
+// within 2^-30 of a rounding boundary the digits are those of the exact
+// value.  Returns 0 (and the caller asks the library) for those near-ties,
+// for a value that rounds up to the next power of ten, and for magnitudes
+// outside the table, which no single-precision value has.
 int SixDigits(double magnitude, std::uint32_t& digits, int& exponent) {
   std::uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
-  const int binary = static_cast<int>((bits >> 52) & 0x7FF) - 1023;  // subnormals: too small here anyway
-  int guess = (binary * 78913) >> 18;  // floor(binary * log10(2)), near enough for a first guess
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    int k = 5 - guess;
-    if (k > kLargestExactPower || k < -kLargestExactPower) return 0;
-    double scaled = k >= 0 ? magnitude * kExactPowers[k] : magnitude / kExactPowers[-k];
-    if (scaled < 99999.5 - 1e-6) { --guess; continue; }
-    if (scaled >= 999999.5 + 1e-6) { ++guess; continue; }
-    const std::uint32_t whole = static_cast<std::uint32_t>(scaled);  // scaled is positive: truncation is floor
-    const double fraction = scaled - whole;
-    if (std::fabs(fraction - 0.5) < 0x1p-30) return 0;
-    std::uint32_t rounded = whole + (fraction > 0.5 ? 1u : 0u);
-    if (rounded >= 1000000u) {
-      rounded = 100000u;
-      ++guess;
-    }
-    if (rounded < 100000u) return 0;
-    digits = rounded;
-    exponent = guess;
-    return 1;
-  }
-  return 0;
+  const int binary = static_cast<int>(bits >> 52) - 1023;
+  // floor(binary * log10(2)) is the exponent or one below it.
+  int guess = (binary * 78913) >> 18;
+  if (guess < kLowestPower || guess + 1 > kHighestPower || 5 - guess < kLowestPower || 5 - guess > kHighestPower)
+    return 0;
+  guess += magnitude >= Power(guess + 1);
+  const double scaled = magnitude * Power(5 - guess);
+  if (!(scaled >= 99999.5 && scaled < 999999.5)) return 0;
+  const std::uint32_t whole = static_cast<std::uint32_t>(scaled);  // positive: truncation is floor
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) < 0x1p-30) return 0;
+  digits = whole + (fraction > 0.5 ? 1u : 0u);
+  exponent = guess;
+  return 1;
 }
 
 }  // namespace
 
+// Every text is put together in 8-byte words stored whole (the caller's
+// room of kRealTextMax bytes takes the bytes past the end), so the forms
+// and their lengths cost no loop and no branch that depends on the digits.
 std::size_t FormatReal(double value, char* out) {
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
   if (value == 0.0) {
-    char* p = out;
-    if (std::signbit(value)) *p++ = '-';
     *p++ = '0';
     return p - out;
   }
@@ -122,39 +126,37 @@ std::size_t FormatReal(double value, char* out) {
   if (!std::isfinite(value) || !SixDigits(std::fabs(value), digits, exponent))
     return FormatThroughLibrary(value, out);
 
-  char d[6];
-  const std::uint32_t high = digits / 1000;
-  const std::uint32_t low = digits % 1000;
-  std::memcpy(d, kDigitTriples.Text[high], 3);
-  std::memcpy(d + 3, kDigitTriples.Text[low], 3);
-  // Counted without a loop: the zeros at the end of the digits vary from
-  // one number to the next, and a loop over them is a branch that misses.
-  const int significant = 6 - (digits % 10 == 0) - (digits % 100 == 0) - (digits % 1000 == 0) -
-                          (digits % 10000 == 0) - (digits % 100000 == 0);
-
-  char* p = out;
-  if (value < 0) *p++ = '-';
-  if (exponent < -4 || exponent >= 6) {
-    *p++ = d[0];
-    if (significant > 1) {
-      *p++ = '.';
-      for (int i = 1; i < significant; ++i) *p++ = d[i];
-    }
-    return PutExponent(p, exponent) - out;
+  // d0 in the lowest byte; the digits that are not zero end at the highest
+  // byte of the word that differs from '0'.
+  const std::uint64_t word = kDigitTriples.Text[digits / 1000] |
+                             static_cast<std::uint64_t>(kDigitTriples.Text[digits % 1000]) << 24;
+  const int significant = ((63 - __builtin_clzll(word ^ 0x303030303030ull)) >> 3) + 1;
+  if (exponent >= 0 && exponent < 6) {
+    // The integer digits, then the point and the rest when there is any.
+    const int whole = exponent + 1;
+    const std::uint64_t low = word & ((1ull << (8 * whole)) - 1);
+    const std::uint64_t pointed = low | static_cast<std::uint64_t>('.') << (8 * whole) | (word & ~low) << 8;
+    const int fraction = significant > whole;
+    const std::uint64_t text = fraction ? pointed : word;
+    std::memcpy(p, &text, 8);
+    return p + (fraction ? significant + 1 : whole) - out;
   }
-  if (exponent >= 0) {
-    for (int i = 0; i <= exponent; ++i) *p++ = d[i];
-    if (significant > exponent + 1) {
-      *p++ = '.';
-      for (int i = exponent + 1; i < significant; ++i) *p++ = d[i];
-    }
-    return p - out;
+  if (exponent < 0 && exponent >= -4) {
+    // "0." and the zeros before the first digit.
+    std::memcpy(p, "0.000000", 8);
+    p += 1 - exponent;
+    std::memcpy(p, &word, 8);
+    return p + significant - out;
   }
-  *p++ = '0';
-  *p++ = '.';
-  for (int i = -1; i > exponent; --i) *p++ = '0';
-  for (int i = 0; i < significant; ++i) *p++ = d[i];
-  return p - out;
+  const std::uint64_t mantissa = (word & 0xFF) | static_cast<std::uint64_t>('.') << 8 | (word & ~0xFFull) << 8;
+  const std::uint64_t text = significant > 1 ? mantissa : word;
+  std::memcpy(p, &text, 8);
+  p += significant > 1 ? significant + 1 : 1;
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  const std::uint64_t tail = 'e' | static_cast<std::uint64_t>(exponent < 0 ? '-' : '+') << 8 |
+                             static_cast<std::uint64_t>(kDigitTriples.Text[magnitude]) << 16;
+  std::memcpy(p, &tail, 8);
+  return p + 5 - out;
 }
 
 std::size_t FormatInteger(long long value, char* out) {
