@@ -1,23 +1,24 @@
 // The acceleration phase per ordered pair, on one and on every thread, next
 // to the loop that only does what no form of the step can avoid: one double
-// square root and four double divisions a pair, vectorised, on every thread.
+// square root and four double divisions a pair (the distance, the law, the
+// three components), in registers of 256 and of 512 bits, on as many
+// threads.  bench/run runs it with repetitions in random order and reads
+// the minimum and the median.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "engine/acceleration_kernel.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
+#include "engine/model.h"
 #include "engine/worker_pool.h"
 
 namespace {
-
-int AllThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // A cloud of equal masses under gravity in three dimensions.
 engine::Engine GravityCloud(int n) {
@@ -38,20 +39,25 @@ engine::Engine GravityCloud(int n) {
   return e;
 }
 
+// 0 threads in a benchmark's arguments is every thread of the machine.
+int ThreadsOf(const benchmark::State& state, int index) {
+  return state.range(index) ? static_cast<int>(state.range(index)) : engine::HardwareThreads();
+}
+
 void SetPairs(benchmark::State& state, long n) {
   const double pairs = static_cast<double>(n) * (n - 1);
   state.counters["ns_per_pair"] =
       benchmark::Counter(pairs * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Phase 1 alone on a path (2: AVX2, 3: AVX-512) and a number of threads.
 void Kernel(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const int threads = state.range(1) ? static_cast<int>(state.range(1)) : AllThreads();
   const auto path = static_cast<engine::KernelPath>(state.range(2));
   engine::Engine e = GravityCloud(n);
-  e.Threads = threads;
+  e.Threads = ThreadsOf(state, 1);
   if (engine::StartKernel(e, path)) {
-    state.SkipWithError("path not available on this processor");
+    state.SkipWithError("this processor does not have the path");
     return;
   }
   for (auto _ : state) {
@@ -60,14 +66,18 @@ void Kernel(benchmark::State& state) {
   }
   SetPairs(state, n);
 }
-BENCHMARK(Kernel)->ArgNames({"n", "threads", "path"})->Args({1024, 1, 2})->Args({4096, 1, 2})->Args({1024, 0, 2})->Args({4096, 0, 2})->Args({1024, 1, 3})->Args({4096, 1, 3})->Args({1024, 0, 3})->Args({4096, 0, 3})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Kernel)
+    ->ArgNames({"n", "threads", "path"})
+    ->ArgsProduct({{1024, 4096}, {1, 0}, {static_cast<int>(engine::KernelPath::kAvx2), static_cast<int>(engine::KernelPath::kAvx512)}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The whole cycle as the engine runs it: the threads it chooses, the
-// input prepared, the bodies moved.
+// The whole cycle as the engine runs it: the path and the threads it
+// chooses, the positions refreshed, the bodies moved.
 void Cycle(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine e = GravityCloud(n);
+  engine::StartKernel(e);
   for (auto _ : state) {
     engine::AdvanceCycle(e);
     e.FirstStep = 0;
@@ -75,8 +85,9 @@ void Cycle(benchmark::State& state) {
   }
   SetPairs(state, n);
 }
-BENCHMARK(Cycle)->ArgName("n")->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Cycle)->ArgName("n")->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The plain step: the reference every fast form is held equal to.
 void PlainStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine e = GravityCloud(n);
@@ -88,9 +99,9 @@ void PlainStep(benchmark::State& state) {
 }
 BENCHMARK(PlainStep)->ArgName("n")->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Sixteen independent chains keep the divide unit busy; each lane of each
-// pass is one pair.
-__attribute__((target("avx2"))) double DividerRow(const double* v, int n) {
+// Independent chains keep the divide unit busy; each lane of each pass is
+// one pair.
+__attribute__((target("avx2"))) double DividerRow256(const double* v, int n) {
   __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
   const __m256d one = _mm256_set1_pd(1.0);
   for (int j = 0; j + 16 <= n; j += 16) {
@@ -142,23 +153,32 @@ void DividerRows(void* context, int) {
   const int n = static_cast<int>(share.Values->size());
   for (int first = share.NextRows.fetch_add(8); first < n; first = share.NextRows.fetch_add(8))
     for (int i = first; i < std::min(n, first + 8); ++i)
-      (*share.Sink)[i] = share.Wide ? DividerRow512(share.Values->data(), n) : DividerRow(share.Values->data(), n);
+      (*share.Sink)[i] = share.Wide ? DividerRow512(share.Values->data(), n) : DividerRow256(share.Values->data(), n);
 }
 
 void DividerBound(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const int threads = state.range(1) ? static_cast<int>(state.range(1)) : AllThreads();
+  const int threads = ThreadsOf(state, 1);
+  const int wide = static_cast<int>(state.range(2));
+  if (!engine::ProcessorHas(wide ? engine::KernelPath::kAvx512 : engine::KernelPath::kAvx2)) {
+    state.SkipWithError("this processor does not have registers of that width");
+    return;
+  }
   std::vector<double> v(n);
   for (int j = 0; j < n; ++j) v[j] = j * 0.25;
   std::vector<double> sink(n);
   for (auto _ : state) {
-    DividerShare share{&v, &sink, static_cast<int>(state.range(2))};
+    DividerShare share{&v, &sink, wide};
     engine::RunOnWorkers(threads, DividerRows, &share);
     benchmark::DoNotOptimize(sink.data());
   }
   SetPairs(state, n);
 }
-BENCHMARK(DividerBound)->ArgNames({"n", "threads", "wide"})->Args({4096, 1, 0})->Args({4096, 0, 0})->Args({4096, 1, 1})->Args({4096, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DividerBound)
+    ->ArgNames({"n", "threads", "wide"})
+    ->ArgsProduct({{4096}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 //   make_cloud BODIES CYCLES LAW SOURCE [LAMMPS_DATA]
 //
 // LAW is Grav, UnitR (charges and masses 1: the force of LAMMPS's coul/cut
-// in lj units) or Null.  For UnitR, CYCLES should be a multiple of 4.
+// in lj units) or Null.  CYCLES is even.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +29,17 @@ std::string Real(double v) {
   return text;
 }
 
-// Gravity: masses 1e6, one cycle a time unit.  UnitR: field 0 holds the
-// mass 1 (no law), field 1 the charge; a cycle is a quarter unit.  Null:
-// no field at all, so only the frames cost anything.
+// A cycle is half a time unit, so that up to 65534 cycles fit the 16-bit
+// Tiempo.  Gravity: masses 1e6.  UnitR: field 0 holds the mass 1 (no law),
+// field 1 the charge.  Null: no field at all, so only the frames cost
+// anything.
 int WriteSource(const char* path, const std::vector<Body>& bodies, int cycles, const std::string& law) {
   std::FILE* f = std::fopen(path, "wb");
   if (!f) return 1;
   const bool charged = law == "UnitR";
   const int fields = law == "Null" ? 0 : charged ? 2 : 1;
-  std::fprintf(f, "DefEntorno = { Tiempo = %d; IncTemporal = %s; SpaceDimension = 3; NumCampos = %d;\n",
-               charged ? cycles / 4 : cycles, charged ? "0.25" : "1", fields);
+  std::fprintf(f, "DefEntorno = { Tiempo = %d; IncTemporal = 0.5; SpaceDimension = 3; NumCampos = %d;\n",
+               cycles / 2, fields);
   std::fprintf(f, "  NumBodys = %zu; SinInteraccion = No; }\nDefSistema = {\n", bodies.size());
   for (size_t i = 0; i < bodies.size(); ++i) {
     const Body& b = bodies[i];

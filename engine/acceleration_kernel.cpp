@@ -207,6 +207,7 @@ struct PhaseShare {
   Engine& E;
   int First;
   int Last;
+  int Move;  // 1: each block's bodies move as soon as their sums are done
   SideTask Side;
   int Items;  // the side's pieces, then the blocks
   std::atomic<int> Next{0};
@@ -228,12 +229,13 @@ void ShareItems(void* context, int) {
       case KernelPath::kAvx2: Avx2Accelerations(e, k.Input, first, last); break;
       default: PortableAccelerations(e, k.Input, first, last); break;
     }
+    if (share.Move) KickAndDrift(e, first, last);
   }
 }
 
-}  // namespace
-
-void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side) {
+// Phase 1 for the bodies first .. last-1 with side beside it, and phase 2
+// for them too when move is 1.
+void RunPhase(Engine& e, int first, int last, int move, SideTask side) {
   if (!e.Kernel.Started) StartKernel(e, KernelPath::kChoose, first, last);
   KernelState& k = e.Kernel;
   first = std::max(first, 0);
@@ -246,15 +248,20 @@ void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side) {
     // With no law in any field every sum is the cleared 0: no pair to visit.
     for (int i = first; i < last; ++i)
       for (int c = 0; c < k.Input.Dimensions; ++c) e.BodyTable[i].Acceleration[c] = 0.0f;
+    if (move) KickAndDrift(e, first, last);
   }
-  PhaseShare share{e, first, last, side, side.Pieces + blocks};
+  PhaseShare share{e, first, last, move, side, side.Pieces + blocks};
   if (share.Items > 0) RunOnWorkers(std::min(k.Threads, share.Items), ShareItems, &share);
   if (side.Finish != nullptr) side.Finish(side.Context);
 }
 
+}  // namespace
+
+void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side) { RunPhase(e, first, last, 0, side); }
+
 void AdvanceCycle(Engine& e, SideTask side) {
-  ComputeAccelerationsFast(e, 0, e.Environment.NumBodys, side);
-  MoveBodies(e);
+  RunPhase(e, 0, e.Environment.NumBodys, 1, side);
+  FlipBuffers(e);
 }
 
 }  // namespace engine

@@ -82,7 +82,8 @@ struct SideTask {
 // not called), with side beside it.
 void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side = {});
 
-// One whole cycle: the fast phase 1 for every body, then MoveBodies.
+// One whole cycle: the fast phase 1 for every body, each block of bodies
+// moved by the thread that summed it, then the buffer flip.
 void AdvanceCycle(Engine& e, SideTask side = {});
 
 // The paths, each for bodies first .. last-1 over input filled for the

@@ -60,6 +60,13 @@ void ComputeAccelerations(Engine& e, int first, int last) {
 void MoveBodies(Engine& e) { MoveBodies(e, 0, e.Environment.NumBodys); }
 
 void MoveBodies(Engine& e, int first, int last) {
+  KickAndDrift(e, first, last);
+  FlipBuffers(e);
+}
+
+void FlipBuffers(Engine& e) { e.CurrentBuffer = static_cast<std::int16_t>(1 - e.CurrentBuffer); }
+
+void KickAndDrift(Engine& e, int first, int last) {
   const int dims = e.Environment.SpaceDimension;
   const double dt = e.Environment.IncTemporal;
   const double kick = e.FirstStep == 1 ? dt / 2 : dt;
@@ -74,7 +81,6 @@ void MoveBodies(Engine& e, int first, int last) {
       pn[k] = static_cast<float>(p[k] + dt * vn[k]);
     }
   }
-  e.CurrentBuffer = static_cast<std::int16_t>(1 - e.CurrentBuffer);
 }
 
 void IntegrationStep(Engine& e) {

@@ -16,12 +16,20 @@ void ComputeAccelerations(Engine& e, int first, int last);
 // past it nothing is excluded.  Every form of phase 1 walks with this one.
 int NextExclusion(const Engine& e, int& slot);
 
-// Phases 2 and 3: the velocity kick (half a step while FirstStep is 1),
-// the drift of the positions into the other buffers, and the buffer flip.
-// The ranged form moves only the bodies first .. last-1 (the others' new
-// buffers are left as they were) and flips all the same.
+// Phase 2 for the bodies first .. last-1: the velocity kick (half a step
+// while FirstStep is 1) and the drift of the positions into the other
+// buffers.  Each body reads only its own records, so any bodies may move
+// as soon as their own accelerations are known.
+void KickAndDrift(Engine& e, int first, int last);
+
+// Phases 2 and 3: KickAndDrift, then the buffer flip.  The ranged form
+// moves only the bodies first .. last-1 (the others' new buffers are left
+// as they were) and flips all the same.
 void MoveBodies(Engine& e);
 void MoveBodies(Engine& e, int first, int last);
+
+// Phase 3 alone: the buffers just written become the current ones.
+void FlipBuffers(Engine& e);
 
 // One whole cycle: ComputeAccelerations for every body, then MoveBodies.
 void IntegrationStep(Engine& e);

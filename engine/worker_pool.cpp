@@ -17,7 +17,7 @@ namespace {
 // How long a thread watches for the next round before it sleeps: longer
 // than the work between two cycles of a small system, far shorter than
 // anything a person would notice as a busy processor.
-constexpr auto kWatch = std::chrono::microseconds(100);
+constexpr auto kWatch = std::chrono::microseconds(50);
 
 // A round is one 32-bit word: the number of workers in its low bits and a
 // count of rounds above them, so that a thread learns from one load both
