@@ -8,7 +8,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <random>
 #include <vector>
 
@@ -143,17 +142,17 @@ struct DividerShare {
   const std::vector<double>* Values;
   std::vector<double>* Sink;
   int Wide;
-  std::atomic<int> NextRows{0};
 };
 
-// Rows are handed out eight at a time as workers come free, the way the
+// Rows are handed out sixteen at a time as threads come free, the way the
 // engine hands out its blocks of bodies.
-void DividerRows(void* context, int) {
+constexpr int kDividerRows = 16;
+
+void DividerRows(void* context, int item) {
   DividerShare& share = *static_cast<DividerShare*>(context);
   const int n = static_cast<int>(share.Values->size());
-  for (int first = share.NextRows.fetch_add(8); first < n; first = share.NextRows.fetch_add(8))
-    for (int i = first; i < std::min(n, first + 8); ++i)
-      (*share.Sink)[i] = share.Wide ? DividerRow512(share.Values->data(), n) : DividerRow256(share.Values->data(), n);
+  for (int i = item * kDividerRows; i < std::min(n, (item + 1) * kDividerRows); ++i)
+    (*share.Sink)[i] = share.Wide ? DividerRow512(share.Values->data(), n) : DividerRow256(share.Values->data(), n);
 }
 
 void DividerBound(benchmark::State& state) {
@@ -169,7 +168,7 @@ void DividerBound(benchmark::State& state) {
   std::vector<double> sink(n);
   for (auto _ : state) {
     DividerShare share{&v, &sink, wide};
-    engine::RunOnWorkers(threads, DividerRows, &share);
+    engine::RunItems((n + kDividerRows - 1) / kDividerRows, threads, DividerRows, &share);
     benchmark::DoNotOptimize(sink.data());
   }
   SetPairs(state, n);

@@ -40,7 +40,7 @@ def run(command, cwd, capture=False, env=None):
     start = time.perf_counter()
     done = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, text=True)
+                          stderr=subprocess.PIPE, text=True, timeout=900)
     seconds = time.perf_counter() - start
     if done.returncode != 0:
         raise RuntimeError("%s failed (exit %d): %s" % (" ".join(command), done.returncode, done.stderr[-2000:]))

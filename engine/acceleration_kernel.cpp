@@ -3,7 +3,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -198,39 +197,35 @@ int StartKernel(Engine& e, KernelPath path) { return StartKernel(e, path, 0, e.E
 namespace {
 
 // What the threads of one acceleration phase share: the pieces of the side
-// task, then the blocks of bodies, handed out in that order as threads
-// come free.  Every body's sum depends on nothing but its own walk over
-// the acting bodies, so any split of the bodies over threads gives the
-// same bits; blocks with springs or exclusions cost more, so none is
-// given out before a thread asks.
+// task, then the blocks of bodies, taken in that order as threads come
+// free.  Every body's sum depends on nothing but its own walk over the
+// acting bodies, so any split of the bodies over threads gives the same
+// bits; blocks with springs or exclusions cost more, so none is given out
+// before a thread asks.
 struct PhaseShare {
   Engine& E;
   int First;
   int Last;
   int Move;  // 1: each block's bodies move as soon as their sums are done
   SideTask Side;
-  int Items;  // the side's pieces, then the blocks
-  std::atomic<int> Next{0};
 };
 
-void ShareItems(void* context, int) {
+void ShareItem(void* context, int item) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
+  if (item < share.Side.Pieces) {
+    share.Side.Run(share.Side.Context, item);
+    return;
+  }
   Engine& e = share.E;
   const KernelState& k = e.Kernel;
-  for (int item = share.Next.fetch_add(1); item < share.Items; item = share.Next.fetch_add(1)) {
-    if (item < share.Side.Pieces) {
-      share.Side.Run(share.Side.Context, item);
-      continue;
-    }
-    const int first = share.First + (item - share.Side.Pieces) * k.Block;
-    const int last = std::min(share.Last, first + k.Block);
-    switch (k.Path) {
-      case KernelPath::kAvx512: Avx512Accelerations(e, k.Input, first, last); break;
-      case KernelPath::kAvx2: Avx2Accelerations(e, k.Input, first, last); break;
-      default: PortableAccelerations(e, k.Input, first, last); break;
-    }
-    if (share.Move) KickAndDrift(e, first, last);
+  const int first = share.First + (item - share.Side.Pieces) * k.Block;
+  const int last = std::min(share.Last, first + k.Block);
+  switch (k.Path) {
+    case KernelPath::kAvx512: Avx512Accelerations(e, k.Input, first, last); break;
+    case KernelPath::kAvx2: Avx2Accelerations(e, k.Input, first, last); break;
+    default: PortableAccelerations(e, k.Input, first, last); break;
   }
+  if (share.Move) KickAndDrift(e, first, last);
 }
 
 // Phase 1 for the bodies first .. last-1 with side beside it, and phase 2
@@ -250,8 +245,8 @@ void RunPhase(Engine& e, int first, int last, int move, SideTask side) {
       for (int c = 0; c < k.Input.Dimensions; ++c) e.BodyTable[i].Acceleration[c] = 0.0f;
     if (move) KickAndDrift(e, first, last);
   }
-  PhaseShare share{e, first, last, move, side, side.Pieces + blocks};
-  if (share.Items > 0) RunOnWorkers(std::min(k.Threads, share.Items), ShareItems, &share);
+  PhaseShare share{e, first, last, move, side};
+  RunItems(side.Pieces + blocks, k.Threads, ShareItem, &share);
   if (side.Finish != nullptr) side.Finish(side.Context);
 }
 

@@ -34,10 +34,6 @@ void PutInteger(Engine& e, long long value) {
   e.DestinationFile.Pending.append(text, FormatInteger(value, text));
 }
 
-void WriteIfFull(Engine& e) {
-  if (e.DestinationFile.Pending.size() >= kWriteBlock) FlushPending(e.DestinationFile);
-}
-
 int ReportNonFinite(Engine& e, long long cycle) {
   std::fprintf(e.Console, " ERROR - Valores no finitos en el ciclo %lld\n", cycle);
   return 1;
@@ -70,6 +66,7 @@ constexpr int kPieceBodies = 128;
 struct FrameText {
   Engine* E;
   int Separator;              // the ",\r\n" that ends the frame before
+  int FlushDue;               // 1: the text before this frame fills a block to write (piece 0 writes it)
   std::size_t PieceRoom;      // bytes for the longest text of a piece
   std::vector<char> Room;     // PieceRoom for every piece
   std::vector<std::size_t> Length;
@@ -81,11 +78,10 @@ FrameText StartFrameText(Engine& e) {
   const int pieces = (n + kPieceBodies - 1) / kPieceBodies;
   // Braces and commas of a body, and the longest text of each number.
   const std::size_t room = kPieceBodies * (3 + dims * (kRealTextMax + 1));
-  return FrameText{&e, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
+  return FrameText{&e, 0, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
 }
 
-void FormatPiece(void* context, int piece) {
-  FrameText& frame = *static_cast<FrameText*>(context);
+void FormatPiece(FrameText& frame, int piece) {
   const Engine& e = *frame.E;
   const int n = e.Environment.NumBodys;
   const int dims = e.Environment.SpaceDimension;
@@ -109,6 +105,17 @@ void FormatPiece(void* context, int piece) {
   frame.Length[piece] = static_cast<std::size_t>(p - start);
 }
 
+// A full block of text is written while the next frame is formatted, by
+// the first thread free: the text waits untouched until the frame joins it.
+void SidePiece(void* context, int piece) {
+  FrameText& frame = *static_cast<FrameText*>(context);
+  if (frame.FlushDue && piece-- == 0) {
+    FlushPending(frame.E->DestinationFile);
+    return;
+  }
+  FormatPiece(frame, piece);
+}
+
 void JoinPieces(void* context) {
   FrameText& frame = *static_cast<FrameText*>(context);
   std::string& out = frame.E->DestinationFile.Pending;
@@ -117,16 +124,17 @@ void JoinPieces(void* context) {
   for (std::size_t piece = 0; piece < frame.Length.size(); ++piece)
     out.append(frame.Room.data() + piece * frame.PieceRoom, frame.Length[piece]);
   out += '}';
-  WriteIfFull(*frame.E);
+  frame.FlushDue = out.size() >= kWriteBlock;
 }
 
 SideTask FramePieces(FrameText& frame) {
-  return SideTask{FormatPiece, static_cast<int>(frame.Length.size()), JoinPieces, &frame};
+  return SideTask{SidePiece, static_cast<int>(frame.Length.size()) + frame.FlushDue, JoinPieces, &frame};
 }
 
 // Formats and joins the frame on this thread alone.
 void WriteFrameText(FrameText& frame) {
-  for (int piece = 0; piece < static_cast<int>(frame.Length.size()); ++piece) FormatPiece(&frame, piece);
+  const SideTask side = FramePieces(frame);
+  for (int piece = 0; piece < side.Pieces; ++piece) SidePiece(&frame, piece);
   JoinPieces(&frame);
 }
 

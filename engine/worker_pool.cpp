@@ -1,5 +1,9 @@
 #include "engine/worker_pool.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,7 +21,7 @@ namespace {
 // How long a thread watches for the next round before it sleeps: longer
 // than the work between two cycles of a small system, far shorter than
 // anything a person would notice as a busy processor.
-constexpr auto kWatch = std::chrono::microseconds(50);
+constexpr auto kWatch = std::chrono::microseconds(250);
 
 // A round is one 32-bit word: the number of workers in its low bits and a
 // count of rounds above them, so that a thread learns from one load both
@@ -34,19 +38,40 @@ void Relax() {
 #endif
 }
 
-// Waits until word differs from old: watching first, then sleeping.
-template <class T>
-T AwaitChange(const std::atomic<T>& word, T old) {
+// A word that threads wait on, and how many of them sleep on it.  The
+// sleeping is the futex of Linux, so that the order of the two sides is
+// plain: a waiter counts itself as a sleeper before it looks at the word
+// a last time, and a writer writes the word before it looks for sleepers,
+// both in sequential consistency; so either the waiter sees the new value
+// or the writer sees the sleeper and wakes it.
+struct Signal {
+  std::atomic<std::uint32_t> Word{0};
+  std::atomic<int> Sleepers{0};
+};
+
+long Futex(Signal& s, int operation, std::uint32_t value) {
+  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&s.Word), operation, value, nullptr, nullptr, 0);
+}
+
+void WakeSleepers(Signal& s) {
+  if (s.Sleepers.load(std::memory_order_seq_cst) > 0) Futex(s, FUTEX_WAKE_PRIVATE, INT32_MAX);
+}
+
+// Waits until the word differs from old and returns its new value:
+// watching first, then sleeping.
+std::uint32_t AwaitChange(Signal& s, std::uint32_t old) {
   const auto until = std::chrono::steady_clock::now() + kWatch;
   for (int spins = 0;; ++spins) {
-    const T now = word.load(std::memory_order_acquire);
+    const std::uint32_t now = s.Word.load(std::memory_order_acquire);
     if (now != old) return now;
     if (spins % 64 == 63 && std::chrono::steady_clock::now() > until) break;
     Relax();
   }
   for (;;) {
-    word.wait(old, std::memory_order_acquire);
-    const T now = word.load(std::memory_order_acquire);
+    s.Sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (s.Word.load(std::memory_order_seq_cst) == old) Futex(s, FUTEX_WAIT_PRIVATE, old);
+    s.Sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    const std::uint32_t now = s.Word.load(std::memory_order_acquire);
     if (now != old) return now;
   }
 }
@@ -56,17 +81,21 @@ T AwaitChange(const std::atomic<T>& word, T old) {
 struct WorkerPool {
   std::mutex Growing;  // held only while threads are started
   std::vector<std::thread> Threads;
-  std::atomic<std::uint32_t> Round{0};
-  std::atomic<int> Running{0};  // calls of this round not yet returned
+  Signal Round;  // the rounds handed out, and their threads
+  // The round's claims in one word, so that a thread reads them whole: the
+  // round's word, its count of items, and the next item to take.
+  std::atomic<std::uint64_t> Claims{0};
+  Signal Done;  // items of this round that are done
   std::atomic<int> Stopping{0};
-  // Written before Round announces a round, read only by its workers.
-  WorkFunction Work = nullptr;
+  // Written before the round is announced; read only by a thread that
+  // holds a claim on it, so always those of the round it claimed in.
+  ItemFunction Work = nullptr;
   void* Context = nullptr;
 
   ~WorkerPool() {
     Stopping.store(1);
-    Round.fetch_add(1u << kWorkerBits);
-    Round.notify_all();
+    Round.Word.fetch_add(1u << kWorkerBits, std::memory_order_seq_cst);
+    WakeSleepers(Round);
     for (std::thread& t : Threads) t.join();
   }
 };
@@ -76,13 +105,32 @@ WorkerPool& Pool() {
   return pool;
 }
 
+std::uint64_t ClaimsOf(std::uint32_t round, int items) {
+  return static_cast<std::uint64_t>(round) << 32 | static_cast<std::uint64_t>(items) << 16;
+}
+
+// Takes items of the given round until none is left.  A claim that finds
+// another round's word in the claims (this one is over) takes nothing, so
+// a thread that comes late can never touch a round it was not part of.
+void TakeItems(WorkerPool& pool, std::uint32_t round) {
+  std::uint64_t claims = pool.Claims.load(std::memory_order_acquire);
+  for (;;) {
+    const int items = static_cast<int>(claims >> 16 & 0xFFFF);
+    const int next = static_cast<int>(claims & 0xFFFF);
+    if (static_cast<std::uint32_t>(claims >> 32) != round || next >= items) return;
+    if (!pool.Claims.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+      continue;
+    pool.Work(pool.Context, next);
+    if (static_cast<int>(pool.Done.Word.fetch_add(1, std::memory_order_seq_cst)) + 1 == items) WakeSleepers(pool.Done);
+    claims = pool.Claims.load(std::memory_order_acquire);
+  }
+}
+
 void WorkerLoop(WorkerPool& pool, int worker, std::uint32_t seen) {
   for (;;) {
     seen = AwaitChange(pool.Round, seen);
     if (pool.Stopping.load()) return;
-    if (worker >= static_cast<int>(seen & kWorkerMask)) continue;
-    pool.Work(pool.Context, worker);
-    if (pool.Running.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.Running.notify_one();
+    if (worker < static_cast<int>(seen & kWorkerMask)) TakeItems(pool, seen);
   }
 }
 
@@ -97,7 +145,7 @@ int StartWorkers(int wanted) {
     // A system out of threads or memory refuses the thread: the run goes
     // on with those already there.
     try {
-      pool.Threads.emplace_back(WorkerLoop, std::ref(pool), worker, pool.Round.load());
+      pool.Threads.emplace_back(WorkerLoop, std::ref(pool), worker, pool.Round.Word.load());
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {
@@ -107,24 +155,27 @@ int StartWorkers(int wanted) {
   return std::min(wanted, static_cast<int>(pool.Threads.size()) + 1);
 }
 
-int RunOnWorkers(int workers, WorkFunction work, void* context) {
-  if (workers > 1) workers = StartWorkers(workers);
-  if (workers <= 1) {
-    work(context, 0);
+int RunItems(int items, int threads, ItemFunction item, void* context) {
+  items = std::clamp(items, 0, kMaxItems);
+  threads = std::min(threads, items);
+  if (threads > 1) threads = StartWorkers(threads);
+  if (threads <= 1) {
+    for (int i = 0; i < items; ++i) item(context, i);
     return 1;
   }
   WorkerPool& pool = Pool();
-  pool.Work = work;
+  pool.Work = item;
   pool.Context = context;
-  pool.Running.store(workers - 1, std::memory_order_relaxed);
-  const std::uint32_t round = (pool.Round.load() & ~kWorkerMask) + (1u << kWorkerBits);
-  pool.Round.store(round | static_cast<std::uint32_t>(workers), std::memory_order_release);
-  pool.Round.notify_all();
-  work(context, 0);
-  for (int left = pool.Running.load(std::memory_order_acquire); left != 0;
-       left = pool.Running.load(std::memory_order_acquire))
-    AwaitChange(pool.Running, left);
-  return workers;
+  pool.Done.Word.store(0, std::memory_order_relaxed);
+  const std::uint32_t round =
+      ((pool.Round.Word.load() & ~kWorkerMask) + (1u << kWorkerBits)) | static_cast<std::uint32_t>(threads);
+  pool.Claims.store(ClaimsOf(round, items), std::memory_order_relaxed);
+  pool.Round.Word.store(round, std::memory_order_seq_cst);
+  WakeSleepers(pool.Round);
+  TakeItems(pool, round);
+  for (std::uint32_t done = pool.Done.Word.load(std::memory_order_acquire); static_cast<int>(done) != items;)
+    done = AwaitChange(pool.Done, done);
+  return threads;
 }
 
 }  // namespace engine
