@@ -16,9 +16,15 @@ namespace engine {
 
 namespace {
 
-// Below this many ordered pairs for each thread, handing a cycle to one
-// more thread costs more than it saves.
-constexpr long kMinPairsPerThread = 32768;
+// Below this many ordered pairs for each thread (a couple of microseconds
+// of work), handing a cycle to one more thread costs more than it saves.
+constexpr long kMinPairsPerThread = 2048;
+
+// A thread that the rest of the machine slows down holds up the cycle
+// unless the others can take its blocks: with fewer blocks than this for
+// each processor, a cycle leaves a quarter of the processors to the rest
+// of the machine.
+constexpr long kBlocksForEveryProcessor = 8;
 
 // The law factor of the acting body that does not depend on the accelerated
 // one.  Forming it once per body is exact: each law forms this same product
@@ -170,7 +176,11 @@ int ChooseThreadCount(const Engine& e, int first, int last) {
   const long block = e.Kernel.Started ? e.Kernel.Block : BlockOf(WidestPath());
   const long blocks = std::max(1L, (bodies + block - 1) / block);
   long wanted = e.Threads;
-  if (wanted <= 0) wanted = std::min<long>(HardwareThreads(), bodies * n / kMinPairsPerThread);
+  if (wanted <= 0) {
+    const long processors = HardwareThreads();
+    const long room = blocks >= kBlocksForEveryProcessor * processors ? processors : (3 * processors + 3) / 4;
+    wanted = std::min(room, (bodies * n + kMinPairsPerThread - 1) / kMinPairsPerThread);
+  }
   // More threads than blocks of bodies would only wait.
   return static_cast<int>(std::clamp(wanted, 1L, blocks));
 }

@@ -345,24 +345,35 @@ Engine KernelWithBlocksOf8() {
 }
 
 TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
+  const int all = HardwareThreads();
   struct Case {
     int Bodies;
     int Threads;
-    int Expected;  // 0: every hardware thread
+    int Expected;  // 0: every processor
   };
   const Case cases[] = {
       {4096, 3, 3},   // a set number is kept
       {16, 7, 2},     // but never more threads than blocks of bodies
       {1, 0, 1},
-      {100, 0, 1},    // small systems stay on one thread
-      {4096, 0, 0},   // large ones use the machine
+      {40, 0, 1},     // a cycle of 1560 pairs is not worth a second thread
+      {64, 0, std::min(2, all)},  // 4032 pairs: two threads of a couple of microseconds
+      {4096, 0, 0},   // a large system takes every processor
   };
   for (const Case& c : cases) {
     Engine e = KernelWithBlocksOf8();
     e.Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
     e.Threads = c.Threads;
-    const int expected = c.Expected ? c.Expected : HardwareThreads();
+    const int expected = c.Expected ? c.Expected : all;
     EXPECT_EQ(expected, ChooseThreadCount(e, 0, c.Bodies)) << c.Bodies << " bodies, threads " << c.Threads;
+  }
+  // A middle system whose blocks are too few to share out on every
+  // processor leaves some to the rest of the machine.
+  Engine e = KernelWithBlocksOf8();
+  e.Environment.NumBodys = 256;
+  const int middle = ChooseThreadCount(e, 0, 256);
+  EXPECT_GE(middle, std::min(all, 2));
+  if (all >= 4) {
+    EXPECT_LT(middle, all);
   }
 }
 
@@ -373,7 +384,7 @@ TEST(ChooseThreadCount, CountsOnlyTheBodiesOfTheBlock) {
   EXPECT_EQ(2, ChooseThreadCount(e, 100, 116));  // two vector blocks of bodies
   EXPECT_EQ(1, ChooseThreadCount(e, 50, 50));    // an empty block still runs on one
   e.Threads = 0;
-  EXPECT_EQ(1, ChooseThreadCount(e, 0, 4));      // 4 x 4096 pairs: not worth a second thread
+  EXPECT_EQ(1, ChooseThreadCount(e, 0, 4));      // 4 bodies are one block, whatever their pairs
   EXPECT_EQ(HardwareThreads(), ChooseThreadCount(e, 0, 2048));
 }
 
