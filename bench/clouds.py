@@ -72,7 +72,8 @@ def calibrated_cycles(seconds, most):
     difference from the short run stands above the noise."""
     trial = min(most, SHORT + 8)
     while True:
-        difference = seconds(trial) - seconds(SHORT)
+        # A run can only be slowed by the rest of the machine, never sped up.
+        difference = min(seconds(trial) - seconds(SHORT) for _ in range(2))
         if difference >= TARGET_SECONDS / 4 or trial >= most:
             return cycles_for(max(difference, 0.0) * 1e3 / (trial - SHORT), most)
         trial = min(most, trial * 8)

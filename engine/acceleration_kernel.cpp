@@ -16,15 +16,15 @@ namespace engine {
 
 namespace {
 
-// Below this many ordered pairs for each thread (a couple of microseconds
+// Below this many ordered pairs for each thread (about a microsecond
 // of work), handing a cycle to one more thread costs more than it saves.
-constexpr long kMinPairsPerThread = 2048;
+constexpr long kMinPairsPerThread = 1024;
 
 // A thread that the rest of the machine slows down holds up the cycle
 // unless the others can take its blocks: with fewer blocks than this for
 // each processor, a cycle leaves a quarter of the processors to the rest
 // of the machine.
-constexpr long kBlocksForEveryProcessor = 8;
+constexpr long kBlocksForEveryProcessor = 4;
 
 // The law factor of the acting body that does not depend on the accelerated
 // one.  Forming it once per body is exact: each law forms this same product

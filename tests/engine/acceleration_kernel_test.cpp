@@ -355,8 +355,8 @@ TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
       {4096, 3, 3},   // a set number is kept
       {16, 7, 2},     // but never more threads than blocks of bodies
       {1, 0, 1},
-      {40, 0, 1},     // a cycle of 1560 pairs is not worth a second thread
-      {64, 0, std::min(2, all)},  // 4032 pairs: two threads of a couple of microseconds
+      {24, 0, 1},     // a cycle of 552 pairs is not worth a second thread
+      {40, 0, std::min(2, all)},  // 1560 pairs: two threads of about a microsecond
       {4096, 0, 0},   // a large system takes every processor
   };
   for (const Case& c : cases) {
