@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "common/character_class.h"
 #include "common/real_text.h"
@@ -43,6 +44,13 @@ namespace real_text_in_place_detail {
 constexpr double kScaleFactors[] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
                                     1e1,   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10};
 constexpr int kLargestShortScale = 10;
+// A scale s takes the row s + kLargestShortScale.
+constexpr bool ScalesInOrder() {
+  for (std::size_t i = 1; i < std::size(kScaleFactors); ++i)
+    if (!(kScaleFactors[i - 1] < kScaleFactors[i])) return false;
+  return std::size(kScaleFactors) == 2 * kLargestShortScale + 1 && kScaleFactors[kLargestShortScale] == 1.0;
+}
+static_assert(ScalesInOrder());
 constexpr std::uint64_t kLargestExactMantissa = std::uint64_t{1} << 24;
 constexpr int kMantissaDigitLimit = 19;  // any 19 digits fit 64 bits
 
@@ -74,8 +82,18 @@ inline std::uint64_t DigitsValue(const unsigned char* p, int count) {
   return x;
 }
 
+// Row n is 10^n, for the n (0 to 8) digits read at once.
 constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
                                           100000000};
+constexpr bool PowersInOrder() {
+  std::uint64_t power = 1;
+  for (std::uint64_t p : kPowersOfTen) {
+    if (p != power) return false;
+    power *= 10;
+  }
+  return std::size(kPowersOfTen) == 9;
+}
+static_assert(PowersInOrder());
 
 // Digits at q into m (which may wrap past 19 digits; the caller checks);
 // returns how many there were.

@@ -1,6 +1,7 @@
 #include "viewer/display.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "viewer/console_script.h"
 #include "viewer/option_console.h"
@@ -23,6 +24,12 @@ constexpr MenuEntry kMenu[] = {
     {11, "Locate"},  {12, "Print"},   {13, "Wait"},    {14, "Color"},
     {15, "OjoX"},    {16, "OjoY"},    {17, "OjoZ"},    {18, "Ejes"},
 };
+constexpr bool TopToBottom() {
+  for (std::size_t i = 1; i < std::size(kMenu); ++i)
+    if (kMenu[i].Row <= kMenu[i - 1].Row) return false;
+  return true;
+}
+static_assert(TopToBottom(), "the menu's rows run from the top of the panel down");
 constexpr int kMenuColumn = 71;
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "common/real_text.h"
@@ -43,6 +44,14 @@ constexpr MovementKeyword MovementKeywordTable[] = {
     {"Steep", kSteep},
     {"", 0},
 };
+// The lookup stops at the first row of code 0: it must be the last row,
+// and the only one.
+constexpr bool EndsAtItsLastRow() {
+  for (std::size_t i = 0; i + 1 < std::size(MovementKeywordTable); ++i)
+    if (MovementKeywordTable[i].Code == 0) return false;
+  return MovementKeywordTable[std::size(MovementKeywordTable) - 1].Code == 0;
+}
+static_assert(EndsAtItsLastRow(), "MovementKeywordTable ends with its one empty row");
 
 // What the scanner knows between tokens.
 struct MovementScannerState {

@@ -1,5 +1,6 @@
 #include "viewer/option_console.h"
 
+#include <iterator>
 #include <string>
 
 #include "common/character_class.h"
@@ -218,6 +219,17 @@ constexpr CommandEntry CommandTable[] = {
     {"OjoY", kCommandOjoY, DoOjoY},          {"OjoZ", kCommandOjoZ, DoOjoZ},
     {"Ejes", kCommandEjes, DoEjes},          {"", 0, nullptr},
 };
+
+// ExecuteCommand takes a command's row as CommandTable[code - kCommandQuit]:
+// the rows stand in the order of their codes, and the empty row ends them.
+constexpr bool RowsInCodeOrder() {
+  constexpr int kCommands = kCommandEjes - kCommandQuit + 1;
+  if (std::size(CommandTable) != kCommands + 1 || CommandTable[kCommands].Code != 0) return false;
+  for (int i = 0; i < kCommands; ++i)
+    if (CommandTable[i].Code != kCommandQuit + i) return false;
+  return true;
+}
+static_assert(RowsInCodeOrder(), "CommandTable's rows must follow the order of CommandCode");
 
 TokenCode LookupCommand(std::string_view word) {
   for (const CommandEntry* entry = CommandTable; entry->Code != 0; ++entry)

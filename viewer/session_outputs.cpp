@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "common/file_reason.h"
 #include "viewer/program_texts.h"
@@ -18,11 +19,16 @@ struct OutputEntry {
 };
 
 // Indexed by SessionOutputKind.
-const OutputEntry kOutputs[] = {
+constexpr OutputEntry kOutputs[] = {
     {&ViewerOptions::GifFile, &SessionOutputs::Animation, "la animacion"},
     {&ViewerOptions::PngFile, &SessionOutputs::Picture, "la imagen"},
     {&ViewerOptions::XyzFile, &SessionOutputs::Trajectory, "la trayectoria"},
 };
+static_assert(std::size(kOutputs) == kTrajectoryOutput + 1 &&
+                  kOutputs[kAnimationOutput].Output == &SessionOutputs::Animation &&
+                  kOutputs[kPictureOutput].Output == &SessionOutputs::Picture &&
+                  kOutputs[kTrajectoryOutput].Output == &SessionOutputs::Trajectory,
+              "kOutputs has one row per SessionOutputKind, in its order");
 
 const std::string& NameOf(const Viewer& v, SessionOutputKind kind) { return v.Options.*kOutputs[kind].Name; }
 

@@ -84,8 +84,8 @@ class RecordingScreen : public screen::Screen {
     if (!SetModeSucceeds) return 0;
     Modes.push_back(mode);
     Mode = mode;
-    Height = mode == 18 ? 480 : (mode == screen::kStartupMode ? 0 : 200);
-    Highest = mode == 6 ? 1 : 15;
+    Height = mode == screen::kVgaMode ? 480 : (mode == screen::kStartupMode ? 0 : 200);
+    Highest = mode == screen::kCgaMode ? 1 : 15;
     std::fill(Pixels.begin(), Pixels.end(), 0);
     originX_ = originY_ = 0;
     clipX1_ = clipY1_ = 0;

@@ -95,7 +95,7 @@ int ClampColour(const Framebuffer& fb, int colour) {
 }
 
 Rgb ModeColour(int highestColour, int index) {
-  if (highestColour == 1 && index == 1) return kDefaultPalette[15];
+  if (highestColour == 1 && index == 1) return kDefaultPalette[kWhite];
   return kDefaultPalette[static_cast<std::size_t>(index) & 15];
 }
 

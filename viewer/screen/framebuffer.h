@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viewer/screen/psf_font.h"
+#include "viewer/screen/screen.h"
 
 namespace screen {
 
@@ -17,13 +18,16 @@ struct Rgb {
   std::uint8_t R, G, B;
 };
 
-// The adapters' default sixteen colours.
+// The adapters' default sixteen colours, by their numbers.
 constexpr std::array<Rgb, 16> kDefaultPalette = {{
     {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
     {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
     {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 }};
+constexpr int kWhite = 15;  // the colour mode 6 shows for its colour 1
+static_assert(kDefaultPalette[kWhite].R == 255 && kDefaultPalette[kWhite].G == 255 &&
+              kDefaultPalette[kWhite].B == 255);
 
 // The geometry of one graphics mode.
 struct VideoModeInfo {
@@ -35,9 +39,9 @@ struct VideoModeInfo {
 };
 
 constexpr VideoModeInfo kVideoModes[] = {
-    {6, 640, 200, 1, 8},
-    {14, 640, 200, 15, 8},
-    {18, 640, 480, 15, 16},
+    {kCgaMode, 640, 200, 1, 8},
+    {kEgaMode, 640, 200, 15, 8},
+    {kVgaMode, 640, 480, 15, 16},
 };
 
 // 640 x 200 modes are shown with every row twice, as the monitor showed

@@ -18,6 +18,10 @@
 
 namespace screen {
 
+// The graphics modes, by the PC video BIOS's numbers.
+constexpr int kCgaMode = 6;   // 640 x 200, two colours
+constexpr int kEgaMode = 14;  // 640 x 200, sixteen colours
+constexpr int kVgaMode = 18;  // 640 x 480, sixteen colours
 // The value that stands for the video mode that was active at start-up.
 constexpr int kStartupMode = -1;
 
@@ -35,8 +39,8 @@ class Screen {
  public:
   virtual ~Screen() = default;
 
-  // Sets graphics mode 6 (640 x 200, 2 colours), 14 (640 x 200, 16) or 18
-  // (640 x 480, 16), or gives back the start-up mode.  Returns non-zero when
+  // Sets graphics mode kCgaMode, kEgaMode or kVgaMode, or gives back the
+  // start-up mode.  Returns non-zero when
   // the mode is set, 0 when it cannot be.  Resets the drawing origin to
   // (0, 0), the clip region to the whole screen and clears the screen.
   virtual int SetVideoMode(int mode) = 0;
