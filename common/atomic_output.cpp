@@ -83,17 +83,17 @@ void ForgetTemporary(AtomicOutput& out) {
 // now held by /dev/null: a name for one of them names nothing to write.
 int gClosedAtStart[3] = {0, 0, 0};
 
-int IsPlaceholder(int fd) { return fd >= 0 && fd < 3 && gClosedAtStart[fd]; }
+bool IsPlaceholder(int fd) { return fd >= 0 && fd < 3 && gClosedAtStart[fd]; }
 
-int SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-int IsStandardOutput(int fd) {
+bool IsStandardOutput(int fd) {
   struct stat mine, standard;
-  if (IsPlaceholder(1) || fstat(fd, &mine) != 0 || fstat(1, &standard) != 0) return 0;
+  if (IsPlaceholder(1) || fstat(fd, &mine) != 0 || fstat(1, &standard) != 0) return false;
   return SameFile(mine, standard);
 }
 
-int OpenForWriting(int fd) {
+bool OpenForWriting(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
 }
@@ -204,8 +204,8 @@ int OpenDevice(AtomicOutput& out, const std::string& name) {
   return 0;
 }
 
-int ProcDescriptorsVisible() {
-  static const int visible = access("/proc/self/fd", X_OK) == 0;
+bool ProcDescriptorsVisible() {
+  static const bool visible = access("/proc/self/fd", X_OK) == 0;
   return visible;
 }
 

@@ -8,16 +8,16 @@
 
 namespace common {
 
-inline int IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline int IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline int FoldCase(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-// 1 when the two words are equal once A to Z are taken as a to z.
-inline int SameWordIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return 0;
+// Whether the two words are equal once A to Z are taken as a to z.
+inline bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return 0;
-  return 1;
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 }  // namespace common

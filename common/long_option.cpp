@@ -61,14 +61,14 @@ int TakeFileName(const char* program, const LongOption& o, std::string_view& nam
 
 int RefuseUnknownOption(const char* program, const LongOption& o) { return Refuse(program, "unknown option", o); }
 
-int AsksForHelpOrVersion(int argc, const char* const* argv) { return AskedText(argc, argv, "", "") != nullptr; }
+bool AsksForHelpOrVersion(int argc, const char* const* argv) { return AskedText(argc, argv, "", "") != nullptr; }
 
-int AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help,
-                        const char* versionLine) {
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help,
+                         const char* versionLine) {
   const char* text = AskedText(argc, argv, help, versionLine);
-  if (text == nullptr) return 0;
+  if (text == nullptr) return false;
   std::fputs(text, out);
-  return 1;
+  return true;
 }
 
 }  // namespace common

@@ -28,13 +28,13 @@ int TakeFileName(const char* program, const LongOption& o, std::string_view& nam
 // "PROGRAM: unknown option ARG"; returns 1.
 int RefuseUnknownOption(const char* program, const LongOption& o);
 
-// 1 when an argument is exactly --help or --version.
-int AsksForHelpOrVersion(int argc, const char* const* argv);
+// Whether an argument is exactly --help or --version.
+bool AsksForHelpOrVersion(int argc, const char* const* argv);
 
 // When an argument is exactly --help or --version (the first of them
-// counts), writes help or versionLine on out and returns 1: the program
-// then ends with exit code 0 without running.  0 otherwise.
-int AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help,
-                        const char* versionLine);
+// counts), writes help or versionLine on out and returns true: the program
+// then ends with exit code 0 without running.
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help,
+                         const char* versionLine);
 
 }  // namespace common

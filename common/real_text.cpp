@@ -35,36 +35,36 @@ void TakeMantissaDigit(RealTextMatcher& m, int c, int inFraction) {
 
 void StartReal(RealTextMatcher& m) { m = RealTextMatcher{}; }
 
-int FeedReal(RealTextMatcher& m, int c) {
+bool FeedReal(RealTextMatcher& m, int c) {
   switch (m.Stage) {
     case 0:
-      if (c == '-') { m.Stage = 1; m.Negative = 1; return 1; }
+      if (c == '-') { m.Stage = 1; m.Negative = 1; return true; }
       [[fallthrough]];
     case 1:
-      if (IsDigit(c)) { m.Stage = 1; TakeMantissaDigit(m, c, 0); return 1; }
-      if (c == '.') { m.Stage = 2; return 1; }
-      if ((c == 'e' || c == 'E') && m.Digits > 0) { m.Stage = 3; return 1; }
-      return 0;
+      if (IsDigit(c)) { m.Stage = 1; TakeMantissaDigit(m, c, 0); return true; }
+      if (c == '.') { m.Stage = 2; return true; }
+      if ((c == 'e' || c == 'E') && m.Digits > 0) { m.Stage = 3; return true; }
+      return false;
     case 2:
-      if (IsDigit(c)) { TakeMantissaDigit(m, c, 1); return 1; }
-      if ((c == 'e' || c == 'E') && m.Digits > 0) { m.Stage = 3; return 1; }
-      return 0;
+      if (IsDigit(c)) { TakeMantissaDigit(m, c, 1); return true; }
+      if ((c == 'e' || c == 'E') && m.Digits > 0) { m.Stage = 3; return true; }
+      return false;
     case 3:
-      if (c == '+' || c == '-') { m.Stage = 4; m.ExponentNegative = c == '-'; return 1; }
+      if (c == '+' || c == '-') { m.Stage = 4; m.ExponentNegative = c == '-'; return true; }
       [[fallthrough]];
     case 4:
     case 5:
-      if (!IsDigit(c)) return 0;
+      if (!IsDigit(c)) return false;
       m.Stage = 5;
       m.Exponent = std::min(m.Exponent * 10 + (c - '0'), kExponentCap);
-      return 1;
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
 
-int FinishReal(const RealTextMatcher& m, float& value) {
-  if (m.Digits == 0) return 0;
+bool FinishReal(const RealTextMatcher& m, float& value) {
+  if (m.Digits == 0) return false;
   // The same value written short: the kept digits, a 1 standing for every
   // non-zero digit dropped (it lies strictly between the kept digits and
   // their next step, as the true value does, and no decision point can lie
@@ -88,12 +88,12 @@ int FinishReal(const RealTextMatcher& m, float& value) {
   auto result = std::from_chars(text, p, parsed);
   if (result.ec == std::errc()) {
     value = parsed;
-    return 1;
+    return true;
   }
   // Out of range: the C library gives the infinity or the subnormal that
   // formatted input would store.
   value = std::strtof(text, nullptr);
-  return 1;
+  return true;
 }
 
 WholeNumberText WholeReading(const RealTextMatcher& m) {
@@ -101,7 +101,7 @@ WholeNumberText WholeReading(const RealTextMatcher& m) {
   return WholeOfDigits(m.Negative, m.IntegerDigits, m.Digits);
 }
 
-std::size_t ScanRealText(const char* text, std::size_t length, float& value, int& valid) {
+std::size_t ScanRealText(const char* text, std::size_t length, float& value, bool& valid) {
   RealTextMatcher m;
   StartReal(m);
   std::size_t used = 0;

@@ -44,16 +44,17 @@ struct RealTextMatcher {
 // Starts a new number.
 void StartReal(RealTextMatcher& m);
 
-// Offers the next character; returns 1 when it belongs to the number, 0
-// when it does not (the caller puts it back).
-int FeedReal(RealTextMatcher& m, int c);
+// Offers the next character; returns false when it does not belong to the
+// number (the caller puts it back).
+bool FeedReal(RealTextMatcher& m, int c);
 
-// Converts the accepted text.  Returns 1 and sets value when at least one
-// mantissa digit was read; returns 0 and leaves value alone otherwise.
+// Converts the accepted text.  Returns true and sets value when at least
+// one mantissa digit was read; returns false and leaves value alone
+// otherwise.
 // The value is that of the whole text, rounded once to nearest: overflow
 // gives an infinity and underflow zero or a subnormal, as the C library's
 // conversion does.
-int FinishReal(const RealTextMatcher& m, float& value);
+bool FinishReal(const RealTextMatcher& m, float& value);
 
 // A number text read as a whole number, for the fields that take a whole
 // number exactly rather than through a float.
@@ -82,7 +83,7 @@ inline std::int64_t LowBits(const WholeNumberText& w) {
 
 // Convenience for text held in memory: matches the longest number at the
 // start of text[0..length), returns the count of characters it takes and
-// sets value as FinishReal does (valid is 1 when a digit was read).
-std::size_t ScanRealText(const char* text, std::size_t length, float& value, int& valid);
+// sets value as FinishReal does (valid when a digit was read).
+std::size_t ScanRealText(const char* text, std::size_t length, float& value, bool& valid);
 
 }  // namespace common

@@ -147,37 +147,37 @@ inline RealTextInPlace MatchNumber(const unsigned char* p) {
 // true quotient, which is never a float midpoint and never nearer to one
 // than 2^-49 of its size (5^10 x 2^25 < 2^49), so rounding it to float
 // gives the nearest float all the same (checked for every mantissa and
-// scale against a correctly rounded float division).  Returns 0 when the
-// text needs the general conversion.
-inline int ExactShortValue(const RealTextInPlace& t, float& value) {
-  if (t.Digits > kMantissaDigitLimit) return 0;
+// scale against a correctly rounded float division).  Returns false when
+// the text needs the general conversion.
+inline bool ExactShortValue(const RealTextInPlace& t, float& value) {
+  if (t.Digits > kMantissaDigitLimit) return false;
   float magnitude = 0.0f;
   if (t.Mantissa != 0) {
     if (t.Mantissa > kLargestExactMantissa || t.Scale < -kLargestShortScale ||
         t.Scale > kLargestShortScale)
-      return 0;
+      return false;
     // Through a signed integer: one instruction, and the mantissa fits.
     magnitude = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(t.Mantissa)) *
                                    kScaleFactors[t.Scale + kLargestShortScale]);
   }
   value = t.Negative ? -magnitude : magnitude;
-  return 1;
+  return true;
 }
 
 }  // namespace real_text_in_place_detail
 
 // Matches the number at p, inside a buffer whose text ends at end and is
 // followed by kRealTextPadding zeros, into t, and converts it where it
-// stands.  Returns 1 with value set when it was converted (value is left
-// alone when the text holds no digit: t.Digits is 0); returns 0 when it
-// must be read byte by byte instead: it may go on past end, or its value
-// is out of range.
-inline int ConvertRealInPlace(const unsigned char* p, const unsigned char* end, float& value,
-                              RealTextInPlace& t) {
+// stands.  Returns true with value set when it was converted (value is
+// left alone when the text holds no digit: t.Digits is 0); returns false
+// when it must be read byte by byte instead: it may go on past end, or its
+// value is out of range.
+inline bool ConvertRealInPlace(const unsigned char* p, const unsigned char* end, float& value,
+                               RealTextInPlace& t) {
   using namespace real_text_in_place_detail;
   t = MatchNumber(p);
-  if (p + t.Used >= end) return 0;
-  if (t.Digits == 0 || ExactShortValue(t, value)) return 1;
+  if (p + t.Used >= end) return false;
+  if (t.Digits == 0 || ExactShortValue(t, value)) return true;
   const char* text = reinterpret_cast<const char*>(p);
   return std::from_chars(text, text + t.Used, value).ec == std::errc();
 }

@@ -34,13 +34,13 @@ int OpenConsoleScript(Viewer& v) {
   return 0;
 }
 
-int NextScriptLine(ConsoleScript& script, std::string& line, std::size_t keep) {
+bool NextScriptLine(ConsoleScript& script, std::string& line, std::size_t keep) {
   std::FILE* file = script.File.get();
-  if (file == nullptr) return 0;
-  if (common::ReadKeptLine(file, line, keep)) return 1;
+  if (file == nullptr) return false;
+  if (common::ReadKeptLine(file, line, keep)) return true;
   script.ReadFailed = std::ferror(file) != 0;
   script.File.reset();
-  return 0;
+  return false;
 }
 
 int ReportScriptFailure(Viewer& v) { return v.Script.ReadFailed ? ScriptMessage(v) : 0; }

@@ -27,9 +27,9 @@ struct ConsoleScript {
 int OpenConsoleScript(Viewer& v);
 
 // The first keep bytes of the script's next line, without its line end.
-// Returns 1, or 0 when the script has no more lines; the file is then
+// Returns false when the script has no more lines; the file is then
 // closed.
-int NextScriptLine(ConsoleScript& script, std::string& line, std::size_t keep);
+bool NextScriptLine(ConsoleScript& script, std::string& line, std::size_t keep);
 
 // Returns 1, with the script's message, when the script ended in a read
 // error; 0 otherwise.

@@ -59,8 +59,8 @@ void DrawLayout(screen::Screen& sc, const DisplayProfile& profile) {
   const int mx = profile.MaxX;
   const int my = profile.MaxY;
   sc.SetColor(profile.FrameColour);
-  sc.Rectangle(0, 0, mx, my, 0);
-  sc.Rectangle(2, 2, mx - 2, my - 2, 0);
+  sc.Rectangle(0, 0, mx, my, false);
+  sc.Rectangle(2, 2, mx - 2, my - 2, false);
   sc.MoveTo(mx - 90, 2);
   sc.LineTo(mx - 90, my - 2);
   sc.MoveTo(2, my - 36);
@@ -76,21 +76,21 @@ int RunDisplay(Viewer& v) {
   v.Profile = FindDisplayProfile(v.Options.AdapterChoice);
   if (v.Profile == nullptr) return 1;
   SetStartingViewSettings(v.Settings, v.Eye, *v.Profile);
-  if (v.Screen->SetVideoMode(v.Profile->VideoMode) == 0) {
+  if (!v.Screen->SetVideoMode(v.Profile->VideoMode)) {
     std::fprintf(v.Console, "\n\nERROR: no puedo inicializar la pantalla de video.\n");
     return 1;
   }
-  const int recording = WantsOutput(v, kAnimationOutput);
-  int recorded = !recording || v.Screen->StartRecording(v.Outputs.Animation) == 0;
+  const bool recording = WantsOutput(v, kAnimationOutput);
+  bool recorded = !recording || v.Screen->StartRecording(v.Outputs.Animation);
   DrawLayout(*v.Screen, *v.Profile);
   // The animation begins with the layout and ends with the screen as the
   // console left it.
   v.Screen->RecordFrame(screen::kChangedPicture);
   RunConsole(v);
   v.Screen->RecordFrame(screen::kChangedPicture);
-  if (recording && v.Screen->FinishRecording() != 0) recorded = 0;
-  const int saving = WantsOutput(v, kPictureOutput);
-  const int saved = saving && v.Screen->SaveImage(v.Outputs.Picture);
+  if (recording && !v.Screen->FinishRecording()) recorded = false;
+  const bool saving = WantsOutput(v, kPictureOutput);
+  const bool saved = saving && v.Screen->SaveImage(v.Outputs.Picture);
   v.Screen->SetVideoMode(screen::kStartupMode);
   int failed = ReportScriptFailure(v);
   if (recording) failed |= FinishSessionOutput(v, kAnimationOutput, recorded);

@@ -1,6 +1,10 @@
 // rundavex: loads a movement file whole and hands it to the display and
 // its console.  Eight steps in a fixed order; the first that fails ends the
 // program with its own number as the exit code.
+//
+// Results: each step, and each operation whose failure a step passes on
+// as its own, returns 0 when done and 1 when it failed (its message
+// written); a question, and every call of the screen, answers with a bool.
 #include <cstdio>
 #include <memory>
 #include <new>

@@ -28,7 +28,7 @@ constexpr int kStray = 2;       // a token that no expectation in a record takes
 // stops at the first one instead of writing the same message for every
 // number still to come, and instead of filling with LastNumber frames the
 // file never held.
-int IsStray(TokenCode t) {
+bool IsStray(TokenCode t) {
   return t != '{' && t != '}' && t != ',' && t != kNumberToken && t != kEndOfInput;
 }
 
@@ -41,9 +41,9 @@ int ExpectInRecord(Viewer& v, TokenCode code) {
   return IsStray(Current(v)) ? kStray : kReadOn;
 }
 
-int StopsReading(int status) { return status == kInputEnded || status == kStray; }
+bool StopsReading(int status) { return status == kInputEnded || status == kStray; }
 
-int IsEnvironmentKey(TokenCode t) {
+bool IsEnvironmentKey(TokenCode t) {
   return t == kCiclos || t == kIncTemporal || t == kSpaceDimension || t == kNumBodys || t == kSteep;
 }
 

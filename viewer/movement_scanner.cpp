@@ -138,6 +138,6 @@ int ExpectMovementToken(MovementScannerState& s, MovementInput& in, std::FILE* c
   return 1;
 }
 
-int MismatchesSilenced(const MovementScannerState& s) { return s.Mismatches >= kShownMismatches; }
+bool MismatchesSilenced(const MovementScannerState& s) { return s.Mismatches >= kShownMismatches; }
 
 }  // namespace viewer

@@ -93,7 +93,7 @@ constexpr std::int64_t kShownMismatches = 1000;
 // instead, then nothing), keeps the current token and returns 1.
 int ExpectMovementToken(MovementScannerState& s, MovementInput& in, std::FILE* console, TokenCode code);
 
-// 1 once the mismatches of the block are no longer written.
-int MismatchesSilenced(const MovementScannerState& s);
+// Whether the mismatches of the block are no longer written.
+bool MismatchesSilenced(const MovementScannerState& s);
 
 }  // namespace viewer

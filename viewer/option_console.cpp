@@ -44,7 +44,7 @@ TokenCode ScanWord(CommandScannerState& cs) {
 TokenCode ScanNumber(CommandScannerState& cs) {
   const std::string& line = cs.ConsoleLine;
   float value = 0.0f;
-  int valid = 0;
+  bool valid = false;
   common::ScanRealText(line.data() + cs.ScanPosition, line.size() - cs.ScanPosition, value, valid);
   if (valid) cs.LastNumber = value;
   while (IsDigit(CharAt(cs, cs.ScanPosition))) ++cs.ScanPosition;
@@ -57,11 +57,11 @@ void ShowPrompt(Viewer& v) {
 }
 
 // Returns kEndConsole when the key will never come (the window closed).
-int ShowSyntaxError(Viewer& v) {
+CommandResult ShowSyntaxError(Viewer& v) {
   ShowPrompt(v);
   v.Screen->SetTextPosition(v.Profile->PromptRow, 3);
   v.Screen->WriteLine(kSyntaxError);
-  return v.Screen->ReadKey() == 0 ? kEndConsole : kGoOn;
+  return v.Screen->ReadKey() ? kGoOn : kEndConsole;
 }
 
 // At most kConsoleLineBytes bytes, never cutting a character in two; a
@@ -72,8 +72,8 @@ std::string CutToConsoleLine(const std::string& line) {
 }
 
 // The next line of the script, shown as if typed, or else a typed line.
-// Returns 1 at the end of input.
-int ReadConsoleLine(Viewer& v) {
+// Returns false at the end of input.
+bool ReadConsoleLine(Viewer& v) {
   CommandScannerState& cs = v.Command;
   v.Screen->SetTextPosition(v.Profile->PromptRow, 3);
   std::string line;
@@ -82,11 +82,11 @@ int ReadConsoleLine(Viewer& v) {
   if (NextScriptLine(v.Script, line, kConsoleLineBytes + 1)) {
     cs.ConsoleLine = CutToConsoleLine(line);
     v.Screen->OutText(cs.ConsoleLine);
-    return 0;
+    return true;
   }
-  if (v.Screen->ReadLine(line, kConsoleLineBytes) == 0) return 1;
+  if (!v.Screen->ReadLine(line, kConsoleLineBytes)) return false;
   cs.ConsoleLine = CutToConsoleLine(line);
-  return 0;
+  return true;
 }
 
 // ---- Commands ----------------------------------------------------------
@@ -103,55 +103,55 @@ int CheckNumberArgument(Viewer& v) {
   return 1;
 }
 
-int SetShortSetting(Viewer& v, TokenCode keyword, std::int16_t& setting) {
+CommandResult SetShortSetting(Viewer& v, TokenCode keyword, std::int16_t& setting) {
   ExpectCommandToken(v.Command, keyword);
   setting = common::TruncToInt16(v.Command.LastNumber);
   CheckNumberArgument(v);
   return kGoOn;
 }
 
-int DoQuit(Viewer&) { return kEndConsole; }
+CommandResult DoQuit(Viewer&) { return kEndConsole; }
 
 // Esc ends the playback or the wait at once and the console goes on; a
 // closed window ends the console.
-int AfterPause(int ended) { return ended == screen::kWindowClosed ? kEndConsole : kGoOn; }
+CommandResult AfterPause(screen::WaitEnd ended) { return ended == screen::kWindowClosed ? kEndConsole : kGoOn; }
 
-int DoMovSis(Viewer& v) {
+CommandResult DoMovSis(Viewer& v) {
   const std::int16_t dimension = v.Environment.SpaceDimension;
-  int ended = screen::kWaitEnded;
+  screen::WaitEnd ended = screen::kWaitEnded;
   if (dimension < 3) ended = Play2D(v, v.Settings.Steep, v.Settings.Retardo);
   else if (dimension == 3) ended = Play3D(v, v.Settings.Steep, v.Settings.Retardo);
   return AfterPause(ended);
 }
 
-int DoEscala(Viewer& v) { return SetShortSetting(v, kCommandEscala, v.Settings.Escala); }
-int DoCentrox(Viewer& v) { return SetShortSetting(v, kCommandCentrox, v.Settings.CentroX); }
-int DoCentroy(Viewer& v) { return SetShortSetting(v, kCommandCentroy, v.Settings.CentroY); }
-int DoSteep(Viewer& v) { return SetShortSetting(v, kCommandSteep, v.Settings.Steep); }
-int DoMarca(Viewer& v) { return SetShortSetting(v, kCommandMarca, v.Settings.Marca); }
+CommandResult DoEscala(Viewer& v) { return SetShortSetting(v, kCommandEscala, v.Settings.Escala); }
+CommandResult DoCentrox(Viewer& v) { return SetShortSetting(v, kCommandCentrox, v.Settings.CentroX); }
+CommandResult DoCentroy(Viewer& v) { return SetShortSetting(v, kCommandCentroy, v.Settings.CentroY); }
+CommandResult DoSteep(Viewer& v) { return SetShortSetting(v, kCommandSteep, v.Settings.Steep); }
+CommandResult DoMarca(Viewer& v) { return SetShortSetting(v, kCommandMarca, v.Settings.Marca); }
 
 // A pause beyond the 32-bit range is the longest there is, not one whose
 // low bits happen to be a week.
-int DoRetardo(Viewer& v) {
+CommandResult DoRetardo(Viewer& v) {
   ExpectCommandToken(v.Command, kCommandRetardo);
   v.Settings.Retardo = common::TruncSaturatedToInt32(v.Command.LastNumber);
   CheckNumberArgument(v);
   return kGoOn;
 }
 
-int DoCls(Viewer& v) {
+CommandResult DoCls(Viewer& v) {
   screen::Screen& sc = *v.Screen;
   const int colour = sc.GetColor();
   sc.SetColor(0);
   // Drawing-area coordinates: the physical (3, 3) to (mx - 91, my - 37).
-  sc.Rectangle(0, 0, v.Profile->MaxX - 94, v.Profile->MaxY - 40, 1);
+  sc.Rectangle(0, 0, v.Profile->MaxX - 94, v.Profile->MaxY - 40, true);
   sc.SetColor(colour);
   return kGoOn;
 }
 
 // The text after the keyword is written as typed: the one character that
 // ended the keyword is skipped, the rest is not scanned.
-int DoPrint(Viewer& v) {
+CommandResult DoPrint(Viewer& v) {
   const CommandScannerState& cs = v.Command;
   const std::size_t from = static_cast<std::size_t>(cs.ScanPosition) + 1;
   v.Screen->SetTextPosition(v.Settings.LocateRow, v.Settings.LocateColumn);
@@ -159,7 +159,7 @@ int DoPrint(Viewer& v) {
   return kGoOn;
 }
 
-int DoLocate(Viewer& v) {
+CommandResult DoLocate(Viewer& v) {
   ExpectCommandToken(v.Command, kCommandLocate);
   v.Settings.LocateRow = common::TruncToInt16(v.Command.LastNumber);
   if (CheckNumberArgument(v)) return kGoOn;
@@ -172,7 +172,7 @@ int DoLocate(Viewer& v) {
   return kGoOn;
 }
 
-int DoWait(Viewer& v) {
+CommandResult DoWait(Viewer& v) {
   ExpectCommandToken(v.Command, kCommandWait);
   const std::int64_t endTime =
       v.Screen->Milliseconds() + common::TruncSaturatedToInt32(v.Command.LastNumber);
@@ -180,7 +180,7 @@ int DoWait(Viewer& v) {
   return AfterPause(Pause(*v.Screen, endTime, screen::kChangedPicture));
 }
 
-int DoColor(Viewer& v) {
+CommandResult DoColor(Viewer& v) {
   ExpectCommandToken(v.Command, kCommandColor);
   v.Settings.CurrentColour = common::TruncToInt16(v.Command.LastNumber);
   v.Screen->SetTextColor(v.Settings.CurrentColour);
@@ -188,18 +188,18 @@ int DoColor(Viewer& v) {
   return kGoOn;
 }
 
-int SetEyeCoordinate(Viewer& v, TokenCode keyword, float& coordinate) {
+CommandResult SetEyeCoordinate(Viewer& v, TokenCode keyword, float& coordinate) {
   ExpectCommandToken(v.Command, keyword);
   coordinate = v.Command.LastNumber;
   if (CheckNumberArgument(v) == 0) RecomputeNormalisers(v.Settings, v.Eye);
   return kGoOn;
 }
 
-int DoOjoX(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoX, v.Settings.OjoX); }
-int DoOjoY(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoY, v.Settings.OjoY); }
-int DoOjoZ(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoZ, v.Settings.OjoZ); }
+CommandResult DoOjoX(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoX, v.Settings.OjoX); }
+CommandResult DoOjoY(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoY, v.Settings.OjoY); }
+CommandResult DoOjoZ(Viewer& v) { return SetEyeCoordinate(v, kCommandOjoZ, v.Settings.OjoZ); }
 
-int DoEjes(Viewer& v) {
+CommandResult DoEjes(Viewer& v) {
   ExpectCommandToken(v.Command, kCommandEjes);
   v.Settings.AxisHalfLength = v.Command.LastNumber;
   if (CheckNumberArgument(v) == 0) DrawAxes(v);
@@ -268,7 +268,7 @@ int ExpectCommandToken(CommandScannerState& cs, TokenCode code) {
   return 0;
 }
 
-int ExecuteCommand(Viewer& v) {
+CommandResult ExecuteCommand(Viewer& v) {
   const TokenCode code = v.Command.CurrentToken;
   if (code < kCommandQuit || code > kCommandEjes) return ShowSyntaxError(v);
   return CommandTable[code - kCommandQuit].Action(v);
@@ -281,7 +281,7 @@ int RunConsole(Viewer& v) {
   cs.LastNumber = v.MovementScanner.LastNumber;
   for (;;) {
     ShowPrompt(v);
-    if (ReadConsoleLine(v)) return 0;
+    if (!ReadConsoleLine(v)) return 0;
     cs.ScanPosition = 0;
     cs.ErrorFlag = 0;
     cs.CurrentToken = NextCommandToken(cs);

@@ -36,10 +36,12 @@ enum CommandCode : TokenCode {
 };
 
 // What a command asks of the prompt loop.
-constexpr int kGoOn = 0;
-constexpr int kEndConsole = 1;  // Quit, or the window was closed
+enum CommandResult : int {
+  kGoOn,
+  kEndConsole,  // Quit, or the window was closed
+};
 
-using CommandAction = int (*)(Viewer& v);
+using CommandAction = CommandResult (*)(Viewer& v);
 
 struct CommandEntry {
   const char* Name;
@@ -64,7 +66,7 @@ int ExpectCommandToken(CommandScannerState& cs, TokenCode code);
 
 // Runs the command that the current token names: kGoOn or kEndConsole.
 // A line that does not begin with a command shows the syntax error.
-int ExecuteCommand(Viewer& v);
+CommandResult ExecuteCommand(Viewer& v);
 
 // Runs the prompt loop until Quit or the end of input.  Returns 0.
 int RunConsole(Viewer& v);

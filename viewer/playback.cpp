@@ -47,12 +47,12 @@ bool IsMarked(const Viewer& v, std::int64_t frame) {
 
 // The frame loop shared by both playbacks.  The last stored frame is never
 // drawn.  A negative step walks back from the last frame that is drawn.
-int PlayFrames(Viewer& v, std::int16_t step, std::int32_t delay, PlotBody plot) {
+screen::WaitEnd PlayFrames(Viewer& v, std::int16_t step, std::int32_t delay, PlotBody plot) {
   screen::Screen& sc = *v.Screen;
   const int colour = sc.GetColor();
   const std::int64_t frames = ReadableFrames(v);
   const std::int64_t stride = step == 0 ? 1 : step;
-  int ended = screen::kWaitEnded;
+  screen::WaitEnd ended = screen::kWaitEnded;
   for (std::int64_t f = stride > 0 ? 0 : frames - 2; f >= 0 && f + 1 < frames; f += stride) {
     sc.SetColor(colour);
     DrawFrame(v, f, plot);
@@ -115,16 +115,16 @@ void ProjectAndPlot(Viewer& v, float x, float y, float z) {
   v.Screen->PutPixel(PixelX(v.Settings, u), PixelY(v.Settings, w));
 }
 
-int Pause(screen::Screen& sc, std::int64_t endTime, int frameKind) {
+screen::WaitEnd Pause(screen::Screen& sc, std::int64_t endTime, screen::FrameKind frameKind) {
   sc.RecordFrame(frameKind);
   return sc.WaitUntil(endTime);
 }
 
-int Play2D(Viewer& v, std::int16_t step, std::int32_t delay) {
+screen::WaitEnd Play2D(Viewer& v, std::int16_t step, std::int32_t delay) {
   return PlayFrames(v, step, delay, PlotBody2D);
 }
 
-int Play3D(Viewer& v, std::int16_t step, std::int32_t delay) {
+screen::WaitEnd Play3D(Viewer& v, std::int16_t step, std::int32_t delay) {
   return PlayFrames(v, step, delay, PlotBody3D);
 }
 

@@ -31,18 +31,17 @@ std::int16_t PixelY(const ViewSettings& s, double w);
 void ProjectAndPlot(Viewer& v, float x, float y, float z);
 
 // Holds the picture as it stands until the screen's clock reaches endTime:
-// the picture becomes a frame of the recording of the given kind
-// (screen::kPlayedFrame, kChangedPicture), then the screen waits (a window
-// looks at its events even when no wait is due).  Returns how the wait
-// ended: screen::kWaitEnded, kWaitCut (Esc) or kWindowClosed.
-int Pause(screen::Screen& sc, std::int64_t endTime, int frameKind);
+// the picture becomes a frame of the recording of the given kind, then the
+// screen waits (a window looks at its events even when no wait is due).
+// Returns how the wait ended.
+screen::WaitEnd Pause(screen::Screen& sc, std::int64_t endTime, screen::FrameKind frameKind);
 
 // Plays the stored frames: 2D points drawn directly, 3D points through the
 // projection.  Returns screen::kWaitEnded when every frame was played, or
 // how a pause was cut short (kWaitCut, kWindowClosed); the frame then on
 // the screen stays.
-int Play2D(Viewer& v, std::int16_t step, std::int32_t delay);
-int Play3D(Viewer& v, std::int16_t step, std::int32_t delay);
+screen::WaitEnd Play2D(Viewer& v, std::int16_t step, std::int32_t delay);
+screen::WaitEnd Play3D(Viewer& v, std::int16_t step, std::int32_t delay);
 
 // Draws the three dotted axes from -AxisHalfLength to AxisHalfLength, one
 // dot every 1 / Marca units, in the current colour.

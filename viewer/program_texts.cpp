@@ -55,7 +55,7 @@ void WriteBanner(std::FILE* out) {
   std::fprintf(out, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n Julio-1994, v%s\n\n", kVersion);
 }
 
-int AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
   return common::AnswerHelpOrVersion(argc, argv, out, kHelp,
                                      (std::string(kProgramName) + " " + kVersion + "\n").c_str());
 }

@@ -42,7 +42,7 @@ int Refuse(const Viewer& v, SessionOutputKind kind, int error) {
 
 }  // namespace
 
-int WantsOutput(const Viewer& v, SessionOutputKind kind) { return NameOf(v, kind).empty() ? 0 : 1; }
+bool WantsOutput(const Viewer& v, SessionOutputKind kind) { return !NameOf(v, kind).empty(); }
 
 int OpenSessionOutputs(Viewer& v) {
   for (SessionOutputKind kind : {kAnimationOutput, kPictureOutput, kTrajectoryOutput}) {
@@ -56,13 +56,13 @@ int OpenSessionOutputs(Viewer& v) {
   return 0;
 }
 
-int OutputOnStandardOutput(const Viewer& v) {
+bool OutputOnStandardOutput(const Viewer& v) {
   for (const OutputEntry& entry : kOutputs)
-    if ((v.Outputs.*entry.Output).ToStandardOutput) return 1;
-  return 0;
+    if ((v.Outputs.*entry.Output).ToStandardOutput) return true;
+  return false;
 }
 
-int FinishSessionOutput(Viewer& v, SessionOutputKind kind, int written) {
+int FinishSessionOutput(Viewer& v, SessionOutputKind kind, bool written) {
   common::AtomicOutput& out = OutputOf(v, kind);
   if (written && common::CommitOutput(out) == 0) return 0;
   const int error = out.Error;
@@ -73,7 +73,7 @@ int FinishSessionOutput(Viewer& v, SessionOutputKind kind, int written) {
 int WriteTrajectory(Viewer& v) {
   if (!WantsOutput(v, kTrajectoryOutput)) return 0;
   std::FILE* stream = common::OutputStream(v.Outputs.Trajectory);
-  const int written = stream != nullptr && WriteXyz(v.Store, v.Environment, stream) == 0;
+  const bool written = stream != nullptr && WriteXyz(v.Store, v.Environment, stream) == 0;
   return FinishSessionOutput(v, kTrajectoryOutput, written);
 }
 

@@ -21,22 +21,22 @@ struct SessionOutputs {
 
 enum SessionOutputKind : int { kAnimationOutput, kPictureOutput, kTrajectoryOutput };
 
-// 1 when the command line asked for that output.
-int WantsOutput(const Viewer& v, SessionOutputKind kind);
+// Whether the command line asked for that output.
+bool WantsOutput(const Viewer& v, SessionOutputKind kind);
 
 // Opens every output asked for.  Returns 0, or 1 when one cannot be
 // written, after a message (and the system's reason on standard error);
 // then nothing is left open and nothing under the names has changed.
 int OpenSessionOutputs(Viewer& v);
 
-// 1 when an open output goes to standard output (--png=/dev/stdout):
+// Whether an open output goes to standard output (--png=/dev/stdout):
 // then the program's messages go to standard error.
-int OutputOnStandardOutput(const Viewer& v);
+bool OutputOnStandardOutput(const Viewer& v);
 
-// Puts an output in place when written (1), or gives it up when not (0).
+// Puts an output in place when it was written, or gives it up when not.
 // Returns 0 when it stands complete under its name, 1 after the same
 // message as at start-up.
-int FinishSessionOutput(Viewer& v, SessionOutputKind kind, int written);
+int FinishSessionOutput(Viewer& v, SessionOutputKind kind, bool written);
 
 // Writes the trajectory of every stored frame, when asked for, and puts it
 // in place.  Returns 0, or 1 after the message.

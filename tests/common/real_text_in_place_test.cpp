@@ -39,16 +39,16 @@ TEST(RealTextInPlace, ConvertsAsTheMatcherReads) {
     common::RealTextInPlace t;
     float inPlace = -99.0f;
     const unsigned char* p = buffer.Bytes.data();
-    ASSERT_EQ(common::ConvertRealInPlace(p, p + buffer.Length, inPlace, t), 1);
+    ASSERT_TRUE(common::ConvertRealInPlace(p, p + buffer.Length, inPlace, t));
 
     common::RealTextMatcher m;
     common::StartReal(m);
     std::size_t used = 0;
     while (used < s.size() && common::FeedReal(m, static_cast<unsigned char>(s[used]))) ++used;
     float matched = -99.0f;
-    const int valid = common::FinishReal(m, matched);
+    const bool valid = common::FinishReal(m, matched);
     EXPECT_EQ(t.Used, used);
-    EXPECT_EQ(t.Digits > 0, valid == 1);
+    EXPECT_EQ(t.Digits > 0, valid);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(inPlace), std::bit_cast<std::uint32_t>(matched));
     const common::WholeNumberText a = common::WholeReading(t), b = common::WholeReading(m);
     EXPECT_EQ(a.IsWhole, b.IsWhole);
@@ -73,7 +73,7 @@ TEST(RealTextInPlace, LeavesToTheMatcherWhatItCannotFinish) {
     common::RealTextInPlace t;
     float value = -99.0f;
     const unsigned char* p = buffer.Bytes.data();
-    EXPECT_EQ(common::ConvertRealInPlace(p, p + buffer.Length, value, t), 0) << c.Text;
+    EXPECT_FALSE(common::ConvertRealInPlace(p, p + buffer.Length, value, t)) << c.Text;
   }
 }
 

@@ -40,7 +40,7 @@ TEST(RealText, MatchesTheFormattedInputGrammar) {
   };
   for (const RealCase& c : cases) {
     float value = -99.0f;
-    int valid = -1;
+    bool valid = !c.valid;  // the scan must set it either way
     std::size_t used = common::ScanRealText(c.text, std::strlen(c.text), value, valid);
     EXPECT_EQ(used, c.used) << c.text;
     EXPECT_EQ(valid, c.valid) << c.text;
@@ -51,7 +51,7 @@ TEST(RealText, MatchesTheFormattedInputGrammar) {
 
 TEST(RealText, OutOfRangeGivesInfinityOrZeroAsTheCLibrary) {
   float value = 0.0f;
-  int valid = 0;
+  bool valid = false;
   common::ScanRealText("1e39", 4, value, valid);
   EXPECT_EQ(valid, 1);
   EXPECT_TRUE(std::isinf(value));
@@ -68,7 +68,7 @@ float LibraryValue(const std::string& text) { return std::strtof(text.c_str(), n
 
 float MatcherValue(const std::string& text) {
   float value = -99.0f;
-  int valid = 0;
+  bool valid = false;
   EXPECT_EQ(common::ScanRealText(text.data(), text.size(), value, valid), text.size()) << text.substr(0, 80);
   EXPECT_EQ(valid, 1);
   return value;

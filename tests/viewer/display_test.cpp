@@ -245,10 +245,10 @@ TEST(ConsoleScript, ReadsOneLineAtATime) {
   std::string line;
   const std::vector<std::string> expected = {"Escala 20", std::string(60, 'y'), "", "Marca 3"};
   for (const std::string& want : expected) {
-    ASSERT_EQ(viewer::NextScriptLine(f.v.Script, line, 60), 1);
+    ASSERT_TRUE(viewer::NextScriptLine(f.v.Script, line, 60));
     EXPECT_EQ(line, want);
   }
-  EXPECT_EQ(viewer::NextScriptLine(f.v.Script, line, 60), 0);
+  EXPECT_FALSE(viewer::NextScriptLine(f.v.Script, line, 60));
   EXPECT_EQ(f.v.Script.File, nullptr);
   EXPECT_EQ(viewer::ReportScriptFailure(f.v), 0);
 }

@@ -41,11 +41,11 @@ class RecordingScreen : public screen::Screen {
 
   // ---- Set up by a test ----
   std::deque<std::string> InputLines;  // ReadLine hands these out, then ends
-  int SetModeSucceeds = 1;
+  bool SetModeSucceeds = true;
   int KeysAvailable = 1000;            // ReadKey returns 0 once these are used up
   std::int64_t WaitsBeforeClose = -1;  // later waits find the window closed (-1: never)
   std::int64_t EscapeAtWait = 0;       // Esc cuts the wait of this number, counted from 1 (0: none)
-  int SaveSucceeds = 1;
+  bool SaveSucceeds = true;
   std::function<void(RecordingScreen&)> OnWait;  // inspects the screen as a wait begins
   bool KeepFramePictures = false;      // keep the pixels of every recorded frame
 
@@ -64,7 +64,7 @@ class RecordingScreen : public screen::Screen {
   std::vector<Wait> Waits;
   struct Frame {
     std::int64_t Time;
-    int Kind;
+    screen::FrameKind Kind;
     std::vector<std::uint8_t> Pixels;  // the mode's rows, when KeepFramePictures is set
   };
   std::vector<Frame> Frames;  // every RecordFrame, recording or not
@@ -80,8 +80,8 @@ class RecordingScreen : public screen::Screen {
   int TextColumn() const { return column_; }
   int TextColour() const { return textColour_; }
 
-  int SetVideoMode(int mode) override {
-    if (!SetModeSucceeds) return 0;
+  bool SetVideoMode(int mode) override {
+    if (!SetModeSucceeds) return false;
     Modes.push_back(mode);
     Mode = mode;
     Height = mode == screen::kVgaMode ? 480 : (mode == screen::kStartupMode ? 0 : 200);
@@ -93,7 +93,7 @@ class RecordingScreen : public screen::Screen {
     clipY2_ = Height - 1;
     colour_ = textColour_ = Highest;
     row_ = column_ = 1;
-    return 1;
+    return true;
   }
   void SetColor(int colour) override { colour_ = Clamp(colour); }
   int GetColor() const override { return colour_; }
@@ -117,7 +117,7 @@ class RecordingScreen : public screen::Screen {
     }
     MoveTo(x, y);
   }
-  void Rectangle(int x1, int y1, int x2, int y2, int filled) override {
+  void Rectangle(int x1, int y1, int x2, int y2, bool filled) override {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     for (int y = y1; y <= y2; ++y)
@@ -145,20 +145,20 @@ class RecordingScreen : public screen::Screen {
     Texts.push_back({row_, column_, std::string(text), textColour_, true});
     SetTextPosition(row_ + 1, 1);
   }
-  int ReadLine(std::string& line, int maxBytes) override {
+  bool ReadLine(std::string& line, int maxBytes) override {
     ReadPositions.push_back({row_, column_});
-    if (InputLines.empty()) return 0;
+    if (InputLines.empty()) return false;
     line = InputLines.front().substr(0, maxBytes);
     InputLines.pop_front();
-    return 1;
+    return true;
   }
-  int ReadKey() override {
-    if (KeysRead >= KeysAvailable) return 0;
+  bool ReadKey() override {
+    if (KeysRead >= KeysAvailable) return false;
     ++KeysRead;
-    return 1;
+    return true;
   }
   std::int64_t Milliseconds() override { return Now; }
-  int WaitUntil(std::int64_t endTime) override {
+  screen::WaitEnd WaitUntil(std::int64_t endTime) override {
     Waits.push_back({Now, endTime});
     if (OnWait) OnWait(*this);
     const auto count = static_cast<std::int64_t>(Waits.size());
@@ -167,18 +167,18 @@ class RecordingScreen : public screen::Screen {
     Now = std::max(Now, endTime);
     return screen::kWaitEnded;
   }
-  int StartRecording(common::AtomicOutput& out) override {
+  bool StartRecording(common::AtomicOutput& out) override {
     std::FILE* stream = common::OutputStream(out);
-    return stream == nullptr ? 1 : screen::StartGifRecording(gif_, stream);
+    return stream != nullptr && screen::StartGifRecording(gif_, stream);
   }
-  void RecordFrame(int kind) override {
+  void RecordFrame(screen::FrameKind kind) override {
     std::vector<std::uint8_t> picture;
     if (KeepFramePictures) picture.assign(Pixels.begin(), Pixels.begin() + kWidth * Height);
     Frames.push_back({Now, kind, std::move(picture)});
     screen::RecordGifFrame(gif_, {kWidth, Height, Highest, Pixels.data()}, Now, kind == screen::kPlayedFrame);
   }
-  int FinishRecording() override { return screen::FinishGifRecording(gif_); }
-  int SaveImage(common::AtomicOutput&) override {
+  bool FinishRecording() override { return screen::FinishGifRecording(gif_); }
+  bool SaveImage(common::AtomicOutput&) override {
     ++ImagesSaved;
     ModeWhenSaved = Mode;
     return SaveSucceeds;

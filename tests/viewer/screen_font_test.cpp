@@ -43,7 +43,7 @@ TEST(PsfFont, TableMapsCodePointsSkipsSequencesAndFirstGlyphWins) {
       {'a'},                        // glyph 3 also claims a
   });
   PsfFont font;
-  ASSERT_EQ(LoadPsfFont(bytes.data(), bytes.size(), font), 0);
+  ASSERT_TRUE(LoadPsfFont(bytes.data(), bytes.size(), font));
   EXPECT_EQ(font.GlyphHeight, 1);
   EXPECT_EQ(font.GlyphCount, 256);
   EXPECT_EQ(FindGlyph(font, U'a'), 1);
@@ -57,7 +57,7 @@ TEST(PsfFont, TableMapsCodePointsSkipsSequencesAndFirstGlyphWins) {
 TEST(PsfFont, ReplacementCharacterIsPreferredForUnknownCharacters) {
   auto bytes = SmallFont({{'?'}, {'a'}, {0xFFFD}});
   PsfFont font;
-  ASSERT_EQ(LoadPsfFont(bytes.data(), bytes.size(), font), 0);
+  ASSERT_TRUE(LoadPsfFont(bytes.data(), bytes.size(), font));
   EXPECT_EQ(FindGlyph(font, U'z'), 2);
 }
 
@@ -73,11 +73,11 @@ TEST(PsfFont, RejectsWhatIsNotAFontWithATable) {
   std::vector<std::uint8_t> tableCut(good.begin(), good.end() - 1);
   for (const auto* bytes : {&badMagic, &noTable, &noHeight, &glyphsCut, &tableCut}) {
     PsfFont font;
-    EXPECT_EQ(LoadPsfFont(bytes->data(), bytes->size(), font), 1);
+    EXPECT_FALSE(LoadPsfFont(bytes->data(), bytes->size(), font));
     EXPECT_TRUE(font.Glyphs.empty());
   }
   PsfFont font;
-  EXPECT_EQ(LoadPsfFont(good.data(), 2, font), 1);
+  EXPECT_FALSE(LoadPsfFont(good.data(), 2, font));
 }
 
 }  // namespace

@@ -40,12 +40,12 @@ struct Shot {
 
 // Records the shots into path; returns what FinishGifRecording said.  The
 // stream must close cleanly unless it was bound to fail.
-int Record(const std::string& path, const std::vector<Shot>& shots, bool closeMayFail = false) {
+bool Record(const std::string& path, const std::vector<Shot>& shots, bool closeMayFail = false) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   GifRecording r;
-  EXPECT_EQ(StartGifRecording(r, out), 0);
+  EXPECT_TRUE(StartGifRecording(r, out));
   for (const Shot& s : shots) RecordGifFrame(r, s.Shown.View(), s.Time, s.Played);
-  int finished = FinishGifRecording(r);
+  const bool finished = FinishGifRecording(r);
   int closed = std::fclose(out);
   EXPECT_TRUE(closeMayFail || closed == 0);
   return finished;
@@ -72,7 +72,7 @@ TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
   third.Fill(300, 50, 301, 51, 4);
   Picture fourth = third;         // the same picture later: no frame of its own
   std::vector<Shot> shots = {{first, 0}, {second, 20}, {third, 520}, {fourth, 900}, {first, 1900}};
-  ASSERT_EQ(Record(dir / "a.gif", shots), 0);
+  ASSERT_TRUE(Record(dir / "a.gif", shots));
 
   Animation a = ReadAnimation(dir / "a.gif");
   ASSERT_TRUE(a.Read);
@@ -136,7 +136,7 @@ TEST(GifRecorder, PlayedFramesThatLookAlikeKeepTheirTime) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    ASSERT_EQ(Record(dir / "a.gif", c.Shots), 0) << c.Name;
+    ASSERT_TRUE(Record(dir / "a.gif", c.Shots)) << c.Name;
     Animation a = ReadAnimation(dir / "a.gif");
     std::vector<int> delays;
     for (const auto& f : a.Frames) delays.push_back(f.Delay);
@@ -150,7 +150,7 @@ TEST(GifRecorder, RecordsTwoHundredRowModesWithEveryRowTwice) {
   first.Fill(0, 0, 639, 199, 1);
   Picture second = first;
   second.Fill(10, 100, 12, 101, 0);
-  ASSERT_EQ(Record(dir / "cga.gif", {{first, 0}, {second, 40}}), 0);
+  ASSERT_TRUE(Record(dir / "cga.gif", {{first, 0}, {second, 40}}));
 
   Animation a = ReadAnimation(dir / "cga.gif");
   ASSERT_TRUE(a.Read);
@@ -176,7 +176,7 @@ TEST(GifRecorder, TheHeadlessScreenRecordsItsFramebufferOnItsVirtualClock) {
   ASSERT_EQ(common::OpenOutput(out, dir / "s.gif"), 0);
   HeadlessScreen s(nullptr);
   ASSERT_NE(s.SetVideoMode(14), 0);
-  ASSERT_EQ(s.StartRecording(out), 0);
+  ASSERT_TRUE(s.StartRecording(out));
   s.RecordFrame(kChangedPicture);
   s.SetColor(4);
   s.PutPixel(5, 6);
@@ -184,7 +184,7 @@ TEST(GifRecorder, TheHeadlessScreenRecordsItsFramebufferOnItsVirtualClock) {
   s.RecordFrame(kChangedPicture);
   s.WaitUntil(1070);
   s.RecordFrame(kChangedPicture);  // nothing changed
-  ASSERT_EQ(s.FinishRecording(), 0);
+  ASSERT_TRUE(s.FinishRecording());
   ASSERT_EQ(common::CommitOutput(out), 0);
 
   Animation a = ReadAnimation(dir / "s.gif");
@@ -201,18 +201,18 @@ TEST(GifRecorder, FailsWhenTheAnimationCannotBeWritten) {
   for (int y = 0; y < 480; ++y)  // too much to stay in the stream's buffer
     for (int x = 0; x < 640; ++x) picture.Fill(x, y, x, y, (x * 7 + y * 13 + x * y) % 16);
   TempDir dir;
-  EXPECT_EQ(Record("/dev/full", {{picture, 0}}, true), 1) << "a full disk";
-  EXPECT_EQ(Record(dir / "none.gif", {}), 1) << "no frame at all";
+  EXPECT_FALSE(Record("/dev/full", {{picture, 0}}, true)) << "a full disk";
+  EXPECT_FALSE(Record(dir / "none.gif", {})) << "no frame at all";
 
   // Stopped, nothing more reaches the stream.
   std::FILE* out = std::fopen((dir / "stopped.gif").c_str(), "wb");
   GifRecording r;
-  ASSERT_EQ(StartGifRecording(r, out), 0);
+  ASSERT_TRUE(StartGifRecording(r, out));
   RecordGifFrame(r, picture.View(), 0, false);
   const long header = std::ftell(out);
   StopGifRecording(r);
   StopGifRecording(r);
-  EXPECT_EQ(FinishGifRecording(r), 1);
+  EXPECT_FALSE(FinishGifRecording(r));
   EXPECT_EQ(std::ftell(out), header);
   std::fclose(out);
 }

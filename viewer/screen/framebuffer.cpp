@@ -64,9 +64,9 @@ const VideoModeInfo* FindVideoMode(int mode) {
   return nullptr;
 }
 
-int EnterVideoMode(Framebuffer& fb, int mode) {
+bool EnterVideoMode(Framebuffer& fb, int mode) {
   const VideoModeInfo* info = FindVideoMode(mode);
-  if (info == nullptr) return 1;
+  if (info == nullptr) return false;
   fb.Mode = mode;
   fb.Width = info->Width;
   fb.Height = info->Height;
@@ -84,7 +84,7 @@ int EnterVideoMode(Framebuffer& fb, int mode) {
   fb.PenX = fb.PenY = 0;
   fb.TextRow = fb.TextColumn = 1;
   fb.Changed = true;
-  return 0;
+  return true;
 }
 
 void LeaveVideoMode(Framebuffer& fb) { fb = Framebuffer{}; }

@@ -75,8 +75,8 @@ const VideoModeInfo* FindVideoMode(int mode);
 
 // Enters a graphics mode: clears the screen, origin (0, 0), clip region the
 // whole screen, pen and text cursor home, colours the mode's highest.
-// Returns 0 on success, 1 for a mode we do not have (nothing changes).
-int EnterVideoMode(Framebuffer& fb, int mode);
+// Returns false for a mode we do not have (nothing changes).
+bool EnterVideoMode(Framebuffer& fb, int mode);
 // Leaves graphics mode: no pixels remain.
 void LeaveVideoMode(Framebuffer& fb);
 

@@ -16,8 +16,8 @@ void FramebufferScreen::MoveTo(int x, int y) { MovePen(fb_, x, y); }
 
 void FramebufferScreen::LineTo(int x, int y) { DrawLineTo(fb_, x, y); }
 
-void FramebufferScreen::Rectangle(int x1, int y1, int x2, int y2, int filled) {
-  DrawRectangle(fb_, x1, y1, x2, y2, filled != 0);
+void FramebufferScreen::Rectangle(int x1, int y1, int x2, int y2, bool filled) {
+  DrawRectangle(fb_, x1, y1, x2, y2, filled);
 }
 
 void FramebufferScreen::SetViewport(int x1, int y1, int x2, int y2) {
@@ -35,30 +35,29 @@ void FramebufferScreen::WriteLine(std::string_view text) {
   DrawText(fb_, "\n", fb_.HighestColour);
 }
 
-int FramebufferScreen::SaveImage(common::AtomicOutput& out) {
-  if (fb_.Mode < 0 || fb_.Pixels.empty()) return 0;
-  return WritePng(out, fb_) == 0 ? 1 : 0;
+bool FramebufferScreen::SaveImage(common::AtomicOutput& out) {
+  return fb_.Mode >= 0 && !fb_.Pixels.empty() && WritePng(out, fb_);
 }
 
-int FramebufferScreen::StartRecording(common::AtomicOutput& out) {
+bool FramebufferScreen::StartRecording(common::AtomicOutput& out) {
   std::FILE* stream = common::OutputStream(out);
-  return stream == nullptr ? 1 : StartGifRecording(recording_, stream);
+  return stream != nullptr && StartGifRecording(recording_, stream);
 }
 
-void FramebufferScreen::RecordFrame(int kind) {
+void FramebufferScreen::RecordFrame(FrameKind kind) {
   if (fb_.Mode < 0) return;
   RecordGifFrame(recording_, IndexedPicture{fb_.Width, fb_.Height, fb_.HighestColour, fb_.Pixels.data()},
                  Milliseconds(), kind == kPlayedFrame);
 }
 
-int FramebufferScreen::FinishRecording() { return FinishGifRecording(recording_); }
+bool FramebufferScreen::FinishRecording() { return FinishGifRecording(recording_); }
 
-int FramebufferScreen::SetFramebufferMode(int mode) {
+bool FramebufferScreen::SetFramebufferMode(int mode) {
   if (mode == kStartupMode) {
     LeaveVideoMode(fb_);
-    return 1;
+    return true;
   }
-  return EnterVideoMode(fb_, mode) == 0 ? 1 : 0;
+  return EnterVideoMode(fb_, mode);
 }
 
 void FramebufferScreen::EchoTypedLine(std::string_view line) {

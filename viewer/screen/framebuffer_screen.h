@@ -21,7 +21,7 @@ class FramebufferScreen : public Screen {
   void PutPixel(int x, int y) override;
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
-  void Rectangle(int x1, int y1, int x2, int y2, int filled) override;
+  void Rectangle(int x1, int y1, int x2, int y2, bool filled) override;
   void SetViewport(int x1, int y1, int x2, int y2) override;
   void SetTextPosition(int row, int column) override;
   void SetTextColor(int colour) override;
@@ -29,18 +29,18 @@ class FramebufferScreen : public Screen {
   // Standard output on the graphics screen is written in the mode's highest
   // colour (white), whatever the text colour is.
   void WriteLine(std::string_view text) override;
-  int SaveImage(common::AtomicOutput& out) override;
+  bool SaveImage(common::AtomicOutput& out) override;
   // The animation of what the framebuffer shows, on the back end's clock.
-  int StartRecording(common::AtomicOutput& out) override;
-  void RecordFrame(int kind) override;
-  int FinishRecording() override;
+  bool StartRecording(common::AtomicOutput& out) override;
+  void RecordFrame(FrameKind kind) override;
+  bool FinishRecording() override;
 
   const Framebuffer& Pixels() const { return fb_; }
 
  protected:
-  // Sets a graphics mode or leaves graphics for kStartupMode; the interface's
-  // result: non-zero when set.
-  int SetFramebufferMode(int mode);
+  // Sets a graphics mode or leaves graphics for kStartupMode; false when
+  // the mode is not one we have.
+  bool SetFramebufferMode(int mode);
   // Shows a typed line as the system echoes it: at the text cursor in the
   // text colour, after which the cursor stands at the start of the next row.
   void EchoTypedLine(std::string_view line);

@@ -141,7 +141,7 @@ int GifDelay(std::int64_t milliseconds) {
   return static_cast<int>(std::clamp<std::int64_t>(hundredths, kShortestDelay, kLongestDelay));
 }
 
-int StartGifRecording(GifRecording& r, std::FILE* out) {
+bool StartGifRecording(GifRecording& r, std::FILE* out) {
   StopGifRecording(r);
   r = GifRecording{};
   r.Out = out;
@@ -149,9 +149,9 @@ int StartGifRecording(GifRecording& r, std::FILE* out) {
   r.Gif = EGifOpen(&r, WriteToStream, &error);
   if (r.Gif == nullptr) {
     r.Out = nullptr;
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t timeMs, bool played) {
@@ -186,15 +186,15 @@ void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t
   r.PendingDelay = 0;
 }
 
-int FinishGifRecording(GifRecording& r) {
-  if (r.Gif == nullptr) return 1;
+bool FinishGifRecording(GifRecording& r) {
+  if (r.Gif == nullptr) return false;
   const bool anyFrame = r.Pending;
   if (r.Pending) WritePendingFrame(r, std::min(r.PendingDelay + kLastFrameDelay, kLongestDelay));
   int error = 0;
   if (EGifCloseFile(r.Gif, &error) == GIF_ERROR) r.Failed = 1;
   r.Gif = nullptr;
   r.Out = nullptr;
-  return anyFrame && !r.Failed ? 0 : 1;
+  return anyFrame && !r.Failed;
 }
 
 void StopGifRecording(GifRecording& r) {

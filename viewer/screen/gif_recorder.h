@@ -52,8 +52,8 @@ struct GifRecording {
 int GifDelay(std::int64_t milliseconds);
 
 // Begins an animation on out; nothing is written until the first frame.
-// Returns 0, or 1 when the encoder cannot be set up.
-int StartGifRecording(GifRecording& r, std::FILE* out);
+// Returns false when the encoder cannot be set up.
+bool StartGifRecording(GifRecording& r, std::FILE* out);
 
 // The picture is a frame shown from timeMs on.  A picture equal to the
 // frame before is written as part of it: a played frame adds its own
@@ -64,8 +64,8 @@ void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t
 
 // Writes the last frame, held three seconds (after the played frames it
 // stands for), and the end of the file.
-// Returns 0, or 1 when no frame was recorded or a write failed.
-int FinishGifRecording(GifRecording& r);
+// Returns false when no frame was recorded or a write failed.
+bool FinishGifRecording(GifRecording& r);
 
 // Ends the recording without writing anything more (the animation is not
 // wanted, or is finished); safe to call at any time, and again.

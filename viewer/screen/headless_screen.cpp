@@ -8,21 +8,21 @@
 
 namespace screen {
 
-int HeadlessScreen::SetVideoMode(int mode) { return SetFramebufferMode(mode); }
+bool HeadlessScreen::SetVideoMode(int mode) { return SetFramebufferMode(mode); }
 
-int HeadlessScreen::ReadLine(std::string& line, int maxBytes) {
+bool HeadlessScreen::ReadLine(std::string& line, int maxBytes) {
   // Keep one byte beyond the limit: it may be the carriage return that ends
   // a line of exactly maxBytes bytes, or the byte that shows where to cut.
   std::size_t keep = maxBytes < 0 ? 1 : static_cast<std::size_t>(maxBytes) + 1;
   std::string kept;
-  if (input_ == nullptr || common::ReadKeptLine(input_, kept, keep) == 0) return 0;
+  if (input_ == nullptr || !common::ReadKeptLine(input_, kept, keep)) return false;
   kept.resize(common::Utf8CutPoint(kept, maxBytes < 0 ? 0 : static_cast<std::size_t>(maxBytes)));
   line = kept;
   EchoTypedLine(line);
-  return 1;
+  return true;
 }
 
-int HeadlessScreen::WaitUntil(std::int64_t endTime) {
+WaitEnd HeadlessScreen::WaitUntil(std::int64_t endTime) {
   clock_ = std::max(clock_, endTime);
   return kWaitEnded;
 }

@@ -15,16 +15,16 @@ class HeadlessScreen : public FramebufferScreen {
  public:
   explicit HeadlessScreen(std::FILE* input) : input_(input) {}
 
-  int SetVideoMode(int mode) override;
+  bool SetVideoMode(int mode) override;
   // One line of the input: the line feed and a carriage return before it
   // are dropped, at most maxBytes bytes are kept (cut at a character
   // boundary) and the rest of the line is skipped.  A last line without a
-  // line feed counts.  Returns 0 at the end of the input, and at once when
-  // there is no input stream.
-  int ReadLine(std::string& line, int maxBytes) override;
-  int ReadKey() override { return 1; }
+  // line feed counts.  Returns false at the end of the input, and at once
+  // when there is no input stream.
+  bool ReadLine(std::string& line, int maxBytes) override;
+  bool ReadKey() override { return true; }
   std::int64_t Milliseconds() override { return clock_; }
-  int WaitUntil(std::int64_t endTime) override;
+  WaitEnd WaitUntil(std::int64_t endTime) override;
 
  private:
   std::FILE* input_;

@@ -7,9 +7,9 @@
 
 namespace screen {
 
-int WritePng(common::AtomicOutput& out, const Framebuffer& fb) {
+bool WritePng(common::AtomicOutput& out, const Framebuffer& fb) {
   std::FILE* stream = common::OutputStream(out);
-  if (stream == nullptr) return 1;
+  if (stream == nullptr) return false;
   std::vector<png_byte> colourMap;
   for (int i = 0; i <= fb.HighestColour; ++i) {
     Rgb c = PaletteColour(fb, i);
@@ -24,7 +24,7 @@ int WritePng(common::AtomicOutput& out, const Framebuffer& fb) {
   image.colormap_entries = static_cast<png_uint_32>(fb.HighestColour + 1);
   int written = png_image_write_to_stdio(&image, stream, 0, fb.Pixels.data(), fb.Width, colourMap.data());
   png_image_free(&image);
-  return written ? 0 : 1;
+  return written != 0;
 }
 
 }  // namespace screen

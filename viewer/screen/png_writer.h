@@ -8,8 +8,8 @@
 namespace screen {
 
 // Writes the picture of fb into out, an output opened already (so that a
-// name that cannot be written is refused before the session).  0 on
-// success; the output is then committed or discarded by the caller.
-int WritePng(common::AtomicOutput& out, const Framebuffer& fb);
+// name that cannot be written is refused before the session); false when
+// it cannot.  The output is then committed or discarded by the caller.
+bool WritePng(common::AtomicOutput& out, const Framebuffer& fb);
 
 }  // namespace screen

@@ -21,12 +21,12 @@ std::uint16_t ReadLe16(const std::uint8_t* p) {
 
 // Reads the Unicode table: per glyph, single code points, then optional
 // sequences (each after 0xFFFE) that we do not draw, then 0xFFFF.
-int ReadUnicodeTable(const std::uint8_t* table, std::size_t size, PsfFont& font) {
+bool ReadUnicodeTable(const std::uint8_t* table, std::size_t size, PsfFont& font) {
   std::size_t pos = 0;
   for (int glyph = 0; glyph < font.GlyphCount; ++glyph) {
     bool inSequence = false;
     for (;;) {
-      if (pos + 2 > size) return 1;
+      if (pos + 2 > size) return false;
       std::uint16_t value = ReadLe16(table + pos);
       pos += 2;
       if (value == kTableGlyphEnd) break;
@@ -43,7 +43,7 @@ int ReadUnicodeTable(const std::uint8_t* table, std::size_t size, PsfFont& font)
   auto last = std::unique(font.UnicodeMap.begin(), font.UnicodeMap.end(),
                           [](const auto& a, const auto& b) { return a.first == b.first; });
   font.UnicodeMap.erase(last, font.UnicodeMap.end());
-  return 0;
+  return true;
 }
 
 const std::pair<char32_t, std::uint16_t>* FindMapping(const PsfFont& font, char32_t c) {
@@ -55,19 +55,19 @@ const std::pair<char32_t, std::uint16_t>* FindMapping(const PsfFont& font, char3
 
 }  // namespace
 
-int LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font) {
+bool LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font) {
   font = PsfFont{};
-  if (size < kHeaderSize || bytes[0] != kPsf1Magic0 || bytes[1] != kPsf1Magic1) return 1;
+  if (size < kHeaderSize || bytes[0] != kPsf1Magic0 || bytes[1] != kPsf1Magic1) return false;
   std::uint8_t mode = bytes[2];
-  if ((mode & kPsf1ModeHasTable) == 0 || bytes[3] == 0) return 1;
+  if ((mode & kPsf1ModeHasTable) == 0 || bytes[3] == 0) return false;
   PsfFont loaded;
   loaded.GlyphHeight = bytes[3];
   loaded.GlyphCount = (mode & kPsf1Mode512) ? 512 : 256;
   std::size_t glyphBytes = static_cast<std::size_t>(loaded.GlyphCount) * loaded.GlyphHeight;
-  if (size - kHeaderSize < glyphBytes) return 1;
+  if (size - kHeaderSize < glyphBytes) return false;
   loaded.Glyphs.assign(bytes + kHeaderSize, bytes + kHeaderSize + glyphBytes);
-  if (ReadUnicodeTable(bytes + kHeaderSize + glyphBytes, size - kHeaderSize - glyphBytes, loaded))
-    return 1;
+  if (!ReadUnicodeTable(bytes + kHeaderSize + glyphBytes, size - kHeaderSize - glyphBytes, loaded))
+    return false;
   // The replacement character when the font has one, else the question mark.
   if (const auto* m = FindMapping(loaded, U'\uFFFD')) {
     loaded.UnknownGlyph = m->second;
@@ -79,7 +79,7 @@ int LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font) {
     loaded.AsciiGlyphs[c] = m ? m->second : loaded.UnknownGlyph;
   }
   font = std::move(loaded);
-  return 0;
+  return true;
 }
 
 std::uint16_t FindGlyph(const PsfFont& font, char32_t c) {

@@ -22,9 +22,9 @@ struct PsfFont {
   std::array<std::uint16_t, 128> AsciiGlyphs{};
 };
 
-// Reads a PSF1 font from memory.  Returns 0 on success, 1 when the bytes are
-// not a PSF1 font with a Unicode table.
-int LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font);
+// Reads a PSF1 font from memory.  Returns false when the bytes are not a
+// PSF1 font with a Unicode table.
+bool LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font);
 
 // The glyph that shows code point c.
 std::uint16_t FindGlyph(const PsfFont& font, char32_t c);

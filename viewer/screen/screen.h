@@ -26,24 +26,30 @@ constexpr int kVgaMode = 18;  // 640 x 480, sixteen colours
 constexpr int kStartupMode = -1;
 
 // What a frame of the recording is.
-constexpr int kChangedPicture = 0;  // the picture as a command left it: a frame only when it changed
-constexpr int kPlayedFrame = 1;     // a frame of a playback: shown for its own time, at least the
-                                    // shortest delay, even when it looks like the frame before
+enum FrameKind : int {
+  kChangedPicture,  // the picture as a command left it: a frame only when it changed
+  kPlayedFrame,     // a frame of a playback: shown for its own time, at least the
+                    // shortest delay, even when it looks like the frame before
+};
 
 // How a wait ended.
-constexpr int kWaitEnded = 0;     // the clock reached the end time
-constexpr int kWaitCut = 1;       // the user pressed Esc in the window
-constexpr int kWindowClosed = 2;  // the user closed the window
+enum WaitEnd : int {
+  kWaitEnded,     // the clock reached the end time
+  kWaitCut,       // the user pressed Esc in the window
+  kWindowClosed,  // the user closed the window
+};
 
+// Every call that can fail, or that answers yes or no, returns a bool:
+// true when it was done.
 class Screen {
  public:
   virtual ~Screen() = default;
 
   // Sets graphics mode kCgaMode, kEgaMode or kVgaMode, or gives back the
-  // start-up mode.  Returns non-zero when
-  // the mode is set, 0 when it cannot be.  Resets the drawing origin to
-  // (0, 0), the clip region to the whole screen and clears the screen.
-  virtual int SetVideoMode(int mode) = 0;
+  // start-up mode.  Returns false when the mode cannot be set.  Resets the
+  // drawing origin to (0, 0), the clip region to the whole screen and
+  // clears the screen.
+  virtual bool SetVideoMode(int mode) = 0;
 
   // Drawing colour; a colour above the mode's highest is taken as the highest.
   virtual void SetColor(int colour) = 0;
@@ -52,8 +58,8 @@ class Screen {
   virtual void PutPixel(int x, int y) = 0;
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
-  // Border only when filled is 0, the whole rectangle otherwise.
-  virtual void Rectangle(int x1, int y1, int x2, int y2, int filled) = 0;
+  // The whole rectangle when filled, its border only otherwise.
+  virtual void Rectangle(int x1, int y1, int x2, int y2, bool filled) = 0;
   // Makes the physical rectangle the clip region and moves the drawing
   // origin to its top-left corner.
   virtual void SetViewport(int x1, int y1, int x2, int y2) = 0;
@@ -69,12 +75,12 @@ class Screen {
   virtual void WriteLine(std::string_view text) = 0;
 
   // Reads one typed line (at most maxBytes bytes, without its line end),
-  // echoing it at the text position.  Returns 1 when a line was read, 0 when
-  // there is no more input (end of standard input, or the window closed).
-  virtual int ReadLine(std::string& line, int maxBytes) = 0;
-  // Waits for one key and discards it.  Returns 0 when no key will ever
-  // come (the window closed), 1 otherwise.
-  virtual int ReadKey() = 0;
+  // echoing it at the text position.  Returns false when there is no more
+  // input (end of standard input, or the window closed).
+  virtual bool ReadLine(std::string& line, int maxBytes) = 0;
+  // Waits for one key and discards it.  Returns false when no key will ever
+  // come (the window closed).
+  virtual bool ReadKey() = 0;
 
   // The screen's clock, milliseconds since the program started.
   virtual std::int64_t Milliseconds() = 0;
@@ -83,23 +89,23 @@ class Screen {
   // key is consumed) or the window is closed; other keys are kept for later
   // reads.  Without a window nobody watches, so the clock simply moves on.
   // A window looks at its events even when endTime has passed.  Returns
-  // kWaitEnded, kWaitCut or kWindowClosed.
-  virtual int WaitUntil(std::int64_t endTime) = 0;
+  // how the wait ended.
+  virtual WaitEnd WaitUntil(std::int64_t endTime) = 0;
 
   // The recording of the session as an animation into out, an output
   // opened already: from StartRecording on, each RecordFrame takes the
   // picture as it stands as a frame of that kind, shown until the next
   // frame on the screen's clock; FinishRecording ends the animation.  The
-  // output is written, never committed.  Both return 0, or 1 when the
+  // output is written, never committed.  Both return false when the
   // animation cannot be written.
-  virtual int StartRecording(common::AtomicOutput& out) = 0;
-  virtual void RecordFrame(int kind) = 0;
-  virtual int FinishRecording() = 0;
+  virtual bool StartRecording(common::AtomicOutput& out) = 0;
+  virtual void RecordFrame(FrameKind kind) = 0;
+  virtual bool FinishRecording() = 0;
 
   // Writes the screen as a PNG at its native size into out, an output
-  // opened already (and committed by the caller); returns 1 on success, 0
-  // on failure (also when there is nothing to save).
-  virtual int SaveImage(common::AtomicOutput& out) = 0;
+  // opened already (and committed by the caller); returns false when it
+  // cannot (also when there is nothing to save).
+  virtual bool SaveImage(common::AtomicOutput& out) = 0;
 };
 
 }  // namespace screen

@@ -46,7 +46,7 @@ int FittingScale(int desktopWidth, int desktopHeight, int width, int height) {
   return std::max(1, std::min(desktopWidth / width, desktopHeight / height));
 }
 
-int WindowFits(int width, int height, int scale) {
+bool WindowFits(int width, int height, int scale) {
   constexpr std::int64_t kLargestSide = 32767;
   return std::int64_t{width} * scale <= kLargestSide && std::int64_t{height} * scale <= kLargestSide;
 }
@@ -55,34 +55,33 @@ SdlScreen::SdlScreen(std::string title, int scale) : title_(std::move(title)), s
 
 SdlScreen::~SdlScreen() { CloseDisplay(); }
 
-int SdlScreen::SetVideoMode(int mode) {
+bool SdlScreen::SetVideoMode(int mode) {
   if (mode == kStartupMode) {
     CloseDisplay();
     return SetFramebufferMode(mode);
   }
-  if (FindVideoMode(mode) == nullptr) return 0;
-  if (OpenDisplay()) return 0;
+  if (FindVideoMode(mode) == nullptr || !OpenDisplay()) return false;
   SetFramebufferMode(mode);
-  if (FitWindowToMode()) return 0;
+  if (!FitWindowToMode()) return false;
   Present();
-  return 1;
+  return true;
 }
 
-int SdlScreen::OpenDisplay() {
-  if (window_ != nullptr) return 0;
+bool SdlScreen::OpenDisplay() {
+  if (window_ != nullptr) return true;
   // Ctrl-C in the terminal should stop the viewer as it stops any program.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     ShowNoDisplayHint(SDL_GetError());
-    return 1;
+    return false;
   }
   videoStarted_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsWindowlessDriver(driver)) {
     ShowNoDisplayHint(driver == nullptr ? "ninguna" : driver);
     CloseDisplay();
-    return 1;
+    return false;
   }
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
                              480, SDL_WINDOW_SHOWN);
@@ -92,11 +91,11 @@ int SdlScreen::OpenDisplay() {
   if (renderer_ == nullptr) {
     ShowNoDisplayHint(SDL_GetError());
     CloseDisplay();
-    return 1;
+    return false;
   }
   SDL_StartTextInput();
   closed_ = false;
-  return 0;
+  return true;
 }
 
 void SdlScreen::CloseDisplay() {
@@ -115,7 +114,7 @@ void SdlScreen::CloseDisplay() {
   }
 }
 
-int SdlScreen::FitWindowToMode() {
+bool SdlScreen::FitWindowToMode() {
   int shownHeight = fb_.Height * ShownRowFactor(fb_.Height);
   shownScale_ = scale_;
   if (shownScale_ <= 0) {
@@ -127,7 +126,7 @@ int SdlScreen::FitWindowToMode() {
   }
   // A scale asked for on the command line may be far beyond any screen:
   // such a window cannot be had, so the mode cannot be set.
-  if (!WindowFits(fb_.Width, shownHeight, shownScale_)) return 1;
+  if (!WindowFits(fb_.Width, shownHeight, shownScale_)) return false;
   // Centred again, so that a window grown for its scale stays on the desktop.
   SDL_SetWindowSize(window_, fb_.Width * shownScale_, shownHeight * shownScale_);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -135,10 +134,10 @@ int SdlScreen::FitWindowToMode() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  fb_.Width, fb_.Height);
-    if (texture_ == nullptr) return 1;
+    if (texture_ == nullptr) return false;
     textureHeight_ = fb_.Height;
   }
-  return 0;
+  return true;
 }
 
 void SdlScreen::Present() {
@@ -211,8 +210,8 @@ void SdlScreen::ShowTypedLine(int row, int column, const std::string& typed, int
   for (int i = 0; i < erasedCells; ++i) DrawText(fb_, " ", fb_.TextColour);
 }
 
-int SdlScreen::ReadLine(std::string& line, int maxBytes) {
-  if (window_ == nullptr) return 0;
+bool SdlScreen::ReadLine(std::string& line, int maxBytes) {
+  if (window_ == nullptr) return false;
   int row = fb_.TextRow, column = fb_.TextColumn;
   std::size_t limit = maxBytes < 0 ? 0 : static_cast<std::size_t>(maxBytes);
   std::string typed;
@@ -227,7 +226,7 @@ int SdlScreen::ReadLine(std::string& line, int maxBytes) {
         EchoTypedLine(typed);
         Present();
         line = typed;
-        return 1;
+        return true;
       }
       if (key.What == TypedKey::Backspace && !typed.empty()) {
         // The last character goes whole.
@@ -245,14 +244,14 @@ int SdlScreen::ReadLine(std::string& line, int maxBytes) {
         ShowTypedLine(row, column, typed, 0);
       }
     }
-    if (closed_) return 0;
+    if (closed_) return false;
     PresentIfDue();
     WaitForEvent();
   }
 }
 
-int SdlScreen::ReadKey() {
-  if (window_ == nullptr) return 0;
+bool SdlScreen::ReadKey() {
+  if (window_ == nullptr) return false;
   Present();
   for (;;) {
     HandlePendingEvents();
@@ -262,9 +261,9 @@ int SdlScreen::ReadKey() {
       // The characters a key typed go with it.
       while (wasKey && !keyboard_.empty() && keyboard_.front().What == TypedKey::Text)
         keyboard_.pop_front();
-      return 1;
+      return true;
     }
-    if (closed_) return 0;
+    if (closed_) return false;
     PresentIfDue();
     WaitForEvent();
   }
@@ -285,7 +284,7 @@ bool SdlScreen::TakeEscape() {
   return true;
 }
 
-int SdlScreen::WaitUntil(std::int64_t endTime) {
+WaitEnd SdlScreen::WaitUntil(std::int64_t endTime) {
   if (window_ == nullptr) return closed_ ? kWindowClosed : kWaitEnded;
   std::int64_t now = Milliseconds();
   // Frames drawn without a pause come faster than events need looking at.

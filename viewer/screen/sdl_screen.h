@@ -25,16 +25,16 @@ class SdlScreen : public FramebufferScreen {
 
   // Opens the window on the first graphics mode; fails when there is no
   // display.  kStartupMode closes the window.
-  int SetVideoMode(int mode) override;
+  bool SetVideoMode(int mode) override;
   // Characters, Backspace and Return, echoed as they are typed.
-  int ReadLine(std::string& line, int maxBytes) override;
-  int ReadKey() override;
+  bool ReadLine(std::string& line, int maxBytes) override;
+  bool ReadKey() override;
   // The real clock.
   std::int64_t Milliseconds() override;
   // Sleeps until endTime, an event or the next picture due (up to 60 a
   // second), whichever comes first, handling the window's events.  An Esc
   // typed since the line that started the command ends the wait.
-  int WaitUntil(std::int64_t endTime) override;
+  WaitEnd WaitUntil(std::int64_t endTime) override;
 
  private:
   // One entry of the keyboard buffer.
@@ -43,9 +43,9 @@ class SdlScreen : public FramebufferScreen {
     std::string Characters;  // for Text: UTF-8
   };
 
-  int OpenDisplay();
+  bool OpenDisplay();
   void CloseDisplay();
-  int FitWindowToMode();
+  bool FitWindowToMode();
   void HandleEvent(const SDL_Event& event);
   void HandlePendingEvents();
   void WaitForEvent();
@@ -74,8 +74,8 @@ class SdlScreen : public FramebufferScreen {
 // the given desktop area, at least 1.
 int FittingScale(int desktopWidth, int desktopHeight, int width, int height);
 
-// 1 when a window of width x height at the given scale stays within the
-// coordinates a window system takes (32767 on either side), 0 otherwise.
-int WindowFits(int width, int height, int scale);
+// Whether a window of width x height at the given scale stays within the
+// coordinates a window system takes (32767 on either side).
+bool WindowFits(int width, int height, int scale);
 
 }  // namespace screen
