@@ -4,6 +4,7 @@
 // class and are never folded).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace common {
@@ -11,6 +12,15 @@ namespace common {
 inline bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline int FoldCase(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+// The text with a to z turned into A to Z, as the usage texts show the
+// program's name.
+inline std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
 
 // Whether the two words are equal once A to Z are taken as a to z.
 inline bool SameWordIgnoringCase(std::string_view a, std::string_view b) {

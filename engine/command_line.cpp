@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/character_class.h"
 #include "common/long_option.h"
 #include "common/option_argument.h"
 
@@ -60,9 +61,7 @@ std::string DerivedDestinationName(const std::string& source) {
 }
 
 void ShowUsage(Engine& e, const char* programPath) {
-  std::string upper = programPath;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = common::UpperCased(programPath);
   std::fputs(" Modo de empleo: \n", e.Console);
   std::fprintf(e.Console, "     %s <fuente> <destino> <opciones>", upper.c_str());
   std::fputs(" Opciones:\n", e.Console);

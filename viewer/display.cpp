@@ -7,10 +7,24 @@
 #include "viewer/option_console.h"
 #include "viewer/playback.h"
 #include "viewer/session_outputs.h"
+#include "viewer/viewer_options.h"
 #include "viewer/viewer_state.h"
 
 namespace viewer {
 namespace {
+
+// One profile per adapter, indexed by AdapterChoice - kCga (CGA, EGA, VGA).
+constexpr DisplayProfile kDisplayProfiles[] = {
+    // mode, prompt row, max x, max y, centre x, centre y, frame colour
+    {screen::kCgaMode, 24, 639, 199, 300, 100, 1},
+    {screen::kEgaMode, 24, 639, 199, 300, 100, 15},
+    {screen::kVgaMode, 29, 639, 479, 300, 250, 15},
+};
+static_assert(std::size(kDisplayProfiles) == kVga - kCga + 1 &&
+                  kDisplayProfiles[kCga - kCga].VideoMode == screen::kCgaMode &&
+                  kDisplayProfiles[kEga - kCga].VideoMode == screen::kEgaMode &&
+                  kDisplayProfiles[kVga - kCga].VideoMode == screen::kVgaMode,
+              "FindDisplayProfile takes the row of AdapterChoice - kCga");
 
 struct MenuEntry {
   std::int16_t Row;

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
 
 #include "viewer/screen/screen.h"
-#include "viewer/viewer_options.h"
 
 namespace viewer {
 
@@ -23,19 +21,6 @@ struct DisplayProfile {
   std::int16_t InitialCentreY;
   std::int16_t FrameColour;
 };
-
-// One profile per adapter, indexed by AdapterChoice - kCga (CGA, EGA, VGA).
-constexpr DisplayProfile kDisplayProfiles[] = {
-    // mode, prompt row, max x, max y, centre x, centre y, frame colour
-    {screen::kCgaMode, 24, 639, 199, 300, 100, 1},
-    {screen::kEgaMode, 24, 639, 199, 300, 100, 15},
-    {screen::kVgaMode, 29, 639, 479, 300, 250, 15},
-};
-static_assert(std::size(kDisplayProfiles) == kVga - kCga + 1 &&
-                  kDisplayProfiles[kCga - kCga].VideoMode == screen::kCgaMode &&
-                  kDisplayProfiles[kEga - kCga].VideoMode == screen::kEgaMode &&
-                  kDisplayProfiles[kVga - kCga].VideoMode == screen::kVgaMode,
-              "FindDisplayProfile takes the row of AdapterChoice - kCga");
 
 // The settings the console changes and playback draws with; each run
 // starts them afresh from the profile (SetStartingViewSettings).

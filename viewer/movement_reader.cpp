@@ -19,9 +19,11 @@ int Expect(Viewer& v, TokenCode code) {
 }
 
 // What an expectation inside the movement block leaves the reading to do.
-constexpr int kReadOn = 0;
-constexpr int kInputEnded = 1;  // nothing more will come
-constexpr int kStray = 2;       // a token that no expectation in a record takes
+enum RecordStatus : int {
+  kReadOn,
+  kInputEnded,  // nothing more will come
+  kStray,       // a token that no expectation in a record takes
+};
 
 // A word, a stray '=' or ';', or a byte that starts no token: every later
 // expectation inside the records would fail on it again, so the reading
@@ -35,13 +37,13 @@ bool IsStray(TokenCode t) {
 // An expectation inside the movement block: kInputEnded or kStray when it
 // failed on the end of the input or on a stray token, so the caller stops
 // instead of reporting every token still missing.
-int ExpectInRecord(Viewer& v, TokenCode code) {
+RecordStatus ExpectInRecord(Viewer& v, TokenCode code) {
   if (Expect(v, code) == 0) return kReadOn;
   if (Current(v) == kEndOfInput) return kInputEnded;
   return IsStray(Current(v)) ? kStray : kReadOn;
 }
 
-bool StopsReading(int status) { return status == kInputEnded || status == kStray; }
+bool StopsReading(RecordStatus status) { return status == kInputEnded || status == kStray; }
 
 bool IsEnvironmentKey(TokenCode t) {
   return t == kCiclos || t == kIncTemporal || t == kSpaceDimension || t == kNumBodys || t == kSteep;
@@ -83,8 +85,7 @@ void WriteSteepAsRead(const ViewerEnvironment& env, std::FILE* out) {
     std::fprintf(out, "%g", static_cast<double>(env.SteepRead));
 }
 
-}  // namespace
-
+// One entry of the environment block, with the current token on it.
 void AssignViewerKey(Viewer& v) {
   TokenCode key = Current(v);
   if (IsEnvironmentKey(key)) {
@@ -101,6 +102,8 @@ void AssignViewerKey(Viewer& v) {
   // moves on.
   if (Expect(v, ';')) Next(v);
 }
+
+}  // namespace
 
 int ReadMovementEnvironment(Viewer& v) {
   v.Environment.Steep = 1;
@@ -121,12 +124,17 @@ int ReadMovementEnvironment(Viewer& v) {
   return 0;
 }
 
-int ReadPosition(Viewer& v, std::int32_t frame, int body) {
+namespace {
+
+// A record, a position in it, or a record passed over: kInputEnded when the
+// input has ended inside it (the message has been written), kStray when a
+// token that no record takes stopped it (one message), kReadOn otherwise.
+RecordStatus ReadPosition(Viewer& v, std::int32_t frame, int body) {
   const int dimension = v.Environment.SpaceDimension;
   const int kept = KeptCoordinates(v.Environment);
   float* coordinates = &FrameElement(v.Store, v.Environment, frame, body, 0);
   int d = 0;
-  int status = kReadOn;
+  RecordStatus status = kReadOn;
   if (Current(v) == '{' && dimension > 0) {
     d = ReadCoordinatesInPlace(v.MovementScanner, v.MovementFile, coordinates, kept, dimension);
     if (d == dimension) return kReadOn;
@@ -152,8 +160,8 @@ int ReadPosition(Viewer& v, std::int32_t frame, int body) {
   return status;
 }
 
-int ReadRecord(Viewer& v, std::int32_t frame) {
-  int status = ExpectInRecord(v, '{');
+RecordStatus ReadRecord(Viewer& v, std::int32_t frame) {
+  RecordStatus status = ExpectInRecord(v, '{');
   const int bodies = v.Environment.NumBodys;
   for (int b = 0; status == kReadOn && b < bodies; ++b) {
     status = ReadPosition(v, frame, b);
@@ -163,7 +171,9 @@ int ReadRecord(Viewer& v, std::int32_t frame) {
   return status;
 }
 
-int SkipRecord(Viewer& v) {
+// Passes over one record whose opening brace is the current token,
+// counting braces without reading the numbers.
+RecordStatus SkipRecord(Viewer& v) {
   MovementInput& in = v.MovementFile;
   int depth = 1;
   while (depth > 0) {
@@ -189,6 +199,8 @@ int SkipRecord(Viewer& v) {
   return ExpectInRecord(v, '}');
 }
 
+}  // namespace
+
 int ReadMovements(Viewer& v) {
   v.MovementScanner.Mismatches = 0;
   if (Expect(v, kMovSistema) || Expect(v, '=') || Expect(v, '{')) return 1;
@@ -200,7 +212,7 @@ int ReadMovements(Viewer& v) {
     // 64 bits: r * 100 passes 2^31 in files of more than 21 million records.
     int percent = static_cast<int>(std::int64_t{r} * 100 / env.Ciclos);
     std::fprintf(v.Console, "\r Leyendo movimientos del sistema. Hecho: %d %c", percent, '%');
-    int status;
+    RecordStatus status;
     if (r % env.Steep == 0) {
       // The store grows with the records the file really holds.
       if (MakeRoomForFrames(v.Store, v.Environment, std::int64_t{v.Store.StoredFrames} + 1, v.Console))

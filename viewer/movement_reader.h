@@ -12,9 +12,6 @@ struct Viewer;
 // block is not opened or not closed, or when Steep is below 1.
 int ReadMovementEnvironment(Viewer& v);
 
-// One entry of the environment block, with the current token on it.
-void AssignViewerKey(Viewer& v);
-
 // What ReadMovements returns when the frame store cannot grow to the
 // records the file holds (the memory message has been written).
 constexpr int kFrameStoreShort = 2;
@@ -24,14 +21,5 @@ constexpr int kFrameStoreShort = 2;
 // ends inside it or when a token that no record takes stands in it; or
 // kFrameStoreShort.
 int ReadMovements(Viewer& v);
-
-// These return 1 when the input has ended inside the record (the message
-// has been written), 2 when a token that no record takes stopped it (one
-// message), 0 otherwise.
-int ReadRecord(Viewer& v, std::int32_t frame);
-int ReadPosition(Viewer& v, std::int32_t frame, int body);
-// Passes over one record whose opening brace is the current token,
-// counting braces without reading the numbers.
-int SkipRecord(Viewer& v);
 
 }  // namespace viewer

@@ -1,6 +1,7 @@
 #include "viewer/movement_scanner.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
@@ -12,6 +13,38 @@ namespace viewer {
 namespace {
 
 constexpr int kEndOfFileByte = 26;  // Ctrl-Z ends the input like the file's end
+
+// Words longer than this are never keywords.
+constexpr int kMovementWordBytes = 29;
+
+struct MovementKeyword {
+  const char* Name;
+  TokenCode Code;
+};
+
+// Searched in this order; the empty entry ends it.
+constexpr MovementKeyword MovementKeywordTable[] = {
+    {"DefEntorno", kDefEntorno},
+    {"MovSistema", kMovSistema},
+    {"Ciclos", kCiclos},
+    {"IncTemporal", kIncTemporal},
+    {"SpaceDimension", kSpaceDimension},
+    {"NumBodys", kNumBodys},
+    {"Steep", kSteep},
+    {"", 0},
+};
+// The lookup stops at the first row of code 0: it must be the last row,
+// and the only one.
+constexpr bool EndsAtItsLastRow() {
+  for (std::size_t i = 0; i + 1 < std::size(MovementKeywordTable); ++i)
+    if (MovementKeywordTable[i].Code == 0) return false;
+  return MovementKeywordTable[std::size(MovementKeywordTable) - 1].Code == 0;
+}
+static_assert(EndsAtItsLastRow(), "MovementKeywordTable ends with its one empty row");
+
+// Mismatch messages written in one block; after them one message says
+// that the rest are not written.
+constexpr std::int64_t kShownMismatches = 1000;
 
 using common::IsDigit;
 using common::IsLetter;

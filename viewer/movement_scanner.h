@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <string_view>
 
 #include "common/real_text.h"
@@ -24,34 +23,6 @@ constexpr TokenCode kSpaceDimension = 251;
 constexpr TokenCode kIncTemporal = 250;
 constexpr TokenCode kCiclos = 249;
 constexpr TokenCode kSteep = 247;
-
-// Words longer than this are never keywords.
-constexpr int kMovementWordBytes = 29;
-
-struct MovementKeyword {
-  const char* Name;
-  TokenCode Code;
-};
-
-// Searched in this order; the empty entry ends it.
-constexpr MovementKeyword MovementKeywordTable[] = {
-    {"DefEntorno", kDefEntorno},
-    {"MovSistema", kMovSistema},
-    {"Ciclos", kCiclos},
-    {"IncTemporal", kIncTemporal},
-    {"SpaceDimension", kSpaceDimension},
-    {"NumBodys", kNumBodys},
-    {"Steep", kSteep},
-    {"", 0},
-};
-// The lookup stops at the first row of code 0: it must be the last row,
-// and the only one.
-constexpr bool EndsAtItsLastRow() {
-  for (std::size_t i = 0; i + 1 < std::size(MovementKeywordTable); ++i)
-    if (MovementKeywordTable[i].Code == 0) return false;
-  return MovementKeywordTable[std::size(MovementKeywordTable) - 1].Code == 0;
-}
-static_assert(EndsAtItsLastRow(), "MovementKeywordTable ends with its one empty row");
 
 // What the scanner knows between tokens.
 struct MovementScannerState {
@@ -82,15 +53,11 @@ void NextMovementToken(MovementScannerState& s, MovementInput& in);
 int ReadCoordinatesInPlace(MovementScannerState& s, MovementInput& in, float* coordinates, int kept,
                            int dimension);
 
-// Mismatch messages written in one block; after them one message says
-// that the rest are not written.
-constexpr std::int64_t kShownMismatches = 1000;
-
 // When the current token is code, moves on to the next one and returns 0.
 // Otherwise writes on console " ERROR - Se esperaba '%c'" (no line end)
-// with the low byte of code (once kShownMismatches have been written in
-// the block, one " ERROR - Demasiados errores; no se muestran mas"
-// instead, then nothing), keeps the current token and returns 1.
+// with the low byte of code (once a thousand have been written in the
+// block, one " ERROR - Demasiados errores; no se muestran mas" instead,
+// then nothing), keeps the current token and returns 1.
 int ExpectMovementToken(MovementScannerState& s, MovementInput& in, std::FILE* console, TokenCode code);
 
 // Whether the mismatches of the block are no longer written.

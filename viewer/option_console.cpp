@@ -51,6 +51,57 @@ TokenCode ScanNumber(CommandScannerState& cs) {
   return kCommandNumber;
 }
 
+}  // namespace
+
+TokenCode NextCommandToken(CommandScannerState& cs) {
+  for (;;) {
+    const char c = CharAt(cs, cs.ScanPosition);
+    if (c == kControlZ) {
+      ++cs.ScanPosition;
+      return kCommandEnd;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++cs.ScanPosition;
+      continue;
+    }
+    switch (c) {
+      case '=': case '{': case '}': case ';': case '(': case ')': case '"': case ',':
+        ++cs.ScanPosition;
+        return c;
+      default:
+        break;
+    }
+    if (IsLetter(c)) return ScanWord(cs);
+    if (IsDigit(c) || c == '-') return ScanNumber(cs);
+    if (c != '\0') ++cs.ScanPosition;
+    return 0;
+  }
+}
+
+namespace {
+
+// What a command asks of the prompt loop.
+enum CommandResult : int {
+  kGoOn,
+  kEndConsole,  // Quit, or the window was closed
+};
+
+using CommandAction = CommandResult (*)(Viewer& v);
+
+struct CommandEntry {
+  const char* Name;
+  TokenCode Code;
+  CommandAction Action;
+};
+
+// When the current token is code, moves on to the next token and returns
+// 0; otherwise returns 1 and changes nothing.
+int ExpectCommandToken(CommandScannerState& cs, TokenCode code) {
+  if (cs.CurrentToken != code) return 1;
+  cs.CurrentToken = NextCommandToken(cs);
+  return 0;
+}
+
 void ShowPrompt(Viewer& v) {
   v.Screen->SetTextPosition(v.Profile->PromptRow, 2);
   v.Screen->WriteLine(kPromptText);
@@ -206,8 +257,7 @@ CommandResult DoEjes(Viewer& v) {
   return kGoOn;
 }
 
-}  // namespace
-
+// The console's keywords in lookup order, ended by an entry with code 0.
 constexpr CommandEntry CommandTable[] = {
     {"Quit", kCommandQuit, DoQuit},          {"MovSis", kCommandMovSis, DoMovSis},
     {"Escala", kCommandEscala, DoEscala},    {"Centrox", kCommandCentrox, DoCentrox},
@@ -231,48 +281,22 @@ constexpr bool RowsInCodeOrder() {
 }
 static_assert(RowsInCodeOrder(), "CommandTable's rows must follow the order of CommandCode");
 
+// Runs the command that the current token names.  A line that does not
+// begin with a command shows the syntax error.
+CommandResult ExecuteCommand(Viewer& v) {
+  const TokenCode code = v.Command.CurrentToken;
+  if (code < kCommandQuit || code > kCommandEjes) return ShowSyntaxError(v);
+  return CommandTable[code - kCommandQuit].Action(v);
+}
+
+}  // namespace
+
 TokenCode LookupCommand(std::string_view word) {
   for (const CommandEntry* entry = CommandTable; entry->Code != 0; ++entry)
     if (common::SameWordIgnoringCase(word, entry->Name)) return entry->Code;
   return 0;
 }
 
-TokenCode NextCommandToken(CommandScannerState& cs) {
-  for (;;) {
-    const char c = CharAt(cs, cs.ScanPosition);
-    if (c == kControlZ) {
-      ++cs.ScanPosition;
-      return kCommandEnd;
-    }
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++cs.ScanPosition;
-      continue;
-    }
-    switch (c) {
-      case '=': case '{': case '}': case ';': case '(': case ')': case '"': case ',':
-        ++cs.ScanPosition;
-        return c;
-      default:
-        break;
-    }
-    if (IsLetter(c)) return ScanWord(cs);
-    if (IsDigit(c) || c == '-') return ScanNumber(cs);
-    if (c != '\0') ++cs.ScanPosition;
-    return 0;
-  }
-}
-
-int ExpectCommandToken(CommandScannerState& cs, TokenCode code) {
-  if (cs.CurrentToken != code) return 1;
-  cs.CurrentToken = NextCommandToken(cs);
-  return 0;
-}
-
-CommandResult ExecuteCommand(Viewer& v) {
-  const TokenCode code = v.Command.CurrentToken;
-  if (code < kCommandQuit || code > kCommandEjes) return ShowSyntaxError(v);
-  return CommandTable[code - kCommandQuit].Action(v);
-}
 
 int RunConsole(Viewer& v) {
   CommandScannerState& cs = v.Command;

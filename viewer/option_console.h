@@ -35,23 +35,6 @@ enum CommandCode : TokenCode {
   kCommandWait, kCommandColor, kCommandOjoX, kCommandOjoY, kCommandOjoZ, kCommandEjes,
 };
 
-// What a command asks of the prompt loop.
-enum CommandResult : int {
-  kGoOn,
-  kEndConsole,  // Quit, or the window was closed
-};
-
-using CommandAction = CommandResult (*)(Viewer& v);
-
-struct CommandEntry {
-  const char* Name;
-  TokenCode Code;
-  CommandAction Action;
-};
-
-// The console keywords in lookup order, ended by an entry with code 0.
-extern const CommandEntry CommandTable[];
-
 // The code of the keyword equal to word (letters compared without case),
 // or 0 when there is none.
 TokenCode LookupCommand(std::string_view word);
@@ -59,14 +42,6 @@ TokenCode LookupCommand(std::string_view word);
 // Scans the next token of cs.ConsoleLine from its ScanPosition and
 // returns its code; a number also sets cs.LastNumber.
 TokenCode NextCommandToken(CommandScannerState& cs);
-
-// When the current token is code, moves on to the next token and returns
-// 0; otherwise returns 1 and changes nothing.
-int ExpectCommandToken(CommandScannerState& cs, TokenCode code);
-
-// Runs the command that the current token names: kGoOn or kEndConsole.
-// A line that does not begin with a command shows the syntax error.
-CommandResult ExecuteCommand(Viewer& v);
 
 // Runs the prompt loop until Quit or the end of input.  Returns 0.
 int RunConsole(Viewer& v);

@@ -13,6 +13,16 @@ namespace {
 
 using PlotBody = void (*)(Viewer& v, std::int64_t frame, int body);
 
+// The drawing-area pixel of a point of the picture plane, scaled by Escala
+// around the centre: truncated toward zero, the low 16 bits as signed.
+std::int16_t PixelX(const ViewSettings& s, double u) {
+  return common::TruncToInt16(static_cast<double>(s.Escala) * u + s.CentroX);
+}
+
+std::int16_t PixelY(const ViewSettings& s, double w) {
+  return common::TruncToInt16(s.CentroY - static_cast<double>(s.Escala) * w);
+}
+
 float Element(const Viewer& v, std::int64_t frame, int body, int coordinate) {
   return FrameElement(v.Store, v.Environment, static_cast<std::int32_t>(frame), body, coordinate);
 }
@@ -94,14 +104,6 @@ void RecomputeNormalisers(const ViewSettings& s, Projection& eye) {
   double z2 = static_cast<double>(s.OjoZ) * s.OjoZ;
   eye.Vertical = static_cast<float>(1.0 / std::sqrt(a * a + z2 * a));
   eye.Horizontal = static_cast<float>(1.0 / std::sqrt(a));
-}
-
-std::int16_t PixelX(const ViewSettings& s, double u) {
-  return common::TruncToInt16(static_cast<double>(s.Escala) * u + s.CentroX);
-}
-
-std::int16_t PixelY(const ViewSettings& s, double w) {
-  return common::TruncToInt16(s.CentroY - static_cast<double>(s.Escala) * w);
 }
 
 void ProjectAndPlot(Viewer& v, float x, float y, float z) {

@@ -21,11 +21,6 @@ struct Projection {
 // Recomputes both normalisers of eye from the eye in s.
 void RecomputeNormalisers(const ViewSettings& s, Projection& eye);
 
-// The drawing-area pixel of a point of the picture plane, scaled by Escala
-// around the centre: truncated toward zero, the low 16 bits as signed.
-std::int16_t PixelX(const ViewSettings& s, double u);
-std::int16_t PixelY(const ViewSettings& s, double w);
-
 // Projects a point of space through the eye and sets its pixel in the
 // drawing colour.
 void ProjectAndPlot(Viewer& v, float x, float y, float z);

@@ -25,14 +25,6 @@ constexpr AdapterOption kAdapterOptions[] = {
     {'v', kVga, " Seleccionada VGA\n"},
 };
 
-
-std::string UpperCased(const char* text) {
-  std::string s = text ? text : "";
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
 int ReadLongOption(ViewerOptions& o, std::string_view arg) {
@@ -60,8 +52,21 @@ int ReadLongOption(ViewerOptions& o, std::string_view arg) {
   return common::RefuseUnknownOption(kProgramName, option);
 }
 
+// The usage text, with the program name as started.
+void ShowViewerUsage(Viewer& v) {
+  std::FILE* out = v.Console;
+  std::fprintf(out, " Modo de empleo: \n");
+  std::fprintf(out, "    %s <fichero de movimientos> <opciones>", v.Options.ProgramName.c_str());
+  std::fprintf(out, " Opciones:\n");
+  std::fprintf(out, "      /h  - Muestra este mensaje\n");
+  std::fprintf(out, "      /v  - Modo de video VGA\n");
+  std::fprintf(out, "      /e  - Modo de video EGA\n");
+  std::fprintf(out, "      /c  - Modo de video CGA\n");
+  std::fprintf(out, "      /t  - Pasa por pantalla mensajes tecnicos\n");
+}
+
 // One option letter.  Returns 1 when "/h" ends the command line.
-int ReadShortOption(Viewer& v, const char* arg, int haveFile) {
+int ReadShortOption(Viewer& v, const char* arg, bool haveFile) {
   int letter = common::FoldCase(static_cast<unsigned char>(arg[1]));
   if (letter == 'h') {
     if (haveFile) return 0;
@@ -80,13 +85,13 @@ int ReadShortOption(Viewer& v, const char* arg, int haveFile) {
   return 0;
 }
 
-void TakeFileName(Viewer& v, const char* arg, int& haveFile) {
+void TakeFileName(Viewer& v, const char* arg, bool& haveFile) {
   if (haveFile) {
     std::fprintf(v.Console, " El ficheros de movimientos ya ha sido tomado\n\n");
     std::fprintf(v.Console, " El fichero: %s sera desechado.\n", arg);
     return;
   }
-  haveFile = 1;
+  haveFile = true;
   v.Options.MovementFileName = arg;
   std::fprintf(v.Console, " Selecionado fichero de movimientos: %s\n",
                v.Options.MovementFileName.c_str());
@@ -94,24 +99,12 @@ void TakeFileName(Viewer& v, const char* arg, int& haveFile) {
 
 }  // namespace
 
-void ShowViewerUsage(Viewer& v) {
-  std::FILE* out = v.Console;
-  std::fprintf(out, " Modo de empleo: \n");
-  std::fprintf(out, "    %s <fichero de movimientos> <opciones>", v.Options.ProgramName.c_str());
-  std::fprintf(out, " Opciones:\n");
-  std::fprintf(out, "      /h  - Muestra este mensaje\n");
-  std::fprintf(out, "      /v  - Modo de video VGA\n");
-  std::fprintf(out, "      /e  - Modo de video EGA\n");
-  std::fprintf(out, "      /c  - Modo de video CGA\n");
-  std::fprintf(out, "      /t  - Pasa por pantalla mensajes tecnicos\n");
-}
-
 int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]) {
   ViewerOptions& o = v.Options;
   o.TechMessages = 0;
   o.AdapterChoice = kNoAdapter;
-  o.ProgramName = UpperCased(argc > 0 ? argv[0] : "");
-  int haveFile = 0;
+  o.ProgramName = common::UpperCased(argc > 0 ? argv[0] : "");
+  bool haveFile = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strncmp(arg, "--", 2) == 0) {

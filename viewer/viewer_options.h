@@ -29,7 +29,4 @@ struct ViewerOptions {
 // command line is refused.
 int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]);
 
-// The usage text, with v.Options.ProgramName.
-void ShowViewerUsage(Viewer& v);
-
 }  // namespace viewer

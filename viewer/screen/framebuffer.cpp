@@ -11,6 +11,18 @@
 namespace screen {
 namespace {
 
+constexpr VideoModeInfo kVideoModes[] = {
+    {kCgaMode, 640, 200, 1, 8},
+    {kEgaMode, 640, 200, 15, 8},
+    {kVgaMode, 640, 480, 15, 16},
+};
+
+constexpr int kTextColumns = 80;
+
+constexpr int kWhite = 15;  // the colour mode 6 shows for its colour 1
+static_assert(kDefaultPalette[kWhite].R == 255 && kDefaultPalette[kWhite].G == 255 &&
+              kDefaultPalette[kWhite].B == 255);
+
 static_assert(std::endian::native == std::endian::little, "a cell row's first pixel is its lowest byte");
 static_assert(kCellWidth == 8, "a cell row is one 64-bit store");
 
@@ -54,6 +66,26 @@ void StepsInside(std::int64_t x0, int step, std::int64_t n, std::int64_t low,
   }
   first = std::max<std::int64_t>(first, 0);
   last = std::min<std::int64_t>(last, n);
+}
+
+// One character cell at the 1-based row and column, if on the screen.
+// A cell row at a time: the eight pixels of a glyph row are its mask (byte
+// x all ones where bit 7 - x is set) over the colour in every byte, laid
+// down with one store.  Text is the console's whole cost, and a script of
+// millions of lines draws a prompt and a message for each.
+void DrawCell(Framebuffer& fb, int row, int column, char32_t c, int colour) {
+  if (fb.Mode < 0 || row < 1 || row > fb.TextRows || column < 1 || column > kTextColumns) return;
+  const PsfFont& font = *fb.Font;
+  const std::uint8_t* rows = font.Glyphs.empty() ? nullptr : GlyphRows(font, FindGlyph(font, c));
+  const std::uint64_t ink = 0x0101010101010101u * static_cast<std::uint8_t>(colour);
+  std::uint8_t* line = fb.Pixels.data() + static_cast<std::size_t>((row - 1) * fb.CellHeight) * fb.Width +
+                       (column - 1) * kCellWidth;
+  for (int y = 0; y < fb.CellHeight; ++y, line += fb.Width) {
+    const std::uint8_t bits = (rows != nullptr && y < font.GlyphHeight) ? rows[y] : 0;
+    const std::uint64_t pixels = kCellRowMasks[bits] & ink;
+    std::memcpy(line, &pixels, sizeof pixels);
+  }
+  fb.Changed = true;
 }
 
 }  // namespace
@@ -183,25 +215,6 @@ void SetClipViewport(Framebuffer& fb, int x1, int y1, int x2, int y2) {
 void SetTextCursor(Framebuffer& fb, int row, int column) {
   fb.TextRow = std::clamp(row, 1, std::max(fb.TextRows, 1));
   fb.TextColumn = std::clamp(column, 1, kTextColumns);
-}
-
-// A cell row at a time: the eight pixels of a glyph row are its mask (byte
-// x all ones where bit 7 - x is set) over the colour in every byte, laid
-// down with one store.  Text is the console's whole cost, and a script of
-// millions of lines draws a prompt and a message for each.
-void DrawCell(Framebuffer& fb, int row, int column, char32_t c, int colour) {
-  if (fb.Mode < 0 || row < 1 || row > fb.TextRows || column < 1 || column > kTextColumns) return;
-  const PsfFont& font = *fb.Font;
-  const std::uint8_t* rows = font.Glyphs.empty() ? nullptr : GlyphRows(font, FindGlyph(font, c));
-  const std::uint64_t ink = 0x0101010101010101u * static_cast<std::uint8_t>(colour);
-  std::uint8_t* line = fb.Pixels.data() + static_cast<std::size_t>((row - 1) * fb.CellHeight) * fb.Width +
-                       (column - 1) * kCellWidth;
-  for (int y = 0; y < fb.CellHeight; ++y, line += fb.Width) {
-    const std::uint8_t bits = (rows != nullptr && y < font.GlyphHeight) ? rows[y] : 0;
-    const std::uint64_t pixels = kCellRowMasks[bits] & ink;
-    std::memcpy(line, &pixels, sizeof pixels);
-  }
-  fb.Changed = true;
 }
 
 void DrawText(Framebuffer& fb, std::string_view text, int colour) {

@@ -25,9 +25,6 @@ constexpr std::array<Rgb, 16> kDefaultPalette = {{
     {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 }};
-constexpr int kWhite = 15;  // the colour mode 6 shows for its colour 1
-static_assert(kDefaultPalette[kWhite].R == 255 && kDefaultPalette[kWhite].G == 255 &&
-              kDefaultPalette[kWhite].B == 255);
 
 // The geometry of one graphics mode.
 struct VideoModeInfo {
@@ -38,18 +35,11 @@ struct VideoModeInfo {
   int CellHeight;  // text rows are this many pixels high; columns are 8 wide
 };
 
-constexpr VideoModeInfo kVideoModes[] = {
-    {kCgaMode, 640, 200, 1, 8},
-    {kEgaMode, 640, 200, 15, 8},
-    {kVgaMode, 640, 480, 15, 16},
-};
-
 // 640 x 200 modes are shown with every row twice, as the monitor showed
 // them, so that the picture keeps the monitor's 4:3 shape.
 constexpr int ShownRowFactor(int height) { return height < 400 ? 2 : 1; }
 
 constexpr int kCellWidth = 8;
-constexpr int kTextColumns = 80;
 
 struct Framebuffer {
   int Mode = -1;            // -1: no graphics mode (the start-up text mode)
@@ -110,7 +100,5 @@ void SetTextCursor(Framebuffer& fb, int row, int column);
 // column 1 of the next row (it stays on the last row), a carriage return to
 // column 1.
 void DrawText(Framebuffer& fb, std::string_view text, int colour);
-// Draws one character cell at the 1-based row and column, if on the screen.
-void DrawCell(Framebuffer& fb, int row, int column, char32_t c, int colour);
 
 }  // namespace screen
