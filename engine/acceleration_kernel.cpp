@@ -206,9 +206,9 @@ int StartKernel(Engine& e, KernelPath path) { return StartKernel(e, path, 0, e.E
 
 namespace {
 
-// What the threads of one acceleration phase share: the pieces of the side
-// task, then the blocks of bodies, taken in that order as threads come
-// free.  Every body's sum depends on nothing but its own walk over the
+// What the threads of one acceleration phase share: the side task's leading
+// pieces, the blocks of bodies, then its other pieces, taken in that order
+// as threads come free.  Every body's sum depends on nothing but its own walk over the
 // acting bodies, so any split of the bodies over threads gives the same
 // bits; blocks with springs or exclusions cost more, so none is given out
 // before a thread asks.
@@ -218,17 +218,19 @@ struct PhaseShare {
   int Last;
   int Move;  // 1: each block's bodies move as soon as their sums are done
   SideTask Side;
+  int Blocks;
 };
 
 void ShareItem(void* context, int item) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
-  if (item < share.Side.Pieces) {
-    share.Side.Run(share.Side.Context, item);
+  const int block = item - share.Side.Leading;
+  if (block < 0 || block >= share.Blocks) {
+    share.Side.Run(share.Side.Context, block < 0 ? item : item - share.Blocks);
     return;
   }
   Engine& e = share.E;
   const KernelState& k = e.Kernel;
-  const int first = share.First + (item - share.Side.Pieces) * k.Block;
+  const int first = share.First + block * k.Block;
   const int last = std::min(share.Last, first + k.Block);
   switch (k.Path) {
     case KernelPath::kAvx512: Avx512Accelerations(e, k.Input, first, last); break;
@@ -255,7 +257,7 @@ void RunPhase(Engine& e, int first, int last, int move, SideTask side) {
       for (int c = 0; c < k.Input.Dimensions; ++c) e.BodyTable[i].Acceleration[c] = 0.0f;
     if (move) KickAndDrift(e, first, last);
   }
-  PhaseShare share{e, first, last, move, side};
+  PhaseShare share{e, first, last, move, side, blocks};
   RunItems(side.Pieces + blocks, k.Threads, ShareItem, &share);
   if (side.Finish != nullptr) side.Finish(side.Context);
 }

@@ -128,7 +128,9 @@ void JoinPieces(void* context) {
 }
 
 SideTask FramePieces(FrameText& frame) {
-  return SideTask{SidePiece, static_cast<int>(frame.Length.size()) + frame.FlushDue, JoinPieces, &frame};
+  // The write of a block is long: it goes first, the formatting last.
+  return SideTask{SidePiece, static_cast<int>(frame.Length.size()) + frame.FlushDue, frame.FlushDue, JoinPieces,
+                  &frame};
 }
 
 // Formats and joins the frame on this thread alone.

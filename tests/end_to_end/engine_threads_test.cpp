@@ -3,13 +3,83 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+
+#include "engine/acceleration_kernel.h"
+#include "engine/body_table.h"
+#include "engine/integration_step.h"
+#include "engine/laws.h"
+#include "engine/model.h"
+#include "engine/source_parser.h"
 
 #include "tests/end_to_end/engine_run.h"
 #include "tests/end_to_end/generated_cloud.h"
 
 namespace engine_e2e {
 namespace {
+
+// "%g" as the C library writes it, with an exponent of three digits.
+std::string LibraryText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  std::string s = text;
+  const std::size_t e = s.find('e');
+  if (e == std::string::npos) return s;
+  const std::string digits = s.substr(e + 2);
+  return s.substr(0, e + 2) + std::string(3 - std::min<std::size_t>(3, digits.size()), '0') + digits;
+}
+
+std::string LibraryFrame(const engine::Engine& e) {
+  std::string frame = "{";
+  for (int i = 0; i < e.Environment.NumBodys; ++i) {
+    const float* p = engine::CurrentPosition(e, e.BodyTable[i]);
+    frame += i ? ",{" : "{";
+    for (int k = 0; k < e.Environment.SpaceDimension; ++k) {
+      if (k) frame += ',';
+      frame += LibraryText(p[k]);
+    }
+    frame += "}";
+  }
+  return frame + "}";
+}
+
+// The movement file of source as it must be: the engine's reader and its
+// step on this thread alone (the plain step, or the kernel on one thread
+// when plain is 0, held equal to it by the kernel's tests), and the text
+// of the file written out here, every number by the C library.
+std::string ExpectedMovement(const std::string& source, int plain) {
+  engine::Engine e;
+  e.Console = std::fopen("/dev/null", "w");
+  std::string bytes = source;
+  e.SourceFile.File = fmemopen(bytes.data(), bytes.size(), "rb");
+  const int failed = engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e);
+  std::fclose(e.SourceFile.File);
+  e.SourceFile.File = nullptr;
+  std::fclose(e.Console);
+  if (failed) return "the source does not read";
+  engine::FillLawTable(e);
+  const engine::EngineEnvironment& env = e.Environment;
+  const long cycles = static_cast<long>(static_cast<double>(env.Tiempo) / env.IncTemporal);
+  e.Threads = 1;
+  std::string text = "DefEntorno =\r\n{\r\n IncTemporal    = " + LibraryText(env.IncTemporal) +
+                     ";\r\n Ciclos         = " + std::to_string(cycles + 1) +
+                     ";\r\n NumBodys       = " + std::to_string(env.NumBodys) +
+                     ";\r\n SpaceDimension = " + std::to_string(env.SpaceDimension) +
+                     ";\r\n}\r\n\r\n\r\nMovSistema = {\r\n" + LibraryFrame(e);
+  for (long c = 0; c < cycles; ++c) {
+    if (plain) {
+      engine::IntegrationStep(e);
+    } else {
+      engine::ComputeAccelerationsFast(e, 0, env.NumBodys);
+      engine::MoveBodies(e);
+    }
+    e.FirstStep = 0;
+    text += ",\r\n" + LibraryFrame(e);
+  }
+  return text + "\r\n             }";
+}
 
 TEST(EngineThreads, EveryThreadCountWritesTheSameMovementFile) {
   TempDir dir;
@@ -26,9 +96,41 @@ TEST(EngineThreads, EveryThreadCountWritesTheSameMovementFile) {
     if (first.empty()) first = movement;
     else EXPECT_TRUE(movement == first) << threads << " wrote a different movement file";
   }
-  // The bodies did move, so equal files say something.
+  // The bodies did move, so equal files say something; and they are right.
   const auto frames = Frames(first);
   EXPECT_NE(frames.front(), frames.back());
+  EXPECT_TRUE(first == ExpectedMovement(GeneratedCloud(300), 1)) << "the movement file is not the plain step's";
+}
+
+// A file of several megabytes: its blocks are written while the next
+// frames are formatted and the next cycles computed, by whichever thread
+// is free; the bytes must not depend on which.
+TEST(EngineThreads, AFileOfManyBlocksIsTheSameOnEveryThreadCount) {
+  constexpr int kBodies = 2200;
+  std::string source =
+      "DefEntorno = { Tiempo = 16; IncTemporal = 0.5; SpaceDimension = 3; NumCampos = 1;\n"
+      " NumBodys = " + std::to_string(kBodies) + "; SinInteraccion = No; }\nDefSistema = {\n";
+  for (int i = 0; i < kBodies; ++i)
+    source += " { {" + std::to_string(i % 17) + ".25, " + std::to_string(i / 17 % 13) + ".5, " +
+              std::to_string(i / 221) + "}, {0, 0, 0}, {Grav}, {1e9} }" + (i + 1 < kBodies ? ",\n" : "\n}\n");
+  TempDir dir;
+  WriteFileBytes(dir / "many.src", source);
+  std::string first;
+  for (const char* threads : {"--threads=1", "--threads=4", "--threads=15", ""}) {
+    std::vector<std::string> args = {"many.src", "many.fms"};
+    if (*threads) args.push_back(threads);
+    RunResult run = Talmorex(dir, args);
+    ASSERT_EQ(0, run.ExitCode) << threads << "\n" << run.Out << run.Err;
+    std::string movement = ReadFileBytes(dir / "many.fms");
+    if (first.empty()) first = movement;
+    else EXPECT_TRUE(movement == first) << threads << " wrote a different movement file";
+  }
+  // More than one of the writer's blocks of a megabyte.
+  EXPECT_GT(first.size(), 1u << 20);
+  const auto frames = Frames(first);
+  ASSERT_EQ(33u, frames.size());
+  EXPECT_NE(frames.front(), frames.back());
+  EXPECT_TRUE(first == ExpectedMovement(source, 0)) << "the movement file is not the one-thread step's";
 }
 
 // Runs the engine with a limit set by prlimit, as a user's ulimit would,
