@@ -4,44 +4,39 @@
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "tests/memory_streams.h"
 #include "viewer/viewer_state.h"
 
 namespace loading_test {
 
 class LoadingHarness {
  public:
-  LoadingHarness() { v.Console = open_memstream(&out_, &outSize_); }
+  LoadingHarness() { v.Console = console_.Stream(); }
   ~LoadingHarness() {
     if (v.MovementFile.File) std::fclose(v.MovementFile.File);
-    std::fclose(v.Console);
-    std::free(out_);
   }
   LoadingHarness(const LoadingHarness&) = delete;
   LoadingHarness& operator=(const LoadingHarness&) = delete;
 
   // bufferBytes 0 keeps the reader's own buffer size.
   void SetMovementText(const std::string& text, std::size_t bufferBytes = 0) {
-    std::FILE* f = std::tmpfile();
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::rewind(f);
+    if (v.MovementFile.File) std::fclose(v.MovementFile.File);
+    movementText_ = std::make_unique<testing_support::MemoryInput>(text);
     v.MovementFile = viewer::MovementInput{};
-    v.MovementFile.File = f;
+    v.MovementFile.File = movementText_->Release();
     if (bufferBytes > 0) v.MovementFile.Buffer.resize(bufferBytes + viewer::kMovementBufferPadding);
   }
 
-  std::string Output() {
-    std::fflush(v.Console);
-    return std::string(out_, outSize_);
-  }
+  std::string Output() { return console_.Text(); }
 
   viewer::Viewer v;
 
  private:
-  char* out_ = nullptr;
-  std::size_t outSize_ = 0;
+  testing_support::CapturedOutput console_;
+  std::unique_ptr<testing_support::MemoryInput> movementText_;  // the bytes the file reads
 };
 
 // The buffer sizes every reading test runs with: one byte, sizes that cut

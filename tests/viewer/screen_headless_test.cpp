@@ -6,30 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/memory_streams.h"
 #include "viewer/screen/backends.h"
 #include "viewer/screen/headless_screen.h"
 
 namespace screen {
 namespace {
 
-// A stream over bytes that outlive it.
-class MemoryInput {
- public:
-  explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {
-    file_ = bytes_.empty() ? std::fopen("/dev/null", "rb")
-                           : fmemopen(bytes_.data(), bytes_.size(), "rb");
-  }
-  ~MemoryInput() { std::fclose(file_); }
-  std::FILE* File() const { return file_; }
-
- private:
-  std::string bytes_;
-  std::FILE* file_;
-};
+using testing_support::MemoryInput;
 
 std::vector<std::string> ReadAllLines(const std::string& input, int maxBytes) {
   MemoryInput in(input);
-  HeadlessScreen s(in.File());
+  HeadlessScreen s(in.Stream());
   s.SetVideoMode(18);
   std::vector<std::string> lines;
   std::string line = "untouched";
@@ -60,7 +48,7 @@ TEST(HeadlessReadLine, SplitsCutsAndEnds) {
 
 TEST(HeadlessReadLine, EchoesTheLineAndMovesToTheNextRow) {
   MemoryInput in("Print hola\n");
-  HeadlessScreen s(in.File());
+  HeadlessScreen s(in.Stream());
   ASSERT_NE(s.SetVideoMode(14), 0);
   s.SetTextColor(2);
   s.SetTextPosition(24, 3);
@@ -83,7 +71,7 @@ TEST(HeadlessReadLine, EchoesTheLineAndMovesToTheNextRow) {
 TEST(HeadlessScreen, KeysComeAtOnceAndNothingReachesStandardOutput) {
   MemoryInput in("Quit\n");
   testing::internal::CaptureStdout();
-  auto s = CreateHeadlessScreen(in.File());
+  auto s = CreateHeadlessScreen(in.Stream());
   ASSERT_NE(s->SetVideoMode(18), 0);
   s->SetTextPosition(2, 71);
   s->WriteLine("OPCIONES");

@@ -3,13 +3,13 @@
 // set up as the display step leaves it, and stores filled from a table.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "tests/memory_streams.h"
 #include "tests/viewer/recording_screen.h"
 #include "viewer/display.h"
 #include "viewer/viewer_state.h"
@@ -19,13 +19,9 @@ namespace viewer_test {
 class ViewerFixture {
  public:
   explicit ViewerFixture(int adapter = viewer::kVga) {
-    v.Console = open_memstream(&out_, &outSize_);
+    v.Console = console_.Stream();
     v.Options.AdapterChoice = adapter;
     v.Screen = &screen;
-  }
-  ~ViewerFixture() {
-    std::fclose(v.Console);
-    std::free(out_);
   }
   ViewerFixture(const ViewerFixture&) = delete;
   ViewerFixture& operator=(const ViewerFixture&) = delete;
@@ -70,10 +66,7 @@ class ViewerFixture {
     v.Store.ReservedFrames = v.Store.StoredFrames;
   }
 
-  std::string Output() {
-    std::fflush(v.Console);
-    return std::string(out_, outSize_);
-  }
+  std::string Output() { return console_.Text(); }
 
   // The text writes of one kind, in order.
   std::vector<testing_support::TextWrite> Writes(bool wholeLines) const {
@@ -92,9 +85,8 @@ class ViewerFixture {
   viewer::Viewer v;
 
  private:
+  testing_support::CapturedOutput console_;
   std::vector<std::uint8_t> layout_;
-  char* out_ = nullptr;
-  std::size_t outSize_ = 0;
 };
 
 }  // namespace viewer_test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/memory_streams.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/xyz_writer.h"
 
@@ -16,14 +17,9 @@ namespace {
 using viewer_test::ViewerFixture;
 
 std::string XyzText(const viewer::Viewer& v) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  EXPECT_EQ(viewer::WriteXyz(v.Store, v.Environment, out), 0);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  testing_support::CapturedOutput out;
+  EXPECT_EQ(viewer::WriteXyz(v.Store, v.Environment, out.Stream()), 0);
+  return out.Text();
 }
 
 TEST(XyzWriter, WritesEveryFrameWithTheMissingCoordinatesZero) {
