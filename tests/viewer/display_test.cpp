@@ -19,12 +19,16 @@ namespace {
 using viewer_test::ViewerFixture;
 
 struct LayoutCase {
+  const char* Name;
   int Adapter;
   int Mode;
   int Height;
   int PromptSeparatorY;
   int FrameColour;
 };
+
+// CTest shows a case by its name.
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.Name; }
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -93,9 +97,12 @@ TEST_P(LayoutTest, LeavesTheDrawingAreaAsTheClipRegion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, LayoutTest,
-                         ::testing::Values(LayoutCase{viewer::kCga, 6, 200, 163, 1},
-                                           LayoutCase{viewer::kEga, 14, 200, 163, 15},
-                                           LayoutCase{viewer::kVga, 18, 480, 443, 15}));
+                         ::testing::Values(LayoutCase{"Cga", viewer::kCga, 6, 200, 163, 1},
+                                           LayoutCase{"Ega", viewer::kEga, 14, 200, 163, 15},
+                                           LayoutCase{"Vga", viewer::kVga, 18, 480, 443, 15}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(RunDisplay, StartsFromFixedSettingsWhateverCameBefore) {
   ViewerFixture f(viewer::kEga);

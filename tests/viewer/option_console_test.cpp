@@ -16,11 +16,17 @@ using viewer_test::ViewerFixture;
 // ---- The scanner --------------------------------------------------------
 
 struct ScanCase {
+  const char* Name;              // of the case in the test's name
   const char* Line;
   std::vector<int> Tokens;       // the codes of the first scans, in order
   std::vector<int> Positions;    // ScanPosition after each of them
   float LastNumber;              // after all of them (starting from 7)
 };
+
+// CTest shows a case by its name.
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.Name; }
+
+constexpr int kNumber = viewer::kCommandNumber;
 
 class CommandScannerTest : public ::testing::TestWithParam<ScanCase> {};
 
@@ -40,27 +46,34 @@ TEST_P(CommandScannerTest, ScansTokensAndNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandScannerTest,
     ::testing::Values(
-        ScanCase{"  Escala 20", {3, 250, 0, 0}, {8, 11, 11, 11}, 20.0f},
-        ScanCase{"escala5 3", {0, 250}, {7, 9}, 3.0f},
+        ScanCase{"KeywordAndNumber", "  Escala 20", {viewer::kCommandEscala, kNumber, 0, 0},
+                 {8, 11, 11, 11}, 20.0f},
+        ScanCase{"KeywordRunIntoADigit", "escala5 3", {0, kNumber}, {7, 9}, 3.0f},
         // The scan moves past the leading digits only.
-        ScanCase{"12.5", {250, 0, 250}, {2, 3, 4}, 5.0f},
-        ScanCase{"1e1", {250, 0}, {1, 3}, 10.0f},
-        ScanCase{"-3,", {250, 250, 250}, {0, 0, 0}, -3.0f},
-        ScanCase{"- 4", {250, 250}, {0, 0}, 7.0f},
-        ScanCase{"=,{};()\"", {'=', ',', '{', '}', ';', '(', ')', '"', 0}, {1, 2, 3, 4, 5, 6, 7, 8, 8}, 7.0f},
-        ScanCase{"\t\x1aQuit", {-1, 1}, {2, 6}, 7.0f},
-        ScanCase{"+5 \xc3\xb1", {0, 250, 0, 0}, {1, 2, 4, 5}, 5.0f},
-        ScanCase{"", {0, 0}, {0, 0}, 7.0f}));
+        ScanCase{"Fraction", "12.5", {kNumber, 0, kNumber}, {2, 3, 4}, 5.0f},
+        ScanCase{"Exponent", "1e1", {kNumber, 0}, {1, 3}, 10.0f},
+        ScanCase{"MinusScannedAgain", "-3,", {kNumber, kNumber, kNumber}, {0, 0, 0}, -3.0f},
+        ScanCase{"LoneMinus", "- 4", {kNumber, kNumber}, {0, 0}, 7.0f},
+        ScanCase{"Punctuation", "=,{};()\"", {'=', ',', '{', '}', ';', '(', ')', '"', 0},
+                 {1, 2, 3, 4, 5, 6, 7, 8, 8}, 7.0f},
+        ScanCase{"ControlZ", "\t\x1aQuit", {viewer::kCommandEnd, viewer::kCommandQuit}, {2, 6}, 7.0f},
+        ScanCase{"PlusAndNonAscii", "+5 \xc3\xb1", {0, kNumber, 0, 0}, {1, 2, 4, 5}, 5.0f},
+        ScanCase{"EmptyLine", "", {0, 0}, {0, 0}, 7.0f}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.Name); });
 
 TEST(LookupCommand, FindsKeywordsWithoutRegardToCase) {
+  using namespace viewer;
   struct {
     const char* Word;
     int Code;
-  } cases[] = {{"quit", 1},    {"QUIT", 1},   {"Quit", 1},   {"mOvSiS", 2}, {"Escala", 3},
-               {"CENTROX", 4}, {"centroy", 5}, {"Retardo", 6}, {"steep", 7},  {"cls", 8},
-               {"Marca", 9},   {"print", 10}, {"Locate", 11}, {"wait", 12},  {"COLOR", 13},
-               {"ojox", 14},   {"OjoY", 15},  {"ojoz", 16},   {"EJES", 17},  {"Quitx", 0},
-               {"Qui", 0},     {"", 0},       {"Escala5", 0}};
+  } cases[] = {{"quit", kCommandQuit},       {"QUIT", kCommandQuit},       {"Quit", kCommandQuit},
+               {"mOvSiS", kCommandMovSis},   {"Escala", kCommandEscala},   {"CENTROX", kCommandCentrox},
+               {"centroy", kCommandCentroy}, {"Retardo", kCommandRetardo}, {"steep", kCommandSteep},
+               {"cls", kCommandCls},         {"Marca", kCommandMarca},     {"print", kCommandPrint},
+               {"Locate", kCommandLocate},   {"wait", kCommandWait},       {"COLOR", kCommandColor},
+               {"ojox", kCommandOjoX},       {"OjoY", kCommandOjoY},       {"ojoz", kCommandOjoZ},
+               {"EJES", kCommandEjes},       {"Quitx", 0},                 {"Qui", 0},
+               {"", 0},                      {"Escala5", 0}};
   for (const auto& c : cases) EXPECT_EQ(viewer::LookupCommand(c.Word), c.Code) << c.Word;
 }
 

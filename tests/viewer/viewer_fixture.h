@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ class ViewerFixture {
   struct Dot {
     int X, Y, Colour;
     bool operator==(const Dot&) const = default;
+    // A failed comparison shows the dots, not their bytes.
+    friend void PrintTo(const Dot& d, std::ostream* out) {
+      *out << "(" << d.X << ", " << d.Y << ") colour " << d.Colour;
+    }
   };
   std::vector<Dot> DrawnDots() const {
     std::vector<Dot> dots;
