@@ -54,22 +54,26 @@ TEST(RecomputeNormalisers, FollowsTheEyeOrIsBypassed) {
 TEST(ProjectAndPlot, DrawsThePointSeenFromTheEye) {
   struct {
     float EyeX, EyeY, EyeZ;
+    int CentreX, CentreY;
     float X, Y, Z;
     int Px, Py;
   } cases[] = {
-      {10, 10, 10, 1, 0, 0, 307, 245},
-      {10, 10, 10, 0, 1, 0, 292, 245},
-      {10, 10, 10, 0, 0, 1, 300, 258},
-      {10, 10, 10, 0, 0, 0, 300, 250},
+      {10, 10, 10, 300, 250, 1, 0, 0, 307, 245},
+      {10, 10, 10, 300, 250, 0, 1, 0, 292, 245},
+      {10, 10, 10, 300, 250, 0, 0, 1, 300, 258},
+      {10, 10, 10, 300, 250, 0, 0, 0, 300, 250},
+      // u is rounded to single precision before it is scaled: 8.8999996
+      // gives 388.999, where the 8.9000000 of double precision gives 389.
+      {10, 10, 10, 300, 100, 7.2728f, -5.3137f, -2.9054f, 388, 68},
       // the bypassed eye: z plays no part
-      {0, 10, 10, 1, 2, 5, 310, 230},
-      {10, 0, 10, 1, 2, 5, 310, 230},
-      {0, 0, 10, -1, -2, 5, 290, 270},
+      {0, 10, 10, 300, 250, 1, 2, 5, 310, 230},
+      {10, 0, 10, 300, 250, 1, 2, 5, 310, 230},
+      {0, 0, 10, 300, 250, -1, -2, 5, 290, 270},
   };
   for (const auto& c : cases) {
     ViewerFixture f;
     f.SetUpScreen();
-    SetView(f.v, 10, 300, 250);
+    SetView(f.v, 10, c.CentreX, c.CentreY);
     SetEye(f.v, c.EyeX, c.EyeY, c.EyeZ);
     viewer::ProjectAndPlot(f.v, c.X, c.Y, c.Z);
     EXPECT_EQ(f.DrawnDots(), std::vector<Dot>{At(c.Px, c.Py)}) << c.X << " " << c.Y << " " << c.Z;
