@@ -12,13 +12,15 @@ int Refuse(const char* program, const char* why, const LongOption& o) {
   return 1;
 }
 
-// The text the first --help or --version asks for, or nullptr.
-const char* AskedText(int argc, const char* const* argv, const char* help, const char* versionLine) {
+enum AskedFor { kNothingAsked, kHelpAsked, kVersionAsked };
+
+// What the first --help or --version asks for.
+AskedFor Asked(int argc, const char* const* argv) {
   for (int a = 1; a < argc; ++a) {
-    if (std::strcmp(argv[a], "--help") == 0) return help;
-    if (std::strcmp(argv[a], "--version") == 0) return versionLine;
+    if (std::strcmp(argv[a], "--help") == 0) return kHelpAsked;
+    if (std::strcmp(argv[a], "--version") == 0) return kVersionAsked;
   }
-  return nullptr;
+  return kNothingAsked;
 }
 
 }  // namespace
@@ -61,14 +63,15 @@ int TakeFileName(const char* program, const LongOption& o, std::string_view& nam
 
 int RefuseUnknownOption(const char* program, const LongOption& o) { return Refuse(program, "unknown option", o); }
 
-bool AsksForHelpOrVersion(int argc, const char* const* argv) { return AskedText(argc, argv, "", "") != nullptr; }
+bool AsksForHelpOrVersion(int argc, const char* const* argv) { return Asked(argc, argv) != kNothingAsked; }
 
 bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help,
-                         const char* versionLine) {
-  const char* text = AskedText(argc, argv, help, versionLine);
-  if (text == nullptr) return false;
-  std::fputs(text, out);
-  return true;
+                         const char* program, const char* version) {
+  switch (Asked(argc, argv)) {
+    case kHelpAsked: std::fputs(help, out); return true;
+    case kVersionAsked: std::fprintf(out, "%s %s\n", program, version); return true;
+    default: return false;
+  }
 }
 
 }  // namespace common

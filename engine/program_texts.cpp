@@ -52,8 +52,7 @@ void WriteBanner(std::FILE* out) {
 }
 
 int AnswerHelpOrVersion(const Engine& e, int argc, const char* const* argv, std::FILE* out) {
-  return common::AnswerHelpOrVersion(argc, argv, out, kHelp,
-                                     (std::string(e.ProgramName) + " " + kVersion + "\n").c_str());
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, e.ProgramName, kVersion);
 }
 
 }  // namespace engine

@@ -1,7 +1,5 @@
 #include "viewer/program_texts.h"
 
-#include <string>
-
 #include "common/long_option.h"
 
 namespace viewer {
@@ -56,8 +54,7 @@ void WriteBanner(std::FILE* out) {
 }
 
 bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
-  return common::AnswerHelpOrVersion(argc, argv, out, kHelp,
-                                     (std::string(kProgramName) + " " + kVersion + "\n").c_str());
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kVersion);
 }
 
 }  // namespace viewer
