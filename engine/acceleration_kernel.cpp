@@ -206,9 +206,8 @@ int StartKernel(Engine& e, KernelPath path) { return StartKernel(e, path, 0, e.E
 
 namespace {
 
-// What the threads of one acceleration phase share: the side task's leading
-// pieces, the blocks of bodies, then its other pieces, taken in that order
-// as threads come free.  Every body's sum depends on nothing but its own walk over the
+// What the threads of one acceleration phase share: the blocks of bodies,
+// then the side task's pieces, taken in that order as threads come free.  Every body's sum depends on nothing but its own walk over the
 // acting bodies, so any split of the bodies over threads gives the same
 // bits; blocks with springs or exclusions cost more, so none is given out
 // before a thread asks.
@@ -223,14 +222,13 @@ struct PhaseShare {
 
 void ShareItem(void* context, int item) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
-  const int block = item - share.Side.Leading;
-  if (block < 0 || block >= share.Blocks) {
-    share.Side.Run(share.Side.Context, block < 0 ? item : item - share.Blocks);
+  if (item >= share.Blocks) {
+    share.Side.Run(share.Side.Context, item - share.Blocks);
     return;
   }
   Engine& e = share.E;
   const KernelState& k = e.Kernel;
-  const int first = share.First + block * k.Block;
+  const int first = share.First + item * k.Block;
   const int last = std::min(share.Last, first + k.Block);
   switch (k.Path) {
     case KernelPath::kAvx512: Avx512Accelerations(e, k.Input, first, last); break;

@@ -67,15 +67,13 @@ int StartKernel(Engine& e, KernelPath path = KernelPath::kChoose);
 
 // Work that may run beside phase 1 because it only reads what phase 1
 // reads (the current positions): the writer formats the frame just made
-// while the next one is computed.  It comes in pieces, which the threads
-// take as they come free: the first Leading pieces (long ones) before the
-// blocks of bodies, the others (short ones) after them, where they fill
-// the time that threads without a block would wait.  Finish runs on the
-// calling thread once every piece is done.
+// while the next one is computed.  It comes in short pieces, which the
+// threads take as they come free after the blocks of bodies, where they
+// fill the time that threads without a block would wait.  Finish runs on
+// the calling thread once every piece is done.
 struct SideTask {
   void (*Run)(void* context, int piece) = nullptr;
   int Pieces = 0;
-  int Leading = 0;
   void (*Finish)(void* context) = nullptr;
   void* Context = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "common/integer_conversion.h"
 #include "engine/acceleration_kernel.h"
+#include "engine/block_writer.h"
 #include "engine/frame_selection.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
@@ -17,10 +18,6 @@
 namespace engine {
 
 namespace {
-
-// Formatted text is collected and handed to the stream in blocks of this
-// size: one write per block instead of one per number.
-constexpr std::size_t kWriteBlock = 1 << 20;
 
 void Put(Engine& e, const char* text) { e.DestinationFile.Pending.append(text); }
 
@@ -65,23 +62,24 @@ constexpr int kPieceBodies = 128;
 
 struct FrameText {
   Engine* E;
+  BlockWriter* Blocks;        // where full blocks of text go; none: the text stays pending
   int Separator;              // the ",\r\n" that ends the frame before
-  int FlushDue;               // 1: the text before this frame fills a block to write (piece 0 writes it)
   std::size_t PieceRoom;      // bytes for the longest text of a piece
   std::vector<char> Room;     // PieceRoom for every piece
   std::vector<std::size_t> Length;
 };
 
-FrameText StartFrameText(Engine& e) {
+FrameText StartFrameText(Engine& e, BlockWriter* blocks) {
   const int n = std::max<int>(0, e.Environment.NumBodys);
   const std::size_t dims = std::max<int>(0, e.Environment.SpaceDimension);
   const int pieces = (n + kPieceBodies - 1) / kPieceBodies;
   // Braces and commas of a body, and the longest text of each number.
   const std::size_t room = kPieceBodies * (3 + dims * (kRealTextMax + 1));
-  return FrameText{&e, 0, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
+  return FrameText{&e, blocks, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
 }
 
-void FormatPiece(FrameText& frame, int piece) {
+void FormatPiece(void* context, int piece) {
+  FrameText& frame = *static_cast<FrameText*>(context);
   const Engine& e = *frame.E;
   const int n = e.Environment.NumBodys;
   const int dims = e.Environment.SpaceDimension;
@@ -105,17 +103,6 @@ void FormatPiece(FrameText& frame, int piece) {
   frame.Length[piece] = static_cast<std::size_t>(p - start);
 }
 
-// A full block of text is written while the next frame is formatted, by
-// the first thread free: the text waits untouched until the frame joins it.
-void SidePiece(void* context, int piece) {
-  FrameText& frame = *static_cast<FrameText*>(context);
-  if (frame.FlushDue && piece-- == 0) {
-    FlushPending(frame.E->DestinationFile);
-    return;
-  }
-  FormatPiece(frame, piece);
-}
-
 void JoinPieces(void* context) {
   FrameText& frame = *static_cast<FrameText*>(context);
   std::string& out = frame.E->DestinationFile.Pending;
@@ -124,26 +111,23 @@ void JoinPieces(void* context) {
   for (std::size_t piece = 0; piece < frame.Length.size(); ++piece)
     out.append(frame.Room.data() + piece * frame.PieceRoom, frame.Length[piece]);
   out += '}';
-  frame.FlushDue = out.size() >= kWriteBlock;
+  if (frame.Blocks != nullptr) HandOverIfFull(*frame.Blocks);
 }
 
 SideTask FramePieces(FrameText& frame) {
-  // The write of a block is long: it goes first, the formatting last.
-  return SideTask{SidePiece, static_cast<int>(frame.Length.size()) + frame.FlushDue, frame.FlushDue, JoinPieces,
-                  &frame};
+  return SideTask{FormatPiece, static_cast<int>(frame.Length.size()), JoinPieces, &frame};
 }
 
 // Formats and joins the frame on this thread alone.
 void WriteFrameText(FrameText& frame) {
-  const SideTask side = FramePieces(frame);
-  for (int piece = 0; piece < side.Pieces; ++piece) SidePiece(&frame, piece);
+  for (int piece = 0; piece < static_cast<int>(frame.Length.size()); ++piece) FormatPiece(&frame, piece);
   JoinPieces(&frame);
 }
 
 }  // namespace
 
 void WriteFrame(Engine& e) {
-  FrameText frame = StartFrameText(e);
+  FrameText frame = StartFrameText(e, nullptr);
   WriteFrameText(frame);
 }
 
@@ -182,7 +166,8 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
   // Frame k goes out while cycle k + 1 computes its accelerations: both
   // only read the positions of frame k, and the bytes are the same as
   // writing the frame after its cycle.
-  FrameText frame = StartFrameText(e);
+  BlockWriter blocks(e.DestinationFile);
+  FrameText frame = StartFrameText(e, &blocks);
   for (std::int32_t c = 0; c < env.CycleCount; ++c) {
     // Formed in 64 bits: a 32-bit count times 100 would overflow.
     const long long percent = static_cast<long long>(c) * 100 / env.CycleCount;
@@ -193,11 +178,12 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
     if (cycles.Advance(e, write, cycles.Context)) return ReportNonFinite(e, static_cast<long long>(c) + 1);
     // A write that failed (a full disk) ends the run at once; the closing
     // step then refuses the file and reports it.
-    if (e.DestinationFile.Output.Failed) return 0;
+    if (WriteFailed(blocks)) return 0;
     e.FirstStep = 0;
   }
   frame.Separator = env.CycleCount > 0;
   if (IsWrittenFrame(e.Frames, env.CycleCount)) WriteFrameText(frame);
+  FinishBlocks(blocks);
   Put(e, "\r\n             }");
   FlushPending(e.DestinationFile);
   return 0;

@@ -1,0 +1,51 @@
+// The movement file's text goes to the file in blocks of about a megabyte,
+// each written by a thread of its own while the cycles go on: the run hands
+// a full block over and collects the next one meanwhile.  The blocks reach
+// the file in the order they were handed over, so the bytes are those of
+// writing each block at once; where the system gives no thread, that is
+// what happens.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/run_files.h"
+
+namespace engine {
+
+// Text is handed over once it reaches this size.
+constexpr std::size_t kWriteBlock = 1 << 20;
+
+struct BlockWriter {
+  DestinationOutput* Out = nullptr;
+  std::string InFlight;     // the block being written
+  std::thread Thread;       // none until the first block, or when the system refuses it
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Busy = 0;             // 1 while InFlight is being written
+  int Stopping = 0;
+  int Written = 0;          // what the last block's write gave: 1 when it failed
+  // Read at each hand-over, so that a run notices a failed write at the
+  // same cycle however long the writing took: the run's own thread only.
+  int Failed = 0;
+
+  explicit BlockWriter(DestinationOutput& out) : Out(&out) {}
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  ~BlockWriter();
+};
+
+// Hands the pending text over once it fills a block: it becomes the block
+// in flight, after the one before it is written.
+void HandOverIfFull(BlockWriter& w);
+
+// 1 once a block could not be written, as known at the last hand-over.
+int WriteFailed(const BlockWriter& w);
+
+// Waits for the block in flight and stops the thread; the pending text is
+// left for the caller to write.
+void FinishBlocks(BlockWriter& w);
+
+}  // namespace engine
