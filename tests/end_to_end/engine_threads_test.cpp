@@ -102,10 +102,8 @@ TEST(EngineThreads, EveryThreadCountWritesTheSameMovementFile) {
   EXPECT_TRUE(first == ExpectedMovement(GeneratedCloud(300), 1)) << "the movement file is not the plain step's";
 }
 
-// A file of several megabytes: its blocks are written while the next
-// frames are formatted and the next cycles computed, by whichever thread
-// is free; the bytes must not depend on which.
-TEST(EngineThreads, AFileOfManyBlocksIsTheSameOnEveryThreadCount) {
+// A system whose file is several of the writer's blocks of a megabyte.
+std::string ManyBlocksSource() {
   constexpr int kBodies = 2200;
   std::string source =
       "DefEntorno = { Tiempo = 16; IncTemporal = 0.5; SpaceDimension = 3; NumCampos = 1;\n"
@@ -113,6 +111,14 @@ TEST(EngineThreads, AFileOfManyBlocksIsTheSameOnEveryThreadCount) {
   for (int i = 0; i < kBodies; ++i)
     source += " { {" + std::to_string(i % 17) + ".25, " + std::to_string(i / 17 % 13) + ".5, " +
               std::to_string(i / 221) + "}, {0, 0, 0}, {Grav}, {1e9} }" + (i + 1 < kBodies ? ",\n" : "\n}\n");
+  return source;
+}
+
+// Its blocks are written while the next frames are formatted and the next
+// cycles computed, by whichever thread is free; the bytes must not depend
+// on which.
+TEST(EngineThreads, AFileOfManyBlocksIsTheSameOnEveryThreadCount) {
+  const std::string source = ManyBlocksSource();
   TempDir dir;
   WriteFileBytes(dir / "many.src", source);
   std::string first;
@@ -169,12 +175,21 @@ TEST(EngineThreads, ThreadsTheSystemRefusesAreDoneWithout) {
       // Each thread's stack takes address space; 100000 of them do not fit.
       {"a small address space and 100000 threads", "--as=67108864", "--threads=100000", 0},
   };
+
   TempDir dir;
   chmod(dir.Path().c_str(), 0777);  // the unprivileged user writes here
   WriteFileBytes(dir / "cloud.src", GeneratedCloud(300));
   RunResult alone = Talmorex(dir, {"cloud.src", "alone.fms", "--threads=1"});
   ASSERT_EQ(0, alone.ExitCode) << alone.Out << alone.Err;
   const std::string expected = ReadFileBytes(dir / "alone.fms");
+  // A file of many blocks, whose writing wants a thread of its own too:
+  // without it each block is written at once.
+  WriteFileBytes(dir / "many.src", ManyBlocksSource());
+  RunResult many = Talmorex(dir, {"many.src", "many.fms", "--threads=1"});
+  ASSERT_EQ(0, many.ExitCode) << many.Out << many.Err;
+  RunResult limited = TalmorexLimited(dir, "--nproc=1", {"many.src", "limited.fms"});
+  ASSERT_EQ(0, limited.ExitCode) << "many blocks, no thread beyond the engine\n" << limited.Out << limited.Err;
+  EXPECT_TRUE(ReadFileBytes(dir / "limited.fms") == ReadFileBytes(dir / "many.fms")) << "many blocks, no thread";
   for (const Case& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
     if (!c.Sanitized) {
