@@ -168,7 +168,7 @@ const ShellBlock kShellBlocks[] = {
      1},
     {{"mpirun --hostfile hosts -n 8 --map-by ppr:1:node --bind-to none talmorex-mpi big.src big.fms --threads=15"},
      "it needs a cluster: a file of machines, each with the program installed"},
-    {{"make bench", "SKIP_PEER=1 bench/run build/bench", "N=4096 RANKS=15 bench/peers/lammps/run build/bench"},
+    {{"make bench", "SKIP_PEER=1 bench/run build/bench", "bench/peers/lammps/run build/bench --sizes 1024,4096,16384"},
      "benchmarks: minutes of a quiet machine, run by hand for the figures of the performance table"},
     {{"make test", "make fuzz", "make bench"}, "the test suite itself, the fuzzers and the benchmarks: run by CI and by hand"},
     {{"cmake -S . -B build/release -G Ninja && cmake --build build/release",
