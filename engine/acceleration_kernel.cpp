@@ -207,10 +207,11 @@ int StartKernel(Engine& e, KernelPath path) { return StartKernel(e, path, 0, e.E
 namespace {
 
 // What the threads of one acceleration phase share: the blocks of bodies,
-// then the side task's pieces, taken in that order as threads come free.  Every body's sum depends on nothing but its own walk over the
-// acting bodies, so any split of the bodies over threads gives the same
-// bits; blocks with springs or exclusions cost more, so none is given out
-// before a thread asks.
+// then the side task's pieces, taken in that order as threads come free.
+// Every body's sum depends on nothing but its own walk over the acting
+// bodies, so any split of the bodies over threads gives the same bits;
+// blocks with springs or exclusions cost more, so none is given out before
+// a thread asks.
 struct PhaseShare {
   Engine& E;
   int First;

@@ -81,28 +81,9 @@ std::string ExpectedMovement(const std::string& source, int plain) {
   return text + "\r\n             }";
 }
 
-TEST(EngineThreads, EveryThreadCountWritesTheSameMovementFile) {
-  TempDir dir;
-  WriteFileBytes(dir / "cloud.src", GeneratedCloud(300));
-  std::string first;
-  // The empty option is the engine's own choice of threads.
-  for (const char* threads : {"--threads=1", "--threads=7", "--threads=3", ""}) {
-    std::vector<std::string> args = {"cloud.src", "cloud.fms"};
-    if (*threads) args.push_back(threads);
-    RunResult run = Talmorex(dir, args);
-    ASSERT_EQ(0, run.ExitCode) << threads << "\n" << run.Out << run.Err;
-    std::string movement = ReadFileBytes(dir / "cloud.fms");
-    ASSERT_EQ(11u, Frames(movement).size()) << threads;
-    if (first.empty()) first = movement;
-    else EXPECT_TRUE(movement == first) << threads << " wrote a different movement file";
-  }
-  // The bodies did move, so equal files say something; and they are right.
-  const auto frames = Frames(first);
-  EXPECT_NE(frames.front(), frames.back());
-  EXPECT_TRUE(first == ExpectedMovement(GeneratedCloud(300), 1)) << "the movement file is not the plain step's";
-}
-
-// A system whose file is several of the writer's blocks of a megabyte.
+// A system whose file is several of the writer's blocks of a megabyte:
+// they are written while the next frames are formatted and the next
+// cycles computed, by whichever thread is free.
 std::string ManyBlocksSource() {
   constexpr int kBodies = 2200;
   std::string source =
@@ -114,29 +95,41 @@ std::string ManyBlocksSource() {
   return source;
 }
 
-// Its blocks are written while the next frames are formatted and the next
-// cycles computed, by whichever thread is free; the bytes must not depend
-// on which.
-TEST(EngineThreads, AFileOfManyBlocksIsTheSameOnEveryThreadCount) {
-  const std::string source = ManyBlocksSource();
-  TempDir dir;
-  WriteFileBytes(dir / "many.src", source);
-  std::string first;
-  for (const char* threads : {"--threads=1", "--threads=4", "--threads=15", ""}) {
-    std::vector<std::string> args = {"many.src", "many.fms"};
-    if (*threads) args.push_back(threads);
-    RunResult run = Talmorex(dir, args);
-    ASSERT_EQ(0, run.ExitCode) << threads << "\n" << run.Out << run.Err;
-    std::string movement = ReadFileBytes(dir / "many.fms");
-    if (first.empty()) first = movement;
-    else EXPECT_TRUE(movement == first) << threads << " wrote a different movement file";
+// Every thread count, and the engine's own choice, write the same file,
+// and it is the one it must be, whichever thread did what.
+TEST(EngineThreads, EveryThreadCountWritesTheRightMovementFile) {
+  struct Case {
+    const char* Name;
+    std::string Source;
+    int Plain;                  // the reference: 1 the plain step, 0 the kernel on one thread
+    std::size_t Frames;
+    std::size_t LeastBytes;
+  };
+  const Case cases[] = {
+      {"a crowded cloud with springs and exclusions", GeneratedCloud(300), 1, 11, 0},
+      {"a file of more than one block", ManyBlocksSource(), 0, 33, 1u << 20},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.src", c.Source);
+    std::string first;
+    // The empty option is the engine's own choice of threads.
+    for (const char* threads : {"--threads=1", "--threads=7", "--threads=3", "--threads=15", ""}) {
+      std::vector<std::string> args = {"a.src", "a.fms"};
+      if (*threads) args.push_back(threads);
+      RunResult run = Talmorex(dir, args);
+      ASSERT_EQ(0, run.ExitCode) << c.Name << ", " << threads << "\n" << run.Out << run.Err;
+      std::string movement = ReadFileBytes(dir / "a.fms");
+      if (first.empty()) first = movement;
+      else EXPECT_TRUE(movement == first) << c.Name << ": " << threads << " wrote a different movement file";
+    }
+    EXPECT_GE(first.size(), c.LeastBytes) << c.Name;
+    const auto frames = Frames(first);
+    ASSERT_EQ(c.Frames, frames.size()) << c.Name;
+    // The bodies did move, so equal files say something.
+    EXPECT_NE(frames.front(), frames.back()) << c.Name;
+    EXPECT_TRUE(first == ExpectedMovement(c.Source, c.Plain)) << c.Name << ": not the movement file of the step";
   }
-  // More than one of the writer's blocks of a megabyte.
-  EXPECT_GT(first.size(), 1u << 20);
-  const auto frames = Frames(first);
-  ASSERT_EQ(33u, frames.size());
-  EXPECT_NE(frames.front(), frames.back());
-  EXPECT_TRUE(first == ExpectedMovement(source, 0)) << "the movement file is not the one-thread step's";
 }
 
 // Runs the engine with a limit set by prlimit, as a user's ulimit would,
