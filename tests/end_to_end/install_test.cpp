@@ -23,6 +23,11 @@ TEST(Install, PutsTheProgramsManualPagesAndExamplesUnderThePrefix) {
   for (const char* file : {"bin/talmorex", "bin/rundavex", "share/man/man1/talmorex.1", "share/man/man1/rundavex.1"})
     EXPECT_TRUE(FileExists(prefix / file)) << file;
   EXPECT_EQ(FolderEntries(prefix / "share/talmorex/examples"), FolderEntries(EXAMPLES_DIR));
+#ifdef TALMOREX_MPI_PATH
+  // Built where MPI is: installed beside talmorex, with its own page.
+  for (const char* file : {"bin/talmorex-mpi", "share/man/man1/talmorex-mpi.1"})
+    EXPECT_TRUE(FileExists(prefix / file)) << file;
+#endif
 
   // The installed pages are the ones man reads, found by name.
   RunResult man = RunProgram("/usr/bin/man", {"-M", prefix / "share/man", "-P", "cat", "talmorex"}, "",
