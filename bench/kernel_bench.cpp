@@ -22,7 +22,6 @@ namespace {
 // A cloud of equal masses under gravity in three dimensions.
 engine::Engine GravityCloud(int n) {
   engine::Engine e;
-  engine::FillLawTable(e);
   e.Environment.NumBodys = static_cast<std::int16_t>(n);
   e.Environment.SpaceDimension = 3;
   e.Environment.NumCampos = 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/integer_conversion.h"
+#include "engine/laws.h"
 
 namespace engine {
 
@@ -43,7 +44,7 @@ void ComputeAccelerations(Engine& e, int first, int last) {
           for (int f = 0; f < fields; ++f) {
             int c = bj.FieldKind[f];
             if (c < 0 || c >= kLawCount) continue;  // Null: no interaction in this field
-            float g = static_cast<float>(e.LawTable[c](e, i, j, f, r));
+            float g = static_cast<float>(LawTable[c](e, i, j, f, r));
             acc[0] = static_cast<float>(acc[0] + (static_cast<double>(g) * d0) / r);
             if (dims > 1) acc[1] = static_cast<float>(acc[1] + (static_cast<double>(g) * d1) / r);
             if (dims > 2) acc[2] = static_cast<float>(acc[2] + (static_cast<double>(g) * d2) / r);

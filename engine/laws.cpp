@@ -57,8 +57,4 @@ double LawElast(const Engine& e, int i, int j, int f, float r) {
   return ((-static_cast<double>(k)) * (static_cast<double>(r) - rest)) / Mass(e, i);
 }
 
-void FillLawTable(Engine& e) {
-  for (int c = 0; c < kLawCount; ++c) e.LawTable[c] = kLawFunctions[c];
-}
-
 }  // namespace engine

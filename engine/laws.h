@@ -9,6 +9,8 @@ namespace engine {
 constexpr double kGravityConstant = -6.67e-11;  // the sign makes gravity a pull
 constexpr double kCoulombConstant = 8.99e9;
 
+using LawFunction = double (*)(const Engine& e, int i, int j, int f, float r);
+
 // Each returns the signed magnitude of the acceleration that body j gives
 // body i through field f at distance r (> 0): positive pushes i away from j.
 double LawGrav(const Engine& e, int i, int j, int f, float r);
@@ -17,11 +19,8 @@ double LawElast(const Engine& e, int i, int j, int f, float r);
 double LawUnitA(const Engine& e, int i, int j, int f, float r);
 double LawUnitR(const Engine& e, int i, int j, int f, float r);
 
-// Indexed by LawCode.
-constexpr LawFunction kLawFunctions[kLawCount] = {LawGrav, LawCoulomb, LawElast, LawUnitA, LawUnitR};
-
-// Fills the engine's LawTable in the order of the code.
-void FillLawTable(Engine& e);
+// The law of each code, indexed by LawCode: fixed for every run.
+constexpr LawFunction LawTable[kLawCount] = {LawGrav, LawCoulomb, LawElast, LawUnitA, LawUnitR};
 
 // The spring search of LawElast on its own: the list entry (k, L) of body
 // i's list in field f for partner j.  Returns 1 and sets k and L when a

@@ -96,9 +96,6 @@ struct ScannerState {
   int CommentUnclosed = 0;  // once set, the input has ended for good
 };
 
-struct Engine;
-using LawFunction = double (*)(const Engine& e, int i, int j, int f, float r);
-
 struct Engine {
   // Run state.
   std::int16_t TechMessages = 0;
@@ -119,7 +116,6 @@ struct Engine {
   ListPool Pool;
   ScannerState Scanner;
 
-  LawFunction LawTable[kLawCount] = {};
   std::int16_t CurrentBuffer = 1;
   std::int16_t FirstStep = 1;
 

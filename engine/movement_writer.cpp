@@ -144,7 +144,6 @@ CycleRunner LocalCycles() { return CycleRunner{AdvanceAlone, nullptr}; }
 
 void StartSimulation(Engine& e) {
   EngineEnvironment& env = e.Environment;
-  FillLawTable(e);
   env.CycleCount = common::TruncToInt32(static_cast<double>(env.Tiempo) / env.IncTemporal);
   e.CurrentBuffer = 1;
   e.FirstStep = 1;

@@ -133,7 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain->Threads = 1;
   if (ReadSource(*plain, data, size)) return 0;
 
-  engine::FillLawTable(*plain);
   plain->CurrentBuffer = 1;
   plain->FirstStep = 1;
   if (!engine::StateIsFinite(*plain)) return 0;

@@ -59,7 +59,6 @@ std::string ExpectedMovement(const std::string& source, int plain) {
   e.SourceFile.File = nullptr;
   std::fclose(e.Console);
   if (failed) return "the source does not read";
-  engine::FillLawTable(e);
   const engine::EngineEnvironment& env = e.Environment;
   const long cycles = static_cast<long>(static_cast<double>(env.Tiempo) / env.IncTemporal);
   e.Threads = 1;

@@ -53,7 +53,6 @@ Engine MakeSystem(const SystemShape& s) {
   auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(rng); };
 
   Engine e;
-  FillLawTable(e);
   e.Environment.NumBodys = static_cast<std::int16_t>(s.Bodies);
   e.Environment.SpaceDimension = static_cast<std::int16_t>(s.Dimensions);
   e.Environment.NumCampos = static_cast<std::int16_t>(s.Fields);
@@ -209,7 +208,6 @@ struct ContributionCase {
 Engine LineOfContributions(const ContributionCase& c) {
   const int n = static_cast<int>(c.Contributions.size()) + 1;
   Engine e;
-  FillLawTable(e);
   e.Environment.NumBodys = static_cast<std::int16_t>(n);
   e.Environment.SpaceDimension = 1;
   e.Environment.NumCampos = 2;

@@ -18,7 +18,6 @@ std::unique_ptr<Engine> Pair(float m0, float q0, float m1, float q1) {
   e->BodyTable[0].FieldParam[1] = q0;
   e->BodyTable[1].FieldParam[0] = m1;
   e->BodyTable[1].FieldParam[1] = q1;
-  engine::FillLawTable(*e);
   return e;
 }
 
@@ -40,7 +39,7 @@ TEST(LawTable, GivesEachLawsMagnitude) {
   };
   for (const LawCase& c : cases) {
     auto e = Pair(c.MassI, c.ParamI, c.MassJ, c.ParamJ);
-    double g = e->LawTable[c.Code](*e, 0, 1, 1, c.R);
+    double g = engine::LawTable[c.Code](*e, 0, 1, 1, c.R);
     EXPECT_NEAR(g, c.Expected, 1e-6 * std::abs(c.Expected)) << "law " << c.Code;
   }
 }
@@ -53,7 +52,7 @@ TEST(LawTable, SpringsPullWhenStretchedAndPushWhenCompressed) {
   e->Pool.Slot[3] = 1;
   e->Pool.Slot[4] = 2;
   e->Pool.ListFill = 5;
-  auto elast = e->LawTable[engine::kLawElast];
+  auto elast = engine::LawTable[engine::kLawElast];
   EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 1.5f), -2.5);
   EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 0.5f), 2.5);
   EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 1.0f), 0.0);
@@ -64,11 +63,11 @@ TEST(LawTable, TheFirstTripleNamingThePartnerDecides) {
   const float list[] = {0, 0, 0, 1, 4, 0, 1, 8, 0, 2};
   for (int s = 0; s < 10; ++s) e->Pool.Slot[1 + s] = list[s];
   e->Pool.ListFill = 11;
-  EXPECT_DOUBLE_EQ(e->LawTable[engine::kLawElast](*e, 0, 1, 1, 1.0f), -4.0);
+  EXPECT_DOUBLE_EQ(engine::LawTable[engine::kLawElast](*e, 0, 1, 1, 1.0f), -4.0);
   // A list that does not name the partner gives nothing.
   e->Pool.Slot[4] = 0;
   e->Pool.Slot[7] = 0;
-  EXPECT_DOUBLE_EQ(e->LawTable[engine::kLawElast](*e, 0, 1, 1, 1.0f), 0.0);
+  EXPECT_DOUBLE_EQ(engine::LawTable[engine::kLawElast](*e, 0, 1, 1, 1.0f), 0.0);
 }
 
 }  // namespace
