@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
   const int n = std::atoi(argv[1]);
   const int repetitions = std::max(1, std::atoi(argv[2]));
   auto e = std::make_unique<engine::Engine>();
-  e->Environment.NumBodys = static_cast<std::int16_t>(n);
-  e->Environment.SpaceDimension = 3;
-  e->BodyTable.assign(n, engine::BodyRecord{});
-  for (int i = 0; i < n; ++i) e->BodyTable[i].PositionA[0] = static_cast<float>(i);
+  e->Model.Environment.NumBodys = static_cast<std::int16_t>(n);
+  e->Model.Environment.SpaceDimension = 3;
+  e->Model.BodyTable.assign(n, engine::BodyRecord{});
+  for (int i = 0; i < n; ++i) e->Model.BodyTable[i].PositionA[0] = static_cast<float>(i);
   engine::PlanBlocks(*e, d);
   std::vector<double> seconds;
   for (int r = -3; r < repetitions; ++r) {  // three to warm the connections up

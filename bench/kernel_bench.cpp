@@ -14,7 +14,7 @@
 #include "engine/acceleration_kernel.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
-#include "engine/model.h"
+#include "engine/engine.h"
 #include "engine/worker_pool.h"
 
 namespace {
@@ -22,14 +22,14 @@ namespace {
 // A cloud of equal masses under gravity in three dimensions.
 engine::Engine GravityCloud(int n) {
   engine::Engine e;
-  e.Environment.NumBodys = static_cast<std::int16_t>(n);
-  e.Environment.SpaceDimension = 3;
-  e.Environment.NumCampos = 1;
-  e.Environment.IncTemporal = 0.01f;
-  e.BodyTable.assign(n, engine::BodyRecord{});
+  e.Model.Environment.NumBodys = static_cast<std::int16_t>(n);
+  e.Model.Environment.SpaceDimension = 3;
+  e.Model.Environment.NumCampos = 1;
+  e.Model.Environment.IncTemporal = 0.01f;
+  e.Model.BodyTable.assign(n, engine::BodyRecord{});
   std::mt19937 rng(42);
   std::uniform_real_distribution<float> pos(-100.0f, 100.0f);
-  for (auto& b : e.BodyTable) {
+  for (auto& b : e.Model.BodyTable) {
     for (int k = 0; k < 3; ++k) b.PositionA[k] = pos(rng);
     b.FieldKind[0] = engine::kLawGrav;
     b.FieldParam[0] = 1e10f;
@@ -53,14 +53,14 @@ void Kernel(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto path = static_cast<engine::KernelPath>(state.range(2));
   engine::Engine e = GravityCloud(n);
-  e.Threads = ThreadsOf(state, 1);
-  if (engine::StartKernel(e, path)) {
+  e.Kernel.ThreadsAsked = ThreadsOf(state, 1);
+  if (engine::StartKernel(e.Model, e.Kernel, path)) {
     state.SkipWithError("this processor does not have the path");
     return;
   }
   for (auto _ : state) {
-    engine::ComputeAccelerationsFast(e, 0, n);
-    benchmark::DoNotOptimize(e.BodyTable.data());
+    engine::ComputeAccelerationsFast(e.Model, e.Kernel, 0, n);
+    benchmark::DoNotOptimize(e.Model.BodyTable.data());
   }
   SetPairs(state, n);
 }
@@ -75,11 +75,11 @@ BENCHMARK(Kernel)
 void Cycle(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine e = GravityCloud(n);
-  engine::StartKernel(e);
+  engine::StartKernel(e.Model, e.Kernel);
   for (auto _ : state) {
-    engine::AdvanceCycle(e);
-    e.FirstStep = 0;
-    benchmark::DoNotOptimize(e.BodyTable.data());
+    engine::AdvanceCycle(e.Model, e.Kernel);
+    e.Model.FirstStep = 0;
+    benchmark::DoNotOptimize(e.Model.BodyTable.data());
   }
   SetPairs(state, n);
 }
@@ -90,8 +90,8 @@ void PlainStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   engine::Engine e = GravityCloud(n);
   for (auto _ : state) {
-    engine::ComputeAccelerations(e, 0, n);
-    benchmark::DoNotOptimize(e.BodyTable.data());
+    engine::ComputeAccelerations(e.Model, 0, n);
+    benchmark::DoNotOptimize(e.Model.BodyTable.data());
   }
   SetPairs(state, n);
 }

@@ -14,7 +14,7 @@
 #include "common/integer_conversion.h"
 #include "engine/body_table.h"
 #include "engine/integration_step.h"
-#include "engine/model.h"
+#include "engine/engine.h"
 #include "engine/source_parser.h"
 
 namespace {
@@ -33,14 +33,14 @@ void PutReal(std::string& out, double value) {
 
 void PutFrame(std::string& out, const engine::Engine& e) {
   out += '{';
-  for (int b = 0; b < e.Environment.NumBodys; ++b) {
-    const float* p = engine::CurrentPosition(e, e.BodyTable[b]);
+  for (int b = 0; b < e.Model.Environment.NumBodys; ++b) {
+    const float* p = engine::CurrentPosition(e.Model, e.Model.BodyTable[b]);
     out += '{';
-    for (int k = 0; k < e.Environment.SpaceDimension; ++k) {
+    for (int k = 0; k < e.Model.Environment.SpaceDimension; ++k) {
       if (k) out += ',';
       PutReal(out, p[k]);
     }
-    out += b + 1 < e.Environment.NumBodys ? "}," : "}";
+    out += b + 1 < e.Model.Environment.NumBodys ? "}," : "}";
   }
   out += '}';
 }
@@ -57,29 +57,29 @@ int main(int argc, char** argv) {
   e.SourceName = argv[1];
   e.SourceFile.File = std::fopen(argv[1], "rb");
   if (!e.SourceFile.File || engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e)) return 1;
-  for (const engine::BodyRecord& b : e.BodyTable)
-    for (int f = 0; f < e.Environment.NumCampos; ++f)
+  for (const engine::BodyRecord& b : e.Model.BodyTable)
+    for (int f = 0; f < e.Model.Environment.NumCampos; ++f)
       if (b.FieldKind[f] != engine::kLawNull) {
         std::fputs("writer_anchor: only free bodies (every law Null)\n", stderr);
         return 2;
       }
   std::FILE* out = std::fopen(argv[2], "wb");
   if (!out) return 1;
-  const engine::EngineEnvironment& env = e.Environment;
+  const engine::EngineEnvironment& env = e.Model.Environment;
   const std::int32_t cycles = common::TruncToInt32(static_cast<double>(env.Tiempo) / env.IncTemporal);
   std::string text = "DefEntorno =\r\n{\r\n IncTemporal    = ";
   PutReal(text, env.IncTemporal);
   text += ";\r\n Ciclos         = " + std::to_string(static_cast<long long>(cycles) + 1) +
           ";\r\n NumBodys       = " + std::to_string(env.NumBodys) +
           ";\r\n SpaceDimension = " + std::to_string(env.SpaceDimension) + ";\r\n}\r\n\r\n\r\nMovSistema = {\r\n";
-  e.CurrentBuffer = 1;
-  e.FirstStep = 1;
+  e.Model.CurrentBuffer = 1;
+  e.Model.FirstStep = 1;
   PutFrame(text, e);
   for (std::int32_t c = 0; c < cycles; ++c) {
     std::fwrite(text.data(), 1, text.size(), out);
     text.clear();
-    engine::MoveBodies(e);
-    e.FirstStep = 0;
+    engine::MoveBodies(e.Model);
+    e.Model.FirstStep = 0;
     text += ",\r\n";
     PutFrame(text, e);
   }

@@ -41,11 +41,11 @@ double ActorFactor(int code, const BodyRecord& b, int f) {
 
 // What does not change during a run: the sizes, the masses, the factors
 // and the codes.  Returns 1 when some body acts on the others.
-int PrepareLaws(const Engine& e, KernelInput& in) {
-  const int n = std::max<int>(0, e.Environment.NumBodys);
+int PrepareLaws(const SystemModel& m, KernelInput& in) {
+  const int n = std::max<int>(0, m.Environment.NumBodys);
   // The plain step always works on component 0 and never past component 2.
-  const int dims = std::clamp<int>(e.Environment.SpaceDimension, 1, kMaxDimensions);
-  const int fields = std::clamp<int>(e.Environment.NumCampos, 0, kMaxFields);
+  const int dims = std::clamp<int>(m.Environment.SpaceDimension, 1, kMaxDimensions);
+  const int fields = std::clamp<int>(m.Environment.NumCampos, 0, kMaxFields);
   in.Count = n;
   in.Dimensions = dims;
   in.Fields = fields;
@@ -58,7 +58,7 @@ int PrepareLaws(const Engine& e, KernelInput& in) {
   in.Code.assign(static_cast<size_t>(fields) * n, -1);
   int acting = 0;
   for (int b = 0; b < n; ++b) {
-    const BodyRecord& body = e.BodyTable[b];
+    const BodyRecord& body = m.BodyTable[b];
     in.Mass[b] = body.FieldParam[0];
     for (int f = 0; f < fields; ++f) {
       const size_t at = static_cast<size_t>(f) * n + b;
@@ -74,9 +74,9 @@ int PrepareLaws(const Engine& e, KernelInput& in) {
 }
 
 // The current positions, each cycle.
-void RefreshPositions(const Engine& e, KernelInput& in) {
+void RefreshPositions(const SystemModel& m, KernelInput& in) {
   for (int b = 0; b < in.Count; ++b) {
-    const float* p = CurrentPosition(e, e.BodyTable[b]);
+    const float* p = CurrentPosition(m, m.BodyTable[b]);
     in.X[b] = p[0];
     if (in.Dimensions > 1) in.Y[b] = p[1];
     if (in.Dimensions > 2) in.Z[b] = p[2];
@@ -93,15 +93,15 @@ int BlockOf(KernelPath path) {
 
 }  // namespace
 
-void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last) {
+void PortableAccelerations(SystemModel& m, const KernelInput& in, int first, int last) {
   const int n = in.Count;
   const int dims = in.Dimensions;
   for (int i = first; i < last; ++i) {
-    BodyRecord& bi = e.BodyTable[i];
+    BodyRecord& bi = m.BodyTable[i];
     float acc[3] = {0.0f, 0.0f, 0.0f};
     int slot = bi.ExclusionStart;
     int pending = n;
-    if (slot != 0) pending = NextExclusion(e, slot);
+    if (slot != 0) pending = NextExclusion(m, slot);
     for (int j = 0; j < n; ++j) {
       if (j != i && j != pending) {
         float d[3] = {static_cast<float>(static_cast<double>(in.X[i]) - in.X[j]),
@@ -119,14 +119,14 @@ void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last
             if (c < 0) continue;
             double law;
             if (c == kLawGrav) law = in.Actor[at + j] / rr;
-            else if (c == kLawElast) law = LawElast(e, i, j, f, r);
+            else if (c == kLawElast) law = LawElast(m, i, j, f, r);
             else law = (in.Actor[at + j] * in.Receiver[at + i]) / rrm;
             const double g = static_cast<float>(law);
             for (int k = 0; k < dims; ++k) acc[k] = static_cast<float>(acc[k] + (g * d[k]) / r);
           }
         }
       }
-      if (j == pending) pending = NextExclusion(e, slot);
+      if (j == pending) pending = NextExclusion(m, slot);
     }
     for (int k = 0; k < dims; ++k) bi.Acceleration[k] = acc[k];
   }
@@ -170,12 +170,12 @@ KernelPath WidestPath() {
 
 }  // namespace
 
-int ChooseThreadCount(const Engine& e, int first, int last) {
-  const long n = std::max<long>(0, e.Environment.NumBodys);
+int ChooseThreadCount(const SystemModel& m, const KernelState& k, int first, int last) {
+  const long n = std::max<long>(0, m.Environment.NumBodys);
   const long bodies = std::max(0, last - first);
-  const long block = e.Kernel.Started ? e.Kernel.Block : BlockOf(WidestPath());
+  const long block = k.Started ? k.Block : BlockOf(WidestPath());
   const long blocks = std::max(1L, (bodies + block - 1) / block);
-  long wanted = e.Threads;
+  long wanted = k.ThreadsAsked;
   if (wanted <= 0) {
     const long processors = HardwareThreads();
     const long room = blocks >= kBlocksForEveryProcessor * processors ? processors : (3 * processors + 3) / 4;
@@ -185,15 +185,14 @@ int ChooseThreadCount(const Engine& e, int first, int last) {
   return static_cast<int>(std::clamp(wanted, 1L, blocks));
 }
 
-int StartKernel(Engine& e, KernelPath path, int first, int last) {
+int StartKernel(SystemModel& m, KernelState& k, KernelPath path, int first, int last) {
   if (path == KernelPath::kChoose) path = WidestPath();
   if (!ProcessorHas(path)) return 1;
-  KernelState& k = e.Kernel;
   k.Path = path;
   k.Block = BlockOf(path);
-  k.Acting = PrepareLaws(e, k.Input);
+  k.Acting = PrepareLaws(m, k.Input);
   k.Started = 1;
-  const int wanted = ChooseThreadCount(e, first, last);
+  const int wanted = ChooseThreadCount(m, k, first, last);
   k.Threads = StartWorkers(wanted);
   // The file does not depend on the threads, only the time does: say so
   // and go on.
@@ -202,7 +201,7 @@ int StartKernel(Engine& e, KernelPath path, int first, int last) {
   return 0;
 }
 
-int StartKernel(Engine& e, KernelPath path) { return StartKernel(e, path, 0, e.Environment.NumBodys); }
+int StartKernel(SystemModel& m, KernelState& k, KernelPath path) { return StartKernel(m, k, path, 0, m.Environment.NumBodys); }
 
 namespace {
 
@@ -213,7 +212,8 @@ namespace {
 // blocks with springs or exclusions cost more, so none is given out before
 // a thread asks.
 struct PhaseShare {
-  Engine& E;
+  SystemModel& M;
+  const KernelState& K;
   int First;
   int Last;
   int Move;  // 1: each block's bodies move as soon as their sums are done
@@ -227,47 +227,48 @@ void ShareItem(void* context, int item) {
     share.Side.Run(share.Side.Context, item - share.Blocks);
     return;
   }
-  Engine& e = share.E;
-  const KernelState& k = e.Kernel;
+  SystemModel& m = share.M;
+  const KernelState& k = share.K;
   const int first = share.First + item * k.Block;
   const int last = std::min(share.Last, first + k.Block);
   switch (k.Path) {
-    case KernelPath::kAvx512: Avx512Accelerations(e, k.Input, first, last); break;
-    case KernelPath::kAvx2: Avx2Accelerations(e, k.Input, first, last); break;
-    default: PortableAccelerations(e, k.Input, first, last); break;
+    case KernelPath::kAvx512: Avx512Accelerations(m, k.Input, first, last); break;
+    case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, first, last); break;
+    default: PortableAccelerations(m, k.Input, first, last); break;
   }
-  if (share.Move) KickAndDrift(e, first, last);
+  if (share.Move) KickAndDrift(m, first, last);
 }
 
 // Phase 1 for the bodies first .. last-1 with side beside it, and phase 2
 // for them too when move is 1.
-void RunPhase(Engine& e, int first, int last, int move, SideTask side) {
-  if (!e.Kernel.Started) StartKernel(e, KernelPath::kChoose, first, last);
-  KernelState& k = e.Kernel;
+void RunPhase(SystemModel& m, KernelState& k, int first, int last, int move, SideTask side) {
+  if (!k.Started) StartKernel(m, k, KernelPath::kChoose, first, last);
   first = std::max(first, 0);
   last = std::max(first, std::min(last, k.Input.Count));
   int blocks = 0;
   if (k.Acting) {
-    RefreshPositions(e, k.Input);
+    RefreshPositions(m, k.Input);
     blocks = (last - first + k.Block - 1) / k.Block;
   } else {
     // With no law in any field every sum is the cleared 0: no pair to visit.
     for (int i = first; i < last; ++i)
-      for (int c = 0; c < k.Input.Dimensions; ++c) e.BodyTable[i].Acceleration[c] = 0.0f;
-    if (move) KickAndDrift(e, first, last);
+      for (int c = 0; c < k.Input.Dimensions; ++c) m.BodyTable[i].Acceleration[c] = 0.0f;
+    if (move) KickAndDrift(m, first, last);
   }
-  PhaseShare share{e, first, last, move, side, blocks};
+  PhaseShare share{m, k, first, last, move, side, blocks};
   RunItems(side.Pieces + blocks, k.Threads, ShareItem, &share);
   if (side.Finish != nullptr) side.Finish(side.Context);
 }
 
 }  // namespace
 
-void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side) { RunPhase(e, first, last, 0, side); }
+void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, SideTask side) {
+  RunPhase(m, k, first, last, 0, side);
+}
 
-void AdvanceCycle(Engine& e, SideTask side) {
-  RunPhase(e, 0, e.Environment.NumBodys, 1, side);
-  FlipBuffers(e);
+void AdvanceCycle(SystemModel& m, KernelState& k, SideTask side) {
+  RunPhase(m, k, 0, m.Environment.NumBodys, 1, side);
+  FlipBuffers(m);
 }
 
 }  // namespace engine

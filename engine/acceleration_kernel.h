@@ -12,7 +12,7 @@
 
 namespace engine {
 
-struct Engine;
+struct SystemModel;
 
 // kChoose takes the widest path this processor has.
 enum class KernelPath { kChoose, kPortable, kAvx2, kAvx512 };
@@ -40,6 +40,7 @@ struct KernelState {
   KernelPath Path = KernelPath::kPortable;
   int Block = 1;                          // bodies a thread takes at a time on this path
   int Threads = 1;                        // threads that share a cycle
+  int ThreadsAsked = 0;                   // --threads: 0 lets the engine choose
   int Acting = 0;                         // 0: no body acts in any field, every sum stays 0
   KernelInput Input;
 };
@@ -50,11 +51,11 @@ int ProcessorHas(KernelPath path);
 // The processors this process may run on, counted once.
 int HardwareThreads();
 
-// The number of threads a cycle of e uses for the bodies first .. last-1:
-// Engine::Threads when set, else as many as those bodies have pairs
+// The number of threads a cycle of m uses for the bodies first .. last-1:
+// k.ThreadsAsked when set, else as many as those bodies have pairs
 // enough to keep busy, never more than the blocks of bodies there are to
 // share out.
-int ChooseThreadCount(const Engine& e, int first, int last);
+int ChooseThreadCount(const SystemModel& m, const KernelState& k, int first, int last);
 
 // Settles the path (kChoose: the widest one this processor has), the
 // threads for the bodies first .. last-1 (starting them; fewer when the
@@ -62,8 +63,8 @@ int ChooseThreadCount(const Engine& e, int first, int last);
 // that do not change during the run.  A process of a cluster computes
 // only its own bodies; otherwise they are all of them.  Returns 1 when the
 // path asked for is not available on this processor.
-int StartKernel(Engine& e, KernelPath path, int first, int last);
-int StartKernel(Engine& e, KernelPath path = KernelPath::kChoose);
+int StartKernel(SystemModel& m, KernelState& k, KernelPath path, int first, int last);
+int StartKernel(SystemModel& m, KernelState& k, KernelPath path = KernelPath::kChoose);
 
 // Work that may run beside phase 1 because it only reads what phase 1
 // reads (the current positions): the writer formats the frame just made
@@ -81,17 +82,17 @@ struct SideTask {
 // Phase 1 for the bodies first .. last-1, against every body, on the
 // started path and threads (StartKernel for those bodies first if it was
 // not called), with side beside it.
-void ComputeAccelerationsFast(Engine& e, int first, int last, SideTask side = {});
+void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, SideTask side = {});
 
 // One whole cycle: the fast phase 1 for every body, each block of bodies
 // moved by the thread that summed it, then the buffer flip.
-void AdvanceCycle(Engine& e, SideTask side = {});
+void AdvanceCycle(SystemModel& m, KernelState& k, SideTask side = {});
 
 // The paths, each for bodies first .. last-1 over input filled for the
 // current positions.  The vector ones only on a processor that has them.
-void PortableAccelerations(Engine& e, const KernelInput& in, int first, int last);
-void Avx2Accelerations(Engine& e, const KernelInput& in, int first, int last);
-void Avx512Accelerations(Engine& e, const KernelInput& in, int first, int last);
+void PortableAccelerations(SystemModel& m, const KernelInput& in, int first, int last);
+void Avx2Accelerations(SystemModel& m, const KernelInput& in, int first, int last);
+void Avx512Accelerations(SystemModel& m, const KernelInput& in, int first, int last);
 
 // Bodies held in the registers of one vector block.
 constexpr int kAvx2Block = 8;

@@ -39,9 +39,9 @@ struct Avx2Lanes {
 
 }  // namespace
 
-void Avx2Accelerations(Engine& e, const KernelInput& in, int first, int last) {
+void Avx2Accelerations(SystemModel& m, const KernelInput& in, int first, int last) {
   static_assert(kAvx2Block == 2 * Avx2Lanes::kWidth);
-  LaneAccelerations<Avx2Lanes, 2, 4>(e, in, first, last);
+  LaneAccelerations<Avx2Lanes, 2, 4>(m, in, first, last);
 }
 
 }  // namespace engine

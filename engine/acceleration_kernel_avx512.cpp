@@ -37,9 +37,9 @@ struct Avx512Lanes {
 
 }  // namespace
 
-void Avx512Accelerations(Engine& e, const KernelInput& in, int first, int last) {
+void Avx512Accelerations(SystemModel& m, const KernelInput& in, int first, int last) {
   static_assert(kAvx512Block % Avx512Lanes::kWidth == 0);
-  LaneAccelerations<Avx512Lanes, kAvx512Block / Avx512Lanes::kWidth, 6>(e, in, first, last);
+  LaneAccelerations<Avx512Lanes, kAvx512Block / Avx512Lanes::kWidth, 6>(m, in, first, last);
 }
 
 }  // namespace engine

@@ -39,14 +39,14 @@ struct LaneBlock {
 
 // Entries not above the acting body just passed can never match again.
 template <class L, int kRegs>
-void FindNextEvent(const Engine& e, LaneBlock<L, kRegs>& b, int passed) {
-  b.NextEvent = e.Environment.NumBodys;
+void FindNextEvent(const SystemModel& m, LaneBlock<L, kRegs>& b, int passed) {
+  b.NextEvent = m.Environment.NumBodys;
   for (int l = 0; l < b.kBodies; ++l)
     if (b.Pending[l] > passed && b.Pending[l] < b.NextEvent) b.NextEvent = b.Pending[l];
 }
 
 template <class L, int kRegs>
-void StartBlock(const Engine& e, const KernelInput& in, int first, int last, LaneBlock<L, kRegs>& b) {
+void StartBlock(const SystemModel& m, const KernelInput& in, int first, int last, LaneBlock<L, kRegs>& b) {
   constexpr int kBodies = LaneBlock<L, kRegs>::kBodies;
   alignas(64) double mass[kBodies], q[kMaxFields][kBodies];
   alignas(64) float x[kBodies], y[kBodies], z[kBodies];
@@ -61,12 +61,12 @@ void StartBlock(const Engine& e, const KernelInput& in, int first, int last, Lan
     z[l] = live ? in.Z[i] : 0.0f;
     mass[l] = live ? in.Mass[i] : 1.0;
     for (int f = 0; f < in.Fields; ++f) q[f][l] = live ? in.Receiver[static_cast<std::size_t>(f) * n + i] : 0.0;
-    b.Slot[l] = live ? e.BodyTable[i].ExclusionStart : 0;
+    b.Slot[l] = live ? m.BodyTable[i].ExclusionStart : 0;
     int pending = live ? n : -1;
-    if (b.Slot[l] != 0) pending = NextExclusion(e, b.Slot[l]);
+    if (b.Slot[l] != 0) pending = NextExclusion(m, b.Slot[l]);
     b.Pending[l] = pending;
   }
-  FindNextEvent(e, b, -1);
+  FindNextEvent(m, b, -1);
   for (int r = 0; r < kRegs; ++r) {
     const int o = r * L::kWidth;
     b.X[r] = L::LoadSingles(x + o);
@@ -81,24 +81,24 @@ void StartBlock(const Engine& e, const KernelInput& in, int first, int last, Lan
 // At an acting body that is one of the block's own bodies or some lane's
 // pending exclusion: the lanes it must skip, and the walks that move on.
 template <class L, int kRegs>
-void ExclusionEvent(const Engine& e, LaneBlock<L, kRegs>& b, int j, int skip[kRegs]) {
+void ExclusionEvent(const SystemModel& m, LaneBlock<L, kRegs>& b, int j, int skip[kRegs]) {
   for (int l = 0; l < b.kBodies; ++l) {
     const int hit = b.Pending[l] == j;
     if (hit || b.Index[l] == j) skip[l / L::kWidth] |= 1 << (l % L::kWidth);
-    if (hit) b.Pending[l] = NextExclusion(e, b.Slot[l]);
+    if (hit) b.Pending[l] = NextExclusion(m, b.Slot[l]);
   }
-  FindNextEvent(e, b, j);
+  FindNextEvent(m, b, j);
 }
 
 // Springs need each lane's own list search: the exact scalar law per lane.
 template <class L, int kRegs>
-typename L::Doubles SpringLaw(const Engine& e, const LaneBlock<L, kRegs>& b, int r, int j, int f,
+typename L::Doubles SpringLaw(const SystemModel& m, const LaneBlock<L, kRegs>& b, int r, int j, int f,
                               typename L::Doubles dist, int skip) {
   alignas(64) double rl[L::kWidth], g[L::kWidth];
   L::Store(rl, dist);
   for (int l = 0; l < L::kWidth; ++l) {
     const int i = b.Index[r * L::kWidth + l];
-    g[l] = (i < 0 || (skip >> l & 1)) ? 0.0 : LawElast(e, i, j, f, static_cast<float>(rl[l]));
+    g[l] = (i < 0 || (skip >> l & 1)) ? 0.0 : LawElast(m, i, j, f, static_cast<float>(rl[l]));
   }
   return L::Load(g);
 }
@@ -121,7 +121,7 @@ struct PairGroup {
 // group come around the sums of this one, and every division finds its
 // inputs long computed.
 template <class L, int kRegs, int P, int Dims>
-void Distances(const Engine& e, const KernelInput& in, LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
+void Distances(const SystemModel& m, const KernelInput& in, LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
   using D = typename L::Doubles;
 #pragma GCC unroll 16
   for (int p = 0; p < P; ++p) {
@@ -148,12 +148,12 @@ void Distances(const Engine& e, const KernelInput& in, LaneBlock<L, kRegs>& b, P
       g.Skip[p][r] = L::ZeroLanes(g.Dist[p][r]);
     }
     if (j == b.NextEvent || static_cast<unsigned>(j - b.First) < static_cast<unsigned>(b.kBodies))
-      ExclusionEvent(e, b, j, g.Skip[p]);
+      ExclusionEvent(m, b, j, g.Skip[p]);
   }
 }
 
 template <class L, int kRegs, int P>
-void Laws(const Engine& e, const KernelInput& in, const LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
+void Laws(const SystemModel& m, const KernelInput& in, const LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
   using D = typename L::Doubles;
   const int n = in.Count;
 #pragma GCC unroll 16
@@ -174,7 +174,7 @@ void Laws(const Engine& e, const KernelInput& in, const LaneBlock<L, kRegs>& b, 
       for (int r = 0; r < kRegs; ++r) {
         D law;
         if (c == kLawGrav) law = L::Div(actor, rr[r]);
-        else if (c == kLawElast) law = SpringLaw(e, b, r, j, f, g.Dist[p][r], g.Skip[p][r]);
+        else if (c == kLawElast) law = SpringLaw(m, b, r, j, f, g.Dist[p][r], g.Skip[p][r]);
         else law = L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]);
         g.G[p][f][r] = L::RoundToSingle(law);
       }
@@ -203,27 +203,27 @@ void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kReg
 }
 
 template <class L, int kRegs, int kGroup, int Dims>
-void AllPairs(const Engine& e, const KernelInput& in, LaneBlock<L, kRegs>& b) {
+void AllPairs(const SystemModel& m, const KernelInput& in, LaneBlock<L, kRegs>& b) {
   const int groups = in.Count / kGroup;
   if (groups > 0) {
     PairGroup<L, kRegs, kGroup> stage[2];
     stage[0].J0 = 0;
-    Distances<L, kRegs, kGroup, Dims>(e, in, b, stage[0]);
-    Laws(e, in, b, stage[0]);
+    Distances<L, kRegs, kGroup, Dims>(m, in, b, stage[0]);
+    Laws(m, in, b, stage[0]);
     for (int k = 1; k < groups; ++k) {
       PairGroup<L, kRegs, kGroup>& next = stage[k & 1];
       next.J0 = k * kGroup;
-      Distances<L, kRegs, kGroup, Dims>(e, in, b, next);
+      Distances<L, kRegs, kGroup, Dims>(m, in, b, next);
       Sums<L, kRegs, kGroup, Dims>(in, b, stage[(k - 1) & 1]);
-      Laws(e, in, b, next);
+      Laws(m, in, b, next);
     }
     Sums<L, kRegs, kGroup, Dims>(in, b, stage[(groups - 1) & 1]);
   }
   for (int j = groups * kGroup; j < in.Count; ++j) {
     PairGroup<L, kRegs, 1> one;
     one.J0 = j;
-    Distances<L, kRegs, 1, Dims>(e, in, b, one);
-    Laws(e, in, b, one);
+    Distances<L, kRegs, 1, Dims>(m, in, b, one);
+    Laws(m, in, b, one);
     Sums<L, kRegs, 1, Dims>(in, b, one);
   }
 }
@@ -231,22 +231,22 @@ void AllPairs(const Engine& e, const KernelInput& in, LaneBlock<L, kRegs>& b) {
 // Phase 1 for bodies first .. last-1, kRegs registers of bodies at a time,
 // acting bodies kGroup at a time.
 template <class L, int kRegs, int kGroup>
-void LaneAccelerations(Engine& e, const KernelInput& in, int first, int last) {
+void LaneAccelerations(SystemModel& m, const KernelInput& in, int first, int last) {
   using Block = LaneBlock<L, kRegs>;
   const int dims = in.Dimensions;
   for (int start = first; start < last; start += Block::kBodies) {
     Block b;
-    StartBlock(e, in, start, last < start + Block::kBodies ? last : start + Block::kBodies, b);
-    if (dims == 1) AllPairs<L, kRegs, kGroup, 1>(e, in, b);
-    else if (dims == 2) AllPairs<L, kRegs, kGroup, 2>(e, in, b);
-    else AllPairs<L, kRegs, kGroup, 3>(e, in, b);
+    StartBlock(m, in, start, last < start + Block::kBodies ? last : start + Block::kBodies, b);
+    if (dims == 1) AllPairs<L, kRegs, kGroup, 1>(m, in, b);
+    else if (dims == 2) AllPairs<L, kRegs, kGroup, 2>(m, in, b);
+    else AllPairs<L, kRegs, kGroup, 3>(m, in, b);
     for (int r = 0; r < kRegs; ++r) {
       alignas(64) double acc[kMaxDimensions][L::kWidth];
       for (int k = 0; k < kMaxDimensions; ++k) L::Store(acc[k], b.Acc[k][r]);
       for (int l = 0; l < L::kWidth; ++l) {
         const int i = b.Index[r * L::kWidth + l];
         if (i < 0) continue;
-        for (int k = 0; k < dims; ++k) e.BodyTable[i].Acceleration[k] = static_cast<float>(acc[k][l]);
+        for (int k = 0; k < dims; ++k) m.BodyTable[i].Acceleration[k] = static_cast<float>(acc[k][l]);
       }
     }
   }

@@ -7,7 +7,7 @@
 namespace engine {
 
 int ReserveBodyTable(Engine& e) {
-  const int n = e.Environment.NumBodys;
+  const int n = e.Model.Environment.NumBodys;
   const float kilobytes = static_cast<float>(n * static_cast<double>(sizeof(BodyRecord)) / 1024);
   if (e.TechMessages) std::fprintf(e.Console, " TEC: Memoria requerida %.1f Kb\n", kilobytes);
   // The size is formed in 64 bits, and a negative count is no request.
@@ -17,7 +17,7 @@ int ReserveBodyTable(Engine& e) {
     return 1;
   }
   try {
-    e.BodyTable.assign(static_cast<std::size_t>(n), BodyRecord{});
+    e.Model.BodyTable.assign(static_cast<std::size_t>(n), BodyRecord{});
   } catch (const std::bad_alloc&) {
     std::fputs(kNoMemoryMessage, e.Console);
     return 1;
@@ -26,7 +26,7 @@ int ReserveBodyTable(Engine& e) {
 }
 
 int ReleaseBodyTable(Engine& e) {
-  std::vector<BodyRecord>().swap(e.BodyTable);
+  std::vector<BodyRecord>().swap(e.Model.BodyTable);
   return 0;
 }
 

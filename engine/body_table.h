@@ -1,7 +1,7 @@
 // The body table: one record per body, reserved once NumBodys is known.
 #pragma once
 
-#include "engine/model.h"
+#include "engine/engine.h"
 
 namespace engine {
 

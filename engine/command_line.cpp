@@ -16,7 +16,7 @@ namespace {
 // unknown name, or a value that is not what the option takes.
 int ReadLongOption(Engine& e, std::string_view arg) {
   const common::LongOption o = common::SplitLongOption(arg);
-  if (o.Name == "threads") return common::TakeCount(e.ProgramName, o, e.Threads);
+  if (o.Name == "threads") return common::TakeCount(e.ProgramName, o, e.Kernel.ThreadsAsked);
   if (o.Name == "every") return common::TakeCount(e.ProgramName, o, e.Frames.Every);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
   if (o.Name == "help" || o.Name == "version") return common::TakeNoValue(e.ProgramName, o);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/model.h"
+#include "engine/engine.h"
 
 namespace engine {
 

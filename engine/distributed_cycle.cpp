@@ -9,7 +9,7 @@
 namespace engine {
 
 void PlanBlocks(const Engine& e, Distribution& d) {
-  const long n = std::max<int>(0, e.Environment.NumBodys);
+  const long n = std::max<int>(0, e.Model.Environment.NumBodys);
   d.Counts.assign(d.Processes, 0);
   d.Starts.assign(d.Processes, 0);
   // Blocks differ by one body at most.
@@ -22,7 +22,7 @@ void PlanBlocks(const Engine& e, Distribution& d) {
   // A body's position is its first SpaceDimension reals; the next body's
   // lies one record further on, so blocks go straight into the table.
   MPI_Datatype components;
-  MPI_Type_contiguous(std::max<int>(1, e.Environment.SpaceDimension), MPI_FLOAT, &components);
+  MPI_Type_contiguous(std::max<int>(1, e.Model.Environment.SpaceDimension), MPI_FLOAT, &components);
   MPI_Type_create_resized(components, 0, sizeof(BodyRecord), &d.Position);
   MPI_Type_commit(&d.Position);
   MPI_Type_free(&components);
@@ -37,8 +37,8 @@ CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local) {
   // it says stop, the positions just gathered are never used.
   MPI_Request agreement;
   MPI_Iallreduce(MPI_IN_PLACE, &local, 1, MPI_INT, MPI_MAX, d.Job, &agreement);
-  if (!e.BodyTable.empty()) {
-    float* positions = CurrentPosition(e, e.BodyTable[0]);
+  if (!e.Model.BodyTable.empty()) {
+    float* positions = CurrentPosition(e.Model, e.Model.BodyTable[0]);
     MPI_Allgatherv(MPI_IN_PLACE, 0, MPI_DATATYPE_NULL, positions, d.Counts.data(), d.Starts.data(), d.Position,
                    d.Job);
   }
@@ -51,9 +51,9 @@ CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local) {
 CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side) {
   int local = kCycleGoesOn;
   try {
-    ComputeAccelerationsFast(e, d.First, d.Last, side);
-    MoveBodies(e, d.First, d.Last);
-    if (!StateIsFinite(e, d.First, d.Last)) local = kCycleNotFinite;
+    ComputeAccelerationsFast(e.Model, e.Kernel, d.First, d.Last, side);
+    MoveBodies(e.Model, d.First, d.Last);
+    if (!StateIsFinite(e.Model, d.First, d.Last)) local = kCycleNotFinite;
   } catch (const std::bad_alloc&) {
     local = kCycleMemoryRefused;
   }
@@ -77,7 +77,7 @@ class EndOfSimulation {
  public:
   EndOfSimulation(Engine& e, Distribution& d) : e_(e), d_(d) {}
   ~EndOfSimulation() {
-    if (!d_.Stopped && d_.CyclesAgreed < e_.Environment.CycleCount) ExchangeCycle(e_, d_, kCycleStoppedByProcessZero);
+    if (!d_.Stopped && d_.CyclesAgreed < e_.Model.Environment.CycleCount) ExchangeCycle(e_, d_, kCycleStoppedByProcessZero);
     ReleaseBlocks(d_);
   }
   EndOfSimulation(const EndOfSimulation&) = delete;
@@ -103,9 +103,9 @@ int FollowRun(Engine& e, Distribution& d) {
   if (start != 0) return start;
   if (ShareModel(e, d) == 0) {
     StartSimulation(e);
-    for (std::int32_t c = 0; c < e.Environment.CycleCount; ++c) {
+    for (std::int32_t c = 0; c < e.Model.Environment.CycleCount; ++c) {
       if (AdvanceBlock(e, d, SideTask{}) != kCycleGoesOn) break;
-      e.FirstStep = 0;
+      e.Model.FirstStep = 0;
     }
     ReleaseBlocks(d);
   }

@@ -32,15 +32,15 @@ int AnnounceCode(const Distribution& d, int code) {
 }
 
 int ShareModel(Engine& e, Distribution& d) {
-  SharedSettings settings{e.Environment, e.Pool.ListFill, e.Threads};
+  SharedSettings settings{e.Model.Environment, e.Model.Pool.ListFill, e.Kernel.ThreadsAsked};
   MPI_Bcast(&settings, sizeof settings, MPI_BYTE, 0, d.Job);
   int refused = 0;
   try {
     if (d.Rank != 0) {
-      e.Environment = settings.Environment;
-      e.Pool.ListFill = settings.ListFill;
-      e.Threads = settings.Threads;
-      e.BodyTable.assign(static_cast<std::size_t>(std::max<int>(0, e.Environment.NumBodys)), BodyRecord{});
+      e.Model.Environment = settings.Environment;
+      e.Model.Pool.ListFill = settings.ListFill;
+      e.Kernel.ThreadsAsked = settings.Threads;
+      e.Model.BodyTable.assign(static_cast<std::size_t>(std::max<int>(0, e.Model.Environment.NumBodys)), BodyRecord{});
     }
     PlanBlocks(e, d);
   } catch (const std::bad_alloc&) {
@@ -51,9 +51,9 @@ int ShareModel(Engine& e, Distribution& d) {
     ReleaseBlocks(d);
     return 1;
   }
-  const int tableBytes = static_cast<int>(e.BodyTable.size() * sizeof(BodyRecord));
-  MPI_Bcast(e.BodyTable.data(), tableBytes, MPI_BYTE, 0, d.Job);
-  MPI_Bcast(e.Pool.Slot, kListPoolSlots, MPI_FLOAT, 0, d.Job);
+  const int tableBytes = static_cast<int>(e.Model.BodyTable.size() * sizeof(BodyRecord));
+  MPI_Bcast(e.Model.BodyTable.data(), tableBytes, MPI_BYTE, 0, d.Job);
+  MPI_Bcast(e.Model.Pool.Slot, kListPoolSlots, MPI_FLOAT, 0, d.Job);
   return 0;
 }
 

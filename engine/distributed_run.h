@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/acceleration_kernel.h"
-#include "engine/model.h"
+#include "engine/engine.h"
 
 namespace engine {
 

@@ -7,20 +7,20 @@
 
 namespace engine {
 
-int NextExclusion(const Engine& e, int& slot) {
-  if (slot < 1 || slot >= kListPoolSlots) return e.Environment.NumBodys;
-  int p = common::TruncToInt16(e.Pool.Slot[slot]);
+int NextExclusion(const SystemModel& m, int& slot) {
+  if (slot < 1 || slot >= kListPoolSlots) return m.Environment.NumBodys;
+  int p = common::TruncToInt16(m.Pool.Slot[slot]);
   ++slot;
   return p;
 }
 
-void ComputeAccelerations(Engine& e, int first, int last) {
-  const int n = e.Environment.NumBodys;
-  const int dims = e.Environment.SpaceDimension;
-  const int fields = e.Environment.NumCampos;
+void ComputeAccelerations(SystemModel& m, int first, int last) {
+  const int n = m.Environment.NumBodys;
+  const int dims = m.Environment.SpaceDimension;
+  const int fields = m.Environment.NumCampos;
   for (int i = first; i < last; ++i) {
-    BodyRecord& bi = e.BodyTable[i];
-    const float* pi = CurrentPosition(e, bi);
+    BodyRecord& bi = m.BodyTable[i];
+    const float* pi = CurrentPosition(m, bi);
     float* acc = bi.Acceleration;
     acc[0] = 0.0f;
     if (dims > 1) acc[1] = 0.0f;
@@ -28,12 +28,12 @@ void ComputeAccelerations(Engine& e, int first, int last) {
 
     int slot = bi.ExclusionStart;
     int pending = n;
-    if (slot != 0) pending = NextExclusion(e, slot);
+    if (slot != 0) pending = NextExclusion(m, slot);
 
     for (int j = 0; j < n; ++j) {
       if (j != i && j != pending) {
-        const BodyRecord& bj = e.BodyTable[j];
-        const float* pj = CurrentPosition(e, bj);
+        const BodyRecord& bj = m.BodyTable[j];
+        const float* pj = CurrentPosition(m, bj);
         float d0 = static_cast<float>(static_cast<double>(pi[0]) - pj[0]);
         float d1 = dims > 1 ? static_cast<float>(static_cast<double>(pi[1]) - pj[1]) : 0.0f;
         float d2 = dims > 2 ? static_cast<float>(static_cast<double>(pi[2]) - pj[2]) : 0.0f;
@@ -44,7 +44,7 @@ void ComputeAccelerations(Engine& e, int first, int last) {
           for (int f = 0; f < fields; ++f) {
             int c = bj.FieldKind[f];
             if (c < 0 || c >= kLawCount) continue;  // Null: no interaction in this field
-            float g = static_cast<float>(LawTable[c](e, i, j, f, r));
+            float g = static_cast<float>(LawTable[c](m, i, j, f, r));
             acc[0] = static_cast<float>(acc[0] + (static_cast<double>(g) * d0) / r);
             if (dims > 1) acc[1] = static_cast<float>(acc[1] + (static_cast<double>(g) * d1) / r);
             if (dims > 2) acc[2] = static_cast<float>(acc[2] + (static_cast<double>(g) * d2) / r);
@@ -53,30 +53,30 @@ void ComputeAccelerations(Engine& e, int first, int last) {
       }
       // The walk moves on only past the entry it was waiting for, so the
       // list must ascend; a body that lists itself passes that entry here.
-      if (j == pending) pending = NextExclusion(e, slot);
+      if (j == pending) pending = NextExclusion(m, slot);
     }
   }
 }
 
-void MoveBodies(Engine& e) { MoveBodies(e, 0, e.Environment.NumBodys); }
+void MoveBodies(SystemModel& m) { MoveBodies(m, 0, m.Environment.NumBodys); }
 
-void MoveBodies(Engine& e, int first, int last) {
-  KickAndDrift(e, first, last);
-  FlipBuffers(e);
+void MoveBodies(SystemModel& m, int first, int last) {
+  KickAndDrift(m, first, last);
+  FlipBuffers(m);
 }
 
-void FlipBuffers(Engine& e) { e.CurrentBuffer = static_cast<std::int16_t>(1 - e.CurrentBuffer); }
+void FlipBuffers(SystemModel& m) { m.CurrentBuffer = static_cast<std::int16_t>(1 - m.CurrentBuffer); }
 
-void KickAndDrift(Engine& e, int first, int last) {
-  const int dims = e.Environment.SpaceDimension;
-  const double dt = e.Environment.IncTemporal;
-  const double kick = e.FirstStep == 1 ? dt / 2 : dt;
+void KickAndDrift(SystemModel& m, int first, int last) {
+  const int dims = m.Environment.SpaceDimension;
+  const double dt = m.Environment.IncTemporal;
+  const double kick = m.FirstStep == 1 ? dt / 2 : dt;
   for (int i = first; i < last; ++i) {
-    BodyRecord& b = e.BodyTable[i];
-    const float* p = CurrentPosition(e, b);
-    const float* v = CurrentVelocity(e, b);
-    float* pn = NewPosition(e, b);
-    float* vn = NewVelocity(e, b);
+    BodyRecord& b = m.BodyTable[i];
+    const float* p = CurrentPosition(m, b);
+    const float* v = CurrentVelocity(m, b);
+    float* pn = NewPosition(m, b);
+    float* vn = NewVelocity(m, b);
     for (int k = 0; k < dims; ++k) {
       vn[k] = static_cast<float>(v[k] + kick * b.Acceleration[k]);
       pn[k] = static_cast<float>(p[k] + dt * vn[k]);
@@ -84,19 +84,19 @@ void KickAndDrift(Engine& e, int first, int last) {
   }
 }
 
-void IntegrationStep(Engine& e) {
-  ComputeAccelerations(e, 0, e.Environment.NumBodys);
-  MoveBodies(e);
+void IntegrationStep(SystemModel& m) {
+  ComputeAccelerations(m, 0, m.Environment.NumBodys);
+  MoveBodies(m);
 }
 
-int StateIsFinite(const Engine& e) { return StateIsFinite(e, 0, e.Environment.NumBodys); }
+int StateIsFinite(const SystemModel& m) { return StateIsFinite(m, 0, m.Environment.NumBodys); }
 
-int StateIsFinite(const Engine& e, int first, int last) {
-  const int dims = e.Environment.SpaceDimension;
+int StateIsFinite(const SystemModel& m, int first, int last) {
+  const int dims = m.Environment.SpaceDimension;
   for (int i = first; i < last; ++i) {
-    const BodyRecord& b = e.BodyTable[i];
-    const float* p = e.CurrentBuffer ? b.PositionA : b.PositionB;
-    const float* v = e.CurrentBuffer ? b.VelocityA : b.VelocityB;
+    const BodyRecord& b = m.BodyTable[i];
+    const float* p = m.CurrentBuffer ? b.PositionA : b.PositionB;
+    const float* v = m.CurrentBuffer ? b.VelocityA : b.VelocityB;
     for (int k = 0; k < dims; ++k)
       if (!std::isfinite(p[k]) || !std::isfinite(v[k])) return 0;
   }

@@ -9,35 +9,35 @@ namespace engine {
 
 // Phase 1 for the bodies first .. last-1: clears and sums their
 // Acceleration from the current positions of all bodies.
-void ComputeAccelerations(Engine& e, int first, int last);
+void ComputeAccelerations(SystemModel& m, int first, int last);
 
 // The pending exclusion of a body's walk: the pool entry at slot as a body
 // index, with slot moved past it.  Reading stops at the end of the pool;
 // past it nothing is excluded.  Every form of phase 1 walks with this one.
-int NextExclusion(const Engine& e, int& slot);
+int NextExclusion(const SystemModel& m, int& slot);
 
 // Phase 2 for the bodies first .. last-1: the velocity kick (half a step
 // while FirstStep is 1) and the drift of the positions into the other
 // buffers.  Each body reads only its own records, so any bodies may move
 // as soon as their own accelerations are known.
-void KickAndDrift(Engine& e, int first, int last);
+void KickAndDrift(SystemModel& m, int first, int last);
 
 // Phases 2 and 3: KickAndDrift, then the buffer flip.  The ranged form
 // moves only the bodies first .. last-1 (the others' new buffers are left
 // as they were) and flips all the same.
-void MoveBodies(Engine& e);
-void MoveBodies(Engine& e, int first, int last);
+void MoveBodies(SystemModel& m);
+void MoveBodies(SystemModel& m, int first, int last);
 
 // Phase 3 alone: the buffers just written become the current ones.
-void FlipBuffers(Engine& e);
+void FlipBuffers(SystemModel& m);
 
 // One whole cycle: ComputeAccelerations for every body, then MoveBodies.
-void IntegrationStep(Engine& e);
+void IntegrationStep(SystemModel& m);
 
 // 1 when every used position and velocity component of the current
 // buffers is a finite number, 0 otherwise; the ranged form looks only at
 // the bodies first .. last-1.
-int StateIsFinite(const Engine& e);
-int StateIsFinite(const Engine& e, int first, int last);
+int StateIsFinite(const SystemModel& m);
+int StateIsFinite(const SystemModel& m, int first, int last);
 
 }  // namespace engine

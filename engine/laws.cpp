@@ -5,44 +5,44 @@
 namespace engine {
 
 namespace {
-double Mass(const Engine& e, int b) { return e.BodyTable[b].FieldParam[0]; }
-double Param(const Engine& e, int b, int f) { return e.BodyTable[b].FieldParam[f]; }
+double Mass(const SystemModel& m, int b) { return m.BodyTable[b].FieldParam[0]; }
+double Param(const SystemModel& m, int b, int f) { return m.BodyTable[b].FieldParam[f]; }
 }  // namespace
 
-double LawGrav(const Engine& e, int, int j, int, float r) {
+double LawGrav(const SystemModel& m, int, int j, int, float r) {
   double rr = static_cast<double>(r) * r;
-  return (Mass(e, j) * kGravityConstant) / rr;
+  return (Mass(m, j) * kGravityConstant) / rr;
 }
 
-double LawCoulomb(const Engine& e, int i, int j, int f, float r) {
+double LawCoulomb(const SystemModel& m, int i, int j, int f, float r) {
   double rr = static_cast<double>(r) * r;
-  return ((Param(e, j, f) * kCoulombConstant) * Param(e, i, f)) / (rr * Mass(e, i));
+  return ((Param(m, j, f) * kCoulombConstant) * Param(m, i, f)) / (rr * Mass(m, i));
 }
 
-double LawUnitA(const Engine& e, int i, int j, int f, float r) {
+double LawUnitA(const SystemModel& m, int i, int j, int f, float r) {
   double rr = static_cast<double>(r) * r;
-  return ((-Param(e, j, f)) * Param(e, i, f)) / (rr * Mass(e, i));
+  return ((-Param(m, j, f)) * Param(m, i, f)) / (rr * Mass(m, i));
 }
 
-double LawUnitR(const Engine& e, int i, int j, int f, float r) {
+double LawUnitR(const SystemModel& m, int i, int j, int f, float r) {
   double rr = static_cast<double>(r) * r;
-  return (Param(e, j, f) * Param(e, i, f)) / (rr * Mass(e, i));
+  return (Param(m, j, f) * Param(m, i, f)) / (rr * Mass(m, i));
 }
 
-int FindSpring(const Engine& e, int i, int j, int f, float& k, float& restLength) {
+int FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& restLength) {
   // Body i's own parameter in this field is the start of its spring list.
   // Only the slots written so far are searched, so a parameter that is no
   // list start, or a list that is not whole triples, cannot leave the pool.
-  const int fill = e.Pool.ListFill;
-  const float terminator = static_cast<float>(e.Environment.NumBodys);
-  int s = common::TruncToInt16(e.BodyTable[i].FieldParam[f]);
+  const int fill = m.Pool.ListFill;
+  const float terminator = static_cast<float>(m.Environment.NumBodys);
+  int s = common::TruncToInt16(m.BodyTable[i].FieldParam[f]);
   while (s >= 1 && s < fill) {
-    float entry = e.Pool.Slot[s];
+    float entry = m.Pool.Slot[s];
     if (entry == terminator) return 0;
     if (static_cast<double>(entry) == static_cast<double>(j)) {
       if (s + 2 >= fill) return 0;
-      k = e.Pool.Slot[s + 1];
-      restLength = e.Pool.Slot[s + 2];
+      k = m.Pool.Slot[s + 1];
+      restLength = m.Pool.Slot[s + 2];
       return 1;
     }
     s += 3;
@@ -50,11 +50,11 @@ int FindSpring(const Engine& e, int i, int j, int f, float& k, float& restLength
   return 0;
 }
 
-double LawElast(const Engine& e, int i, int j, int f, float r) {
+double LawElast(const SystemModel& m, int i, int j, int f, float r) {
   float k = 0.0f;
   float rest = 0.0f;
-  if (!FindSpring(e, i, j, f, k, rest)) return 0.0;
-  return ((-static_cast<double>(k)) * (static_cast<double>(r) - rest)) / Mass(e, i);
+  if (!FindSpring(m, i, j, f, k, rest)) return 0.0;
+  return ((-static_cast<double>(k)) * (static_cast<double>(r) - rest)) / Mass(m, i);
 }
 
 }  // namespace engine

@@ -9,15 +9,15 @@ namespace engine {
 constexpr double kGravityConstant = -6.67e-11;  // the sign makes gravity a pull
 constexpr double kCoulombConstant = 8.99e9;
 
-using LawFunction = double (*)(const Engine& e, int i, int j, int f, float r);
+using LawFunction = double (*)(const SystemModel& m, int i, int j, int f, float r);
 
 // Each returns the signed magnitude of the acceleration that body j gives
 // body i through field f at distance r (> 0): positive pushes i away from j.
-double LawGrav(const Engine& e, int i, int j, int f, float r);
-double LawCoulomb(const Engine& e, int i, int j, int f, float r);
-double LawElast(const Engine& e, int i, int j, int f, float r);
-double LawUnitA(const Engine& e, int i, int j, int f, float r);
-double LawUnitR(const Engine& e, int i, int j, int f, float r);
+double LawGrav(const SystemModel& m, int i, int j, int f, float r);
+double LawCoulomb(const SystemModel& m, int i, int j, int f, float r);
+double LawElast(const SystemModel& m, int i, int j, int f, float r);
+double LawUnitA(const SystemModel& m, int i, int j, int f, float r);
+double LawUnitR(const SystemModel& m, int i, int j, int f, float r);
 
 // The law of each code, indexed by LawCode: fixed for every run.
 constexpr LawFunction LawTable[kLawCount] = {LawGrav, LawCoulomb, LawElast, LawUnitA, LawUnitR};
@@ -25,6 +25,6 @@ constexpr LawFunction LawTable[kLawCount] = {LawGrav, LawCoulomb, LawElast, LawU
 // The spring search of LawElast on its own: the list entry (k, L) of body
 // i's list in field f for partner j.  Returns 1 and sets k and L when a
 // triple names j; 0 when the list does not (or is no well-formed list).
-int FindSpring(const Engine& e, int i, int j, int f, float& k, float& restLength);
+int FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& restLength);
 
 }  // namespace engine

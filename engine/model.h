@@ -1,36 +1,14 @@
-// The engine's in-memory model of the physical system and its program-wide
-// state.  Everything a run step works on is reachable from one Engine
-// record, so a test can build a fresh one and run any step on it.
+// The engine's in-memory model of the physical system: the environment,
+// one record per body, the pool of lists, and the two flags of the
+// integration that say which buffers are current and whether the next kick
+// is the run's first.  The parser fills it, the step advances it, the laws
+// read it and the writer writes its positions.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "common/held_console.h"
-#include "engine/acceleration_kernel.h"
-#include "engine/frame_selection.h"
-#include "engine/program_texts.h"
-#include "engine/run_files.h"
-#include "engine/source_input.h"
-
 namespace engine {
-
-// Token codes of the source scanner.
-using TokenCode = std::int16_t;
-constexpr TokenCode kEndOfInput = -1;
-constexpr TokenCode kUnknownToken = 0;
-constexpr TokenCode kTodos = 246;
-constexpr TokenCode kSinInteraccion = 247;
-constexpr TokenCode kNumber = 248;
-constexpr TokenCode kTiempo = 249;
-constexpr TokenCode kIncTemporal = 250;
-constexpr TokenCode kSpaceDimension = 251;
-constexpr TokenCode kNumCampos = 252;
-constexpr TokenCode kNumBodys = 253;
-constexpr TokenCode kDefSistema = 254;
-constexpr TokenCode kDefEntorno = 255;
 
 // Interaction law codes stored in FieldKind.
 enum LawCode : std::int16_t {
@@ -86,60 +64,29 @@ struct ListPool {
   std::int16_t ListFill = 0;
 };
 
-struct ScannerState {
-  TokenCode CurrentToken = 0;
-  float CurrentNumber = 0.0f;
-  // Line numbers and error counts are 64-bit and never wrap (they stop at
-  // their largest value): a count that wrapped to 0 would pass a bad block.
-  std::int64_t LineNumber = 0;
-  std::int64_t ErrorCount = 0;
-  int CommentUnclosed = 0;  // once set, the input has ended for good
-};
-
-struct Engine {
-  // Run state.
-  std::int16_t TechMessages = 0;
-  std::string SourceName;
-  std::string DestinationName;
-  int DestinationDerived = 0;  // 1: no destination was named, it came from the source's name
-  SourceInput SourceFile;
-  DestinationOutput DestinationFile;
-
-  // Where the program's messages go: standard output in a real run.
-  std::FILE* Console = stdout;
-  common::HeldConsole Held;  // the messages, until the movement file's place is known
-  // The name that begins the program's lines on standard error.
-  const char* ProgramName = kProgramName;
-
+struct SystemModel {
   EngineEnvironment Environment;
   std::vector<BodyRecord> BodyTable;
   ListPool Pool;
-  ScannerState Scanner;
-
-  std::int16_t CurrentBuffer = 1;
-  std::int16_t FirstStep = 1;
-
-  // Worker threads for the acceleration phase; 0 lets the engine choose.
-  int Threads = 0;
-  KernelState Kernel;
-  FrameSelection Frames;  // --every
+  std::int16_t CurrentBuffer = 1;  // 1: the A buffers are current, 0: the B buffers
+  std::int16_t FirstStep = 1;      // 1 until the first cycle is done: its kick is half a step
 };
 
 // The current and the new buffers of a body, as CurrentBuffer selects them.
-inline float* CurrentPosition(const Engine& e, BodyRecord& b) {
-  return e.CurrentBuffer ? b.PositionA : b.PositionB;
+inline float* CurrentPosition(const SystemModel& m, BodyRecord& b) {
+  return m.CurrentBuffer ? b.PositionA : b.PositionB;
 }
-inline float* NewPosition(const Engine& e, BodyRecord& b) {
-  return e.CurrentBuffer ? b.PositionB : b.PositionA;
+inline float* NewPosition(const SystemModel& m, BodyRecord& b) {
+  return m.CurrentBuffer ? b.PositionB : b.PositionA;
 }
-inline float* CurrentVelocity(const Engine& e, BodyRecord& b) {
-  return e.CurrentBuffer ? b.VelocityA : b.VelocityB;
+inline float* CurrentVelocity(const SystemModel& m, BodyRecord& b) {
+  return m.CurrentBuffer ? b.VelocityA : b.VelocityB;
 }
-inline float* NewVelocity(const Engine& e, BodyRecord& b) {
-  return e.CurrentBuffer ? b.VelocityB : b.VelocityA;
+inline float* NewVelocity(const SystemModel& m, BodyRecord& b) {
+  return m.CurrentBuffer ? b.VelocityB : b.VelocityA;
 }
-inline const float* CurrentPosition(const Engine& e, const BodyRecord& b) {
-  return e.CurrentBuffer ? b.PositionA : b.PositionB;
+inline const float* CurrentPosition(const SystemModel& m, const BodyRecord& b) {
+  return m.CurrentBuffer ? b.PositionA : b.PositionB;
 }
 
 }  // namespace engine

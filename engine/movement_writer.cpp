@@ -39,7 +39,7 @@ int ReportNonFinite(Engine& e, long long cycle) {
 }  // namespace
 
 void WriteEnvironmentHeader(Engine& e) {
-  const EngineEnvironment& env = e.Environment;
+  const EngineEnvironment& env = e.Model.Environment;
   Put(e, "DefEntorno =\r\n{\r\n");
   Put(e, " IncTemporal    = ");
   PutReal(e, WrittenTimeStep(e.Frames, env.IncTemporal, env.CycleCount));
@@ -70,8 +70,8 @@ struct FrameText {
 };
 
 FrameText StartFrameText(Engine& e, BlockWriter* blocks) {
-  const int n = std::max<int>(0, e.Environment.NumBodys);
-  const std::size_t dims = std::max<int>(0, e.Environment.SpaceDimension);
+  const int n = std::max<int>(0, e.Model.Environment.NumBodys);
+  const std::size_t dims = std::max<int>(0, e.Model.Environment.SpaceDimension);
   const int pieces = (n + kPieceBodies - 1) / kPieceBodies;
   // Braces and commas of a body, and the longest text of each number.
   const std::size_t room = kPieceBodies * (3 + dims * (kRealTextMax + 1));
@@ -81,14 +81,14 @@ FrameText StartFrameText(Engine& e, BlockWriter* blocks) {
 void FormatPiece(void* context, int piece) {
   FrameText& frame = *static_cast<FrameText*>(context);
   const Engine& e = *frame.E;
-  const int n = e.Environment.NumBodys;
-  const int dims = e.Environment.SpaceDimension;
+  const int n = e.Model.Environment.NumBodys;
+  const int dims = e.Model.Environment.SpaceDimension;
   const int first = piece * kPieceBodies;
   const int last = std::min(n, first + kPieceBodies);
   char* const start = frame.Room.data() + piece * frame.PieceRoom;
   char* p = start;
   for (int b = first; b < last; ++b) {
-    const float* position = CurrentPosition(e, e.BodyTable[b]);
+    const float* position = CurrentPosition(e.Model, e.Model.BodyTable[b]);
     *p++ = '{';
     for (int k = 0; k < dims; ++k) {
       p += FormatReal(position[k], p);
@@ -134,8 +134,8 @@ void WriteFrame(Engine& e) {
 namespace {
 
 int AdvanceAlone(Engine& e, SideTask side, void*) {
-  AdvanceCycle(e, side);
-  return StateIsFinite(e) ? 0 : 1;
+  AdvanceCycle(e.Model, e.Kernel, side);
+  return StateIsFinite(e.Model) ? 0 : 1;
 }
 
 }  // namespace
@@ -143,23 +143,23 @@ int AdvanceAlone(Engine& e, SideTask side, void*) {
 CycleRunner LocalCycles() { return CycleRunner{AdvanceAlone, nullptr}; }
 
 void StartSimulation(Engine& e) {
-  EngineEnvironment& env = e.Environment;
+  EngineEnvironment& env = e.Model.Environment;
   env.CycleCount = common::TruncToInt32(static_cast<double>(env.Tiempo) / env.IncTemporal);
-  e.CurrentBuffer = 1;
-  e.FirstStep = 1;
+  e.Model.CurrentBuffer = 1;
+  e.Model.FirstStep = 1;
 }
 
 int RunSimulation(Engine& e) { return RunSimulation(e, LocalCycles()); }
 
 int RunSimulation(Engine& e, CycleRunner cycles) {
-  EngineEnvironment& env = e.Environment;
+  EngineEnvironment& env = e.Model.Environment;
   StartSimulation(e);
   if (e.TechMessages) {
     std::fprintf(e.Console, " TEC: Procesando movimientos en %d dimensiones\n", env.SpaceDimension);
     std::fprintf(e.Console, " TEC: Numero de ciclos: %lld\n", static_cast<long long>(env.CycleCount) + 1);
   }
   // A number too large for a single-precision real is already infinite.
-  if (!StateIsFinite(e)) return ReportNonFinite(e, 0);
+  if (!StateIsFinite(e.Model)) return ReportNonFinite(e, 0);
   WriteEnvironmentHeader(e);
   Put(e, "\r\nMovSistema = {\r\n");
   // Frame k goes out while cycle k + 1 computes its accelerations: both
@@ -178,7 +178,7 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
     // A write that failed (a full disk) ends the run at once; the closing
     // step then refuses the file and reports it.
     if (WriteFailed(blocks)) return 0;
-    e.FirstStep = 0;
+    e.Model.FirstStep = 0;
   }
   frame.Separator = env.CycleCount > 0;
   if (IsWrittenFrame(e.Frames, env.CycleCount)) WriteFrameText(frame);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/acceleration_kernel.h"
-#include "engine/model.h"
+#include "engine/engine.h"
 
 namespace engine {
 

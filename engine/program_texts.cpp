@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/long_option.h"
-#include "engine/model.h"
+#include "engine/engine.h"
 
 namespace engine {
 

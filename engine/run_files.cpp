@@ -9,7 +9,7 @@
 #include "common/file_reason.h"
 #include "common/held_console.h"
 #include "common/input_file.h"
-#include "engine/model.h"
+#include "engine/engine.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 // only in how step 6 advances the cycles.
 #pragma once
 
-#include "engine/model.h"
+#include "engine/engine.h"
 
 namespace engine {
 

@@ -33,7 +33,7 @@ int OutsideRange(float read, long long low, long long high) {
 // Stores one number into the pool; a pool that is full takes no more, and
 // the list that met the end is reported once.
 void StoreListEntry(Engine& e, float value, int& overflowed) {
-  ListPool& pool = e.Pool;
+  ListPool& pool = e.Model.Pool;
   if (pool.ListFill < kListPoolSlots) {
     pool.Slot[pool.ListFill] = value;
     ++pool.ListFill;
@@ -47,7 +47,7 @@ void StoreListEntry(Engine& e, float value, int& overflowed) {
 }
 
 void ReadVector(Engine& e, float* initial, float* other) {
-  const int dims = e.Environment.SpaceDimension;
+  const int dims = e.Model.Environment.SpaceDimension;
   Expect(e, '{');
   for (int d = 0; d < dims; ++d) {
     initial[d] = e.Scanner.CurrentNumber;
@@ -68,7 +68,7 @@ void ReadExclusion(Engine& e, BodyRecord& b) {
 }
 
 void ReadKinds(Engine& e, BodyRecord& b, int i) {
-  const int fields = e.Environment.NumCampos;
+  const int fields = e.Model.Environment.NumCampos;
   Expect(e, '{');
   for (int f = 0; f < fields; ++f) {
     float kind = e.Scanner.CurrentNumber;
@@ -91,7 +91,7 @@ void ReadKinds(Engine& e, BodyRecord& b, int i) {
 }
 
 void ReadParams(Engine& e, BodyRecord& b) {
-  const int fields = e.Environment.NumCampos;
+  const int fields = e.Model.Environment.NumCampos;
   Expect(e, '{');
   for (int f = 0; f < fields; ++f) {
     if (Current(e) == '{') {
@@ -122,7 +122,7 @@ int CloseBlock(Engine& e, const char* failed, const char* read) {
 int ReadEnvironment(Engine& e) {
   e.Scanner.LineNumber = 1;
   e.Scanner.ErrorCount = 0;
-  e.Environment.SinInteraccion = 0;
+  e.Model.Environment.SinInteraccion = 0;
   e.Scanner.CurrentToken = NextToken(e);
   if (Expect(e, kDefEntorno) || Expect(e, '=') || Expect(e, '{')) return 1;
   while (Current(e) != '}' && Current(e) != kEndOfInput) AssignEnvironmentKey(e);
@@ -132,7 +132,7 @@ int ReadEnvironment(Engine& e) {
 }
 
 void AssignEnvironmentKey(Engine& e) {
-  EngineEnvironment& env = e.Environment;
+  EngineEnvironment& env = e.Model.Environment;
   const TokenCode key = Current(e);
   switch (key) {
     case kSinInteraccion:
@@ -168,7 +168,7 @@ void AssignEnvironmentKey(Engine& e) {
 }
 
 void CheckEnvironmentRanges(Engine& e) {
-  EngineEnvironment& env = e.Environment;
+  EngineEnvironment& env = e.Model.Environment;
   if (OutsideRange(env.SpaceDimensionRead, 1, kMaxDimensions))
     RangeError(e, "SpaceDimension", env.SpaceDimensionRead, "1 a 3");
   if (OutsideRange(env.NumCamposRead, 0, kMaxFields))
@@ -189,9 +189,9 @@ void CheckEnvironmentRanges(Engine& e) {
 }
 
 int ReadSystem(Engine& e) {
-  e.Pool.ListFill = 1;
+  e.Model.Pool.ListFill = 1;
   if (Expect(e, kDefSistema) || Expect(e, '=') || Expect(e, '{')) return 1;
-  const int n = e.Environment.NumBodys;
+  const int n = e.Model.Environment.NumBodys;
   for (int i = 0; i < n; ++i) {
     std::fprintf(e.Console, " Leyendo sistema fisico. Hecho %d %c\r", i * 100 / n, '%');
     std::fflush(e.Console);
@@ -204,13 +204,13 @@ int ReadSystem(Engine& e) {
 }
 
 void ReadBody(Engine& e, int i) {
-  BodyRecord& b = e.BodyTable[i];
+  BodyRecord& b = e.Model.BodyTable[i];
   Expect(e, '{');
   ReadVector(e, b.PositionA, b.PositionB);
   Expect(e, ',');
   ReadVector(e, b.VelocityA, b.VelocityB);
   Expect(e, ',');
-  if (e.Environment.SinInteraccion != 0) {
+  if (e.Model.Environment.SinInteraccion != 0) {
     ReadExclusion(e, b);
     Expect(e, ',');
   } else {
@@ -225,14 +225,14 @@ void ReadBody(Engine& e, int i) {
 int ReadList(Engine& e) {
   int overflowed = 0;
   Expect(e, '{');
-  const int start = e.Pool.ListFill;
+  const int start = e.Model.Pool.ListFill;
   for (;;) {
     StoreListEntry(e, e.Scanner.CurrentNumber, overflowed);
     Expect(e, kNumber);
     if (Current(e) != ',') break;
     Expect(e, ',');
   }
-  StoreListEntry(e, static_cast<float>(e.Environment.NumBodys), overflowed);
+  StoreListEntry(e, static_cast<float>(e.Model.Environment.NumBodys), overflowed);
   Expect(e, '}');
   return start;
 }

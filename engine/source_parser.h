@@ -4,7 +4,7 @@
 // reading goes on; a block with errors fails its step.
 #pragma once
 
-#include "engine/model.h"
+#include "engine/engine.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
 #include "common/real_text.h"
+#include "engine/engine.h"
 
 namespace engine {
 

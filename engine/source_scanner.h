@@ -3,9 +3,38 @@
 // unmet expectations with the file name and line.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/model.h"
 
 namespace engine {
+
+struct Engine;
+
+// The code of a token: the character itself for punctuation, and these.
+using TokenCode = std::int16_t;
+constexpr TokenCode kEndOfInput = -1;
+constexpr TokenCode kUnknownToken = 0;
+constexpr TokenCode kTodos = 246;
+constexpr TokenCode kSinInteraccion = 247;
+constexpr TokenCode kNumber = 248;
+constexpr TokenCode kTiempo = 249;
+constexpr TokenCode kIncTemporal = 250;
+constexpr TokenCode kSpaceDimension = 251;
+constexpr TokenCode kNumCampos = 252;
+constexpr TokenCode kNumBodys = 253;
+constexpr TokenCode kDefSistema = 254;
+constexpr TokenCode kDefEntorno = 255;
+
+struct ScannerState {
+  TokenCode CurrentToken = 0;
+  float CurrentNumber = 0.0f;
+  // Line numbers and error counts are 64-bit and never wrap (they stop at
+  // their largest value): a count that wrapped to 0 would pass a bad block.
+  std::int64_t LineNumber = 0;
+  std::int64_t ErrorCount = 0;
+  int CommentUnclosed = 0;  // once set, the input has ended for good
+};
 
 struct Keyword {
   const char* Name;

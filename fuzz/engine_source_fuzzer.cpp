@@ -19,7 +19,7 @@
 #include "engine/body_table.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
-#include "engine/model.h"
+#include "engine/engine.h"
 #include "engine/movement_writer.h"
 #include "engine/number_format.h"
 #include "engine/source_parser.h"
@@ -42,7 +42,7 @@ bool SameReal(float a, float b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool SameState(const engine::Engine& a, const engine::Engine& b) {
+bool SameState(const engine::SystemModel& a, const engine::SystemModel& b) {
   if (a.CurrentBuffer != b.CurrentBuffer) return false;
   const int dims = a.Environment.SpaceDimension;
   for (int i = 0; i < a.Environment.NumBodys; ++i) {
@@ -96,10 +96,10 @@ void WriteAndCheckFrame(engine::Engine& e) {
   e.DestinationFile.Pending.clear();
   engine::WriteFrame(e);
   std::string expected = "{";
-  for (int i = 0; i < e.Environment.NumBodys; ++i) {
-    const float* p = engine::CurrentPosition(e, e.BodyTable[i]);
+  for (int i = 0; i < e.Model.Environment.NumBodys; ++i) {
+    const float* p = engine::CurrentPosition(e.Model, e.Model.BodyTable[i]);
     expected += i ? ",{" : "{";
-    for (int k = 0; k < e.Environment.SpaceDimension; ++k) {
+    for (int k = 0; k < e.Model.Environment.SpaceDimension; ++k) {
       CheckNumberText(p[k]);
       expected += (k ? "," : "") + ReferenceText(p[k]);
     }
@@ -114,7 +114,7 @@ void WriteAndCheckFrame(engine::Engine& e) {
 }
 
 long CyclesWithinBudget(const engine::Engine& e) {
-  const engine::EngineEnvironment& env = e.Environment;
+  const engine::EngineEnvironment& env = e.Model.Environment;
   const double cycles = std::trunc(static_cast<double>(env.Tiempo) / env.IncTemporal);
   const long n = env.NumBodys;
   const long perCycle = n * n * (env.NumCampos > 0 ? env.NumCampos : 1) + n;
@@ -130,15 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto plain = std::make_unique<engine::Engine>();
   plain->Console = Discard();
   plain->SourceName = "fuzz.src";
-  plain->Threads = 1;
+  plain->Kernel.ThreadsAsked = 1;
   if (ReadSource(*plain, data, size)) return 0;
 
-  plain->CurrentBuffer = 1;
-  plain->FirstStep = 1;
-  if (!engine::StateIsFinite(*plain)) return 0;
-  CheckNumberText(plain->Environment.IncTemporal);
-  plain->Environment.CycleCount = static_cast<std::int32_t>(
-      std::trunc(static_cast<double>(plain->Environment.Tiempo) / plain->Environment.IncTemporal));
+  plain->Model.CurrentBuffer = 1;
+  plain->Model.FirstStep = 1;
+  if (!engine::StateIsFinite(plain->Model)) return 0;
+  CheckNumberText(plain->Model.Environment.IncTemporal);
+  plain->Model.Environment.CycleCount = static_cast<std::int32_t>(
+      std::trunc(static_cast<double>(plain->Model.Environment.Tiempo) / plain->Model.Environment.IncTemporal));
   engine::WriteEnvironmentHeader(*plain);
   WriteAndCheckFrame(*plain);
 
@@ -152,24 +152,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Fast> fast;
   for (engine::KernelPath path : {engine::KernelPath::kPortable, engine::KernelPath::kAvx2, engine::KernelPath::kAvx512})
     if (engine::ProcessorHas(path)) fast.push_back({std::make_unique<engine::Engine>(*plain), path, 1});
-  if (plain->Environment.NumBodys > engine::kAvx512Block)
+  if (plain->Model.Environment.NumBodys > engine::kAvx512Block)
     fast.push_back({std::make_unique<engine::Engine>(*plain), engine::KernelPath::kChoose, 2});
   for (Fast& f : fast) {
-    f.E->Threads = f.Threads;
-    if (engine::StartKernel(*f.E, f.Path)) std::abort();
+    f.E->Kernel.ThreadsAsked = f.Threads;
+    if (engine::StartKernel(f.E->Model, f.E->Kernel, f.Path)) std::abort();
   }
 
   const long cycles = CyclesWithinBudget(*plain);
   for (long c = 0; c < cycles; ++c) {
-    engine::IntegrationStep(*plain);
+    engine::IntegrationStep(plain->Model);
     for (Fast& f : fast) {
-      engine::ComputeAccelerationsFast(*f.E, 0, f.E->Environment.NumBodys);
-      engine::MoveBodies(*f.E);
-      if (!SameState(*plain, *f.E)) std::abort();
-      f.E->FirstStep = 0;
+      engine::ComputeAccelerationsFast(f.E->Model, f.E->Kernel, 0, f.E->Model.Environment.NumBodys);
+      engine::MoveBodies(f.E->Model);
+      if (!SameState(plain->Model, f.E->Model)) std::abort();
+      f.E->Model.FirstStep = 0;
     }
-    plain->FirstStep = 0;
-    if (!engine::StateIsFinite(*plain)) break;
+    plain->Model.FirstStep = 0;
+    if (!engine::StateIsFinite(plain->Model)) break;
     WriteAndCheckFrame(*plain);
   }
   return 0;

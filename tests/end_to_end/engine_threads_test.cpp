@@ -11,7 +11,7 @@
 #include "engine/body_table.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
-#include "engine/model.h"
+#include "engine/engine.h"
 #include "engine/source_parser.h"
 
 #include "tests/end_to_end/engine_run.h"
@@ -33,10 +33,10 @@ std::string LibraryText(double value) {
 
 std::string LibraryFrame(const engine::Engine& e) {
   std::string frame = "{";
-  for (int i = 0; i < e.Environment.NumBodys; ++i) {
-    const float* p = engine::CurrentPosition(e, e.BodyTable[i]);
+  for (int i = 0; i < e.Model.Environment.NumBodys; ++i) {
+    const float* p = engine::CurrentPosition(e.Model, e.Model.BodyTable[i]);
     frame += i ? ",{" : "{";
-    for (int k = 0; k < e.Environment.SpaceDimension; ++k) {
+    for (int k = 0; k < e.Model.Environment.SpaceDimension; ++k) {
       if (k) frame += ',';
       frame += LibraryText(p[k]);
     }
@@ -59,9 +59,9 @@ std::string ExpectedMovement(const std::string& source, int plain) {
   e.SourceFile.File = nullptr;
   std::fclose(e.Console);
   if (failed) return "the source does not read";
-  const engine::EngineEnvironment& env = e.Environment;
+  const engine::EngineEnvironment& env = e.Model.Environment;
   const long cycles = static_cast<long>(static_cast<double>(env.Tiempo) / env.IncTemporal);
-  e.Threads = 1;
+  e.Kernel.ThreadsAsked = 1;
   std::string text = "DefEntorno =\r\n{\r\n IncTemporal    = " + LibraryText(env.IncTemporal) +
                      ";\r\n Ciclos         = " + std::to_string(cycles + 1) +
                      ";\r\n NumBodys       = " + std::to_string(env.NumBodys) +
@@ -69,12 +69,12 @@ std::string ExpectedMovement(const std::string& source, int plain) {
                      ";\r\n}\r\n\r\n\r\nMovSistema = {\r\n" + LibraryFrame(e);
   for (long c = 0; c < cycles; ++c) {
     if (plain) {
-      engine::IntegrationStep(e);
+      engine::IntegrationStep(e.Model);
     } else {
-      engine::ComputeAccelerationsFast(e, 0, env.NumBodys);
-      engine::MoveBodies(e);
+      engine::ComputeAccelerationsFast(e.Model, e.Kernel, 0, env.NumBodys);
+      engine::MoveBodies(e.Model);
     }
-    e.FirstStep = 0;
+    e.Model.FirstStep = 0;
     text += ",\r\n" + LibraryFrame(e);
   }
   return text + "\r\n             }";

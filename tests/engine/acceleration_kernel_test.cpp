@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/engine.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
 
@@ -41,9 +42,9 @@ constexpr SystemShape kShapes[] = {
 
 // Appends a list to the pool and returns where it starts.
 int AddList(Engine& e, const std::vector<float>& items) {
-  const int start = e.Pool.ListFill;
-  for (float v : items) e.Pool.Slot[e.Pool.ListFill++] = v;
-  e.Pool.Slot[e.Pool.ListFill++] = static_cast<float>(e.Environment.NumBodys);
+  const int start = e.Model.Pool.ListFill;
+  for (float v : items) e.Model.Pool.Slot[e.Model.Pool.ListFill++] = v;
+  e.Model.Pool.Slot[e.Model.Pool.ListFill++] = static_cast<float>(e.Model.Environment.NumBodys);
   return start;
 }
 
@@ -53,12 +54,12 @@ Engine MakeSystem(const SystemShape& s) {
   auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(rng); };
 
   Engine e;
-  e.Environment.NumBodys = static_cast<std::int16_t>(s.Bodies);
-  e.Environment.SpaceDimension = static_cast<std::int16_t>(s.Dimensions);
-  e.Environment.NumCampos = static_cast<std::int16_t>(s.Fields);
-  e.Environment.IncTemporal = 0.01f;
-  e.Pool.ListFill = 1;
-  e.BodyTable.assign(s.Bodies, BodyRecord{});
+  e.Model.Environment.NumBodys = static_cast<std::int16_t>(s.Bodies);
+  e.Model.Environment.SpaceDimension = static_cast<std::int16_t>(s.Dimensions);
+  e.Model.Environment.NumCampos = static_cast<std::int16_t>(s.Fields);
+  e.Model.Environment.IncTemporal = 0.01f;
+  e.Model.Pool.ListFill = 1;
+  e.Model.BodyTable.assign(s.Bodies, BodyRecord{});
 
   // The codes of each field: mostly one law per field, as real systems have,
   // with Null and codes outside the table mixed in.
@@ -68,7 +69,7 @@ Engine MakeSystem(const SystemShape& s) {
   if (s.Springs && s.Fields > 1) fieldLaw[1] = kLawElast;
 
   for (int i = 0; i < s.Bodies; ++i) {
-    BodyRecord& b = e.BodyTable[i];
+    BodyRecord& b = e.Model.BodyTable[i];
     // Positions on a coarse grid, so that equal components and coincident
     // bodies (r = 0) come up, above all in one dimension.
     for (int k = 0; k < s.Dimensions; ++k) {
@@ -84,7 +85,7 @@ Engine MakeSystem(const SystemShape& s) {
   }
   // Half the bodies sit exactly on another one.
   for (int i = 1; i < s.Bodies; i += 2)
-    if (pick(2) == 0) std::memcpy(e.BodyTable[i].PositionA, e.BodyTable[pick(i)].PositionA, sizeof(float) * 3);
+    if (pick(2) == 0) std::memcpy(e.Model.BodyTable[i].PositionA, e.Model.BodyTable[pick(i)].PositionA, sizeof(float) * 3);
 
   if (s.Springs && s.Fields > 1) {
     for (int i = 0; i < s.Bodies; ++i) {
@@ -96,7 +97,7 @@ Engine MakeSystem(const SystemShape& s) {
       }
       // Every body's own field-1 parameter is its spring list; a few are no
       // list start at all.
-      e.BodyTable[i].FieldParam[1] = pick(8) == 0 ? static_cast<float>(uniform(-5, 5)) : AddList(e, triples);
+      e.Model.BodyTable[i].FieldParam[1] = pick(8) == 0 ? static_cast<float>(uniform(-5, 5)) : AddList(e, triples);
     }
   }
   if (s.Exclusions) {
@@ -106,32 +107,32 @@ Engine MakeSystem(const SystemShape& s) {
       for (int t = pick(5); t > 0; --t) listed.push_back(static_cast<float>(pick(s.Bodies)));
       if (pick(2) == 0) listed.push_back(static_cast<float>(i));
       if (pick(3) != 0) std::sort(listed.begin(), listed.end());
-      e.BodyTable[i].ExclusionStart = static_cast<std::int16_t>(AddList(e, listed));
+      e.Model.BodyTable[i].ExclusionStart = static_cast<std::int16_t>(AddList(e, listed));
     }
   }
   return e;
 }
 
 void ExpectSameBodies(const Engine& expected, const Engine& actual, const std::string& where) {
-  ASSERT_EQ(expected.BodyTable.size(), actual.BodyTable.size());
-  EXPECT_EQ(expected.CurrentBuffer, actual.CurrentBuffer) << where;
-  for (size_t i = 0; i < expected.BodyTable.size(); ++i)
-    ASSERT_EQ(0, std::memcmp(&expected.BodyTable[i], &actual.BodyTable[i], sizeof(BodyRecord)))
-        << where << ": body " << i << " acceleration " << expected.BodyTable[i].Acceleration[0] << " vs "
-        << actual.BodyTable[i].Acceleration[0];
+  ASSERT_EQ(expected.Model.BodyTable.size(), actual.Model.BodyTable.size());
+  EXPECT_EQ(expected.Model.CurrentBuffer, actual.Model.CurrentBuffer) << where;
+  for (size_t i = 0; i < expected.Model.BodyTable.size(); ++i)
+    ASSERT_EQ(0, std::memcmp(&expected.Model.BodyTable[i], &actual.Model.BodyTable[i], sizeof(BodyRecord)))
+        << where << ": body " << i << " acceleration " << expected.Model.BodyTable[i].Acceleration[0] << " vs "
+        << actual.Model.BodyTable[i].Acceleration[0];
 }
 
 // Runs cycles of the plain step and of the fast phase side by side.
 void CompareRuns(const SystemShape& s, KernelPath path, int threads) {
   Engine plain = MakeSystem(s);
   Engine fast = MakeSystem(s);
-  fast.Threads = threads;
-  ASSERT_EQ(0, StartKernel(fast, path));
+  fast.Kernel.ThreadsAsked = threads;
+  ASSERT_EQ(0, StartKernel(fast.Model, fast.Kernel, path));
   for (int cycle = 0; cycle < 4; ++cycle) {
-    IntegrationStep(plain);
-    ComputeAccelerationsFast(fast, 0, s.Bodies);
-    MoveBodies(fast);
-    plain.FirstStep = fast.FirstStep = 0;
+    IntegrationStep(plain.Model);
+    ComputeAccelerationsFast(fast.Model, fast.Kernel, 0, s.Bodies);
+    MoveBodies(fast.Model);
+    plain.Model.FirstStep = fast.Model.FirstStep = 0;
     ExpectSameBodies(plain, fast,
                      std::string(s.Name) + ", " + std::to_string(threads) + " threads, cycle " + std::to_string(cycle));
   }
@@ -163,13 +164,13 @@ TEST_P(FastPhase, MatchesPlainStepForEveryThreadCount) {
 TEST(FastPhaseSystems, ReachSpringsExclusionsAndCoincidence) {
   Engine e = MakeSystem(kShapes[4]);
   int springs = 0, exclusions = 0, coincident = 0;
-  for (int i = 0; i < e.Environment.NumBodys; ++i) {
+  for (int i = 0; i < e.Model.Environment.NumBodys; ++i) {
     float k, rest;
-    for (int j = 0; j < e.Environment.NumBodys; ++j) {
-      springs += FindSpring(e, i, j, 1, k, rest);
-      coincident += j != i && std::memcmp(e.BodyTable[i].PositionA, e.BodyTable[j].PositionA, 12) == 0;
+    for (int j = 0; j < e.Model.Environment.NumBodys; ++j) {
+      springs += FindSpring(e.Model, i, j, 1, k, rest);
+      coincident += j != i && std::memcmp(e.Model.BodyTable[i].PositionA, e.Model.BodyTable[j].PositionA, 12) == 0;
     }
-    exclusions += e.BodyTable[i].ExclusionStart != 0;
+    exclusions += e.Model.BodyTable[i].ExclusionStart != 0;
   }
   EXPECT_GT(springs, 0);
   EXPECT_GT(exclusions, 0);
@@ -183,14 +184,14 @@ TEST_P(FastPhase, ExclusionWalkMatchesOnHandMadeLists) {
   SystemShape shape = {"hand-made", 9, 2, 1, 11, 0, 0};
   Engine plain = MakeSystem(shape);
   for (int i = 0; i < 9; ++i) {
-    plain.BodyTable[i].FieldKind[0] = kLawUnitR;
-    if (!lists[i].empty()) plain.BodyTable[i].ExclusionStart = static_cast<std::int16_t>(AddList(plain, lists[i]));
+    plain.Model.BodyTable[i].FieldKind[0] = kLawUnitR;
+    if (!lists[i].empty()) plain.Model.BodyTable[i].ExclusionStart = static_cast<std::int16_t>(AddList(plain, lists[i]));
   }
   Engine fast = plain;
-  ComputeAccelerations(plain, 0, 9);
-  fast.Threads = 1;
-  ASSERT_EQ(0, StartKernel(fast, GetParam()));
-  ComputeAccelerationsFast(fast, 0, 9);
+  ComputeAccelerations(plain.Model, 0, 9);
+  fast.Kernel.ThreadsAsked = 1;
+  ASSERT_EQ(0, StartKernel(fast.Model, fast.Kernel, GetParam()));
+  ComputeAccelerationsFast(fast.Model, fast.Kernel, 0, 9);
   ExpectSameBodies(plain, fast, "hand-made lists");
 }
 
@@ -208,13 +209,13 @@ struct ContributionCase {
 Engine LineOfContributions(const ContributionCase& c) {
   const int n = static_cast<int>(c.Contributions.size()) + 1;
   Engine e;
-  e.Environment.NumBodys = static_cast<std::int16_t>(n);
-  e.Environment.SpaceDimension = 1;
-  e.Environment.NumCampos = 2;
-  e.Environment.IncTemporal = 0.01f;
-  e.BodyTable.assign(n, BodyRecord{});
+  e.Model.Environment.NumBodys = static_cast<std::int16_t>(n);
+  e.Model.Environment.SpaceDimension = 1;
+  e.Model.Environment.NumCampos = 2;
+  e.Model.Environment.IncTemporal = 0.01f;
+  e.Model.BodyTable.assign(n, BodyRecord{});
   for (int i = 0; i < n; ++i) {
-    BodyRecord& b = e.BodyTable[i];
+    BodyRecord& b = e.Model.BodyTable[i];
     b.FieldKind[0] = kLawNull;
     b.FieldParam[0] = 1.0f;  // the mass
     b.FieldKind[1] = kLawUnitR;
@@ -245,11 +246,11 @@ TEST_P(FastPhase, RoundsTiesAndRangeEdgesAsThePlainStep) {
   for (const ContributionCase& c : cases) {
     Engine plain = LineOfContributions(c);
     Engine fast = plain;
-    ComputeAccelerations(plain, 0, plain.Environment.NumBodys);
-    ASSERT_EQ(static_cast<float>(c.Expected), plain.BodyTable[0].Acceleration[0]) << c.Name;
-    fast.Threads = 1;
-    ASSERT_EQ(0, StartKernel(fast, GetParam()));
-    ComputeAccelerationsFast(fast, 0, fast.Environment.NumBodys);
+    ComputeAccelerations(plain.Model, 0, plain.Model.Environment.NumBodys);
+    ASSERT_EQ(static_cast<float>(c.Expected), plain.Model.BodyTable[0].Acceleration[0]) << c.Name;
+    fast.Kernel.ThreadsAsked = 1;
+    ASSERT_EQ(0, StartKernel(fast.Model, fast.Kernel, GetParam()));
+    ComputeAccelerationsFast(fast.Model, fast.Kernel, 0, fast.Model.Environment.NumBodys);
     ExpectSameBodies(plain, fast, c.Name);
   }
 }
@@ -262,10 +263,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, FastPhase,
 TEST(StartKernel, RefusesAPathTheProcessorLacks) {
   for (KernelPath path : {KernelPath::kPortable, KernelPath::kAvx2, KernelPath::kAvx512}) {
     Engine e = MakeSystem(kShapes[1]);
-    EXPECT_EQ(ProcessorHas(path) ? 0 : 1, StartKernel(e, path)) << PathName(path);
+    EXPECT_EQ(ProcessorHas(path) ? 0 : 1, StartKernel(e.Model, e.Kernel, path)) << PathName(path);
   }
   Engine e = MakeSystem(kShapes[1]);
-  ASSERT_EQ(0, StartKernel(e));
+  ASSERT_EQ(0, StartKernel(e.Model, e.Kernel));
   EXPECT_TRUE(ProcessorHas(e.Kernel.Path));
   EXPECT_NE(KernelPath::kChoose, e.Kernel.Path);
 }
@@ -273,11 +274,11 @@ TEST(StartKernel, RefusesAPathTheProcessorLacks) {
 TEST(AdvanceCycle, MatchesIntegrationStep) {
   Engine plain = MakeSystem(kShapes[8]);
   Engine fast = MakeSystem(kShapes[8]);
-  fast.Threads = 5;
+  fast.Kernel.ThreadsAsked = 5;
   for (int cycle = 0; cycle < 3; ++cycle) {
-    IntegrationStep(plain);
-    AdvanceCycle(fast);
-    plain.FirstStep = fast.FirstStep = 0;
+    IntegrationStep(plain.Model);
+    AdvanceCycle(fast.Model, fast.Kernel);
+    plain.Model.FirstStep = fast.Model.FirstStep = 0;
   }
   ExpectSameBodies(plain, fast, "three cycles");
 }
@@ -292,32 +293,32 @@ void ExpectBlocksMatchPlainStep(const SystemShape& s, int parts, int threads, Ke
   const int n = s.Bodies;
   auto first = [&](int part) { return static_cast<int>(static_cast<long>(n) * part / parts); };
   for (int cycle = 0; cycle < 3; ++cycle) {
-    IntegrationStep(plain);
-    plain.FirstStep = 0;
+    IntegrationStep(plain.Model);
+    plain.Model.FirstStep = 0;
     for (int part = 0; part < parts; ++part) {
       Engine& e = owners[part];
-      e.Threads = threads;
+      e.Kernel.ThreadsAsked = threads;
       if (cycle == 0) {
-        ASSERT_EQ(0, StartKernel(e, path, first(part), first(part + 1)));
+        ASSERT_EQ(0, StartKernel(e.Model, e.Kernel, path, first(part), first(part + 1)));
       }
-      ComputeAccelerationsFast(e, first(part), first(part + 1));
-      MoveBodies(e, first(part), first(part + 1));
-      e.FirstStep = 0;
+      ComputeAccelerationsFast(e.Model, e.Kernel, first(part), first(part + 1));
+      MoveBodies(e.Model, first(part), first(part + 1));
+      e.Model.FirstStep = 0;
     }
     for (int part = 0; part < parts; ++part)
       for (int other = 0; other < parts; ++other)
         for (int i = first(other); i < first(other + 1); ++i)
-          std::memcpy(CurrentPosition(owners[part], owners[part].BodyTable[i]),
-                      CurrentPosition(owners[other], owners[other].BodyTable[i]), 3 * sizeof(float));
+          std::memcpy(CurrentPosition(owners[part].Model, owners[part].Model.BodyTable[i]),
+                      CurrentPosition(owners[other].Model, owners[other].Model.BodyTable[i]), 3 * sizeof(float));
     for (int part = 0; part < parts; ++part) {
       const std::string where = std::string(s.Name) + ", block " + std::to_string(part) + " of " +
                                 std::to_string(parts) + ", cycle " + std::to_string(cycle);
       for (int i = 0; i < n; ++i) {
-        const BodyRecord& want = plain.BodyTable[i];
-        const BodyRecord& got = owners[part].BodyTable[i];
+        const BodyRecord& want = plain.Model.BodyTable[i];
+        const BodyRecord& got = owners[part].Model.BodyTable[i];
         const bool owned = i >= first(part) && i < first(part + 1);
         ASSERT_EQ(0, owned ? std::memcmp(&want, &got, sizeof(BodyRecord))
-                           : std::memcmp(CurrentPosition(plain, want), CurrentPosition(owners[part], got),
+                           : std::memcmp(CurrentPosition(plain.Model, want), CurrentPosition(owners[part].Model, got),
                                          sizeof(float) * s.Dimensions))
             << where << ": body " << i << (owned ? "" : " (another block's position)");
       }
@@ -359,16 +360,16 @@ TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
   };
   for (const Case& c : cases) {
     Engine e = KernelWithBlocksOf8();
-    e.Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
-    e.Threads = c.Threads;
+    e.Model.Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
+    e.Kernel.ThreadsAsked = c.Threads;
     const int expected = c.Expected ? c.Expected : all;
-    EXPECT_EQ(expected, ChooseThreadCount(e, 0, c.Bodies)) << c.Bodies << " bodies, threads " << c.Threads;
+    EXPECT_EQ(expected, ChooseThreadCount(e.Model, e.Kernel, 0, c.Bodies)) << c.Bodies << " bodies, threads " << c.Threads;
   }
   // A middle system whose blocks are too few to share out on every
   // processor leaves some to the rest of the machine.
   Engine e = KernelWithBlocksOf8();
-  e.Environment.NumBodys = 256;
-  const int middle = ChooseThreadCount(e, 0, 256);
+  e.Model.Environment.NumBodys = 256;
+  const int middle = ChooseThreadCount(e.Model, e.Kernel, 0, 256);
   EXPECT_GE(middle, std::min(all, 2));
   if (all >= 4) {
     EXPECT_LT(middle, all);
@@ -377,13 +378,13 @@ TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
 
 TEST(ChooseThreadCount, CountsOnlyTheBodiesOfTheBlock) {
   Engine e = KernelWithBlocksOf8();
-  e.Environment.NumBodys = 4096;
-  e.Threads = 7;
-  EXPECT_EQ(2, ChooseThreadCount(e, 100, 116));  // two vector blocks of bodies
-  EXPECT_EQ(1, ChooseThreadCount(e, 50, 50));    // an empty block still runs on one
-  e.Threads = 0;
-  EXPECT_EQ(1, ChooseThreadCount(e, 0, 4));      // 4 bodies are one block, whatever their pairs
-  EXPECT_EQ(HardwareThreads(), ChooseThreadCount(e, 0, 2048));
+  e.Model.Environment.NumBodys = 4096;
+  e.Kernel.ThreadsAsked = 7;
+  EXPECT_EQ(2, ChooseThreadCount(e.Model, e.Kernel, 100, 116));  // two vector blocks of bodies
+  EXPECT_EQ(1, ChooseThreadCount(e.Model, e.Kernel, 50, 50));    // an empty block still runs on one
+  e.Kernel.ThreadsAsked = 0;
+  EXPECT_EQ(1, ChooseThreadCount(e.Model, e.Kernel, 0, 4));      // 4 bodies are one block, whatever their pairs
+  EXPECT_EQ(HardwareThreads(), ChooseThreadCount(e.Model, e.Kernel, 0, 2048));
 }
 
 }  // namespace

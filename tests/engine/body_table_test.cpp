@@ -23,19 +23,19 @@ TEST(BodyTable, ReservesOneRecordPerBodyAndReportsTheEstimate) {
   };
   for (const ReserveCase& c : cases) {
     EngineOnText t("");
-    t.e->Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
+    t.e->Model.Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
     t.e->TechMessages = static_cast<std::int16_t>(c.Tech);
     EXPECT_EQ(engine::ReserveBodyTable(*t.e), 0) << c.Bodies;
-    EXPECT_EQ(t.e->BodyTable.size(), static_cast<std::size_t>(c.Bodies));
+    EXPECT_EQ(t.e->Model.BodyTable.size(), static_cast<std::size_t>(c.Bodies));
     EXPECT_EQ(t.Console(), c.Console) << c.Bodies;
     EXPECT_EQ(engine::ReleaseBodyTable(*t.e), 0);
-    EXPECT_TRUE(t.e->BodyTable.empty());
+    EXPECT_TRUE(t.e->Model.BodyTable.empty());
   }
 }
 
 TEST(BodyTable, RefusesANegativeCount) {
   EngineOnText t("");
-  t.e->Environment.NumBodys = -1;
+  t.e->Model.Environment.NumBodys = -1;
   EXPECT_EQ(engine::ReserveBodyTable(*t.e), 1);
   EXPECT_EQ(t.Console(), " ERROR - No puedo conseguir memoria\n");
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/model.h"
+#include "engine/engine.h"
 #include "tests/memory_streams.h"
 
 namespace engine_test {

@@ -6,11 +6,11 @@
 
 namespace {
 
-using engine::Engine;
+using engine::SystemModel;
 
 // Two bodies with the given masses and field-1 parameters.
-std::unique_ptr<Engine> Pair(float m0, float q0, float m1, float q1) {
-  auto e = std::make_unique<Engine>();
+std::unique_ptr<SystemModel> Pair(float m0, float q0, float m1, float q1) {
+  auto e = std::make_unique<SystemModel>();
   e->Environment.NumBodys = 2;
   e->Environment.NumCampos = 2;
   e->BodyTable.assign(2, engine::BodyRecord{});

@@ -29,17 +29,17 @@ TEST(SourceParser, ReadsAWholeSourceIntoTheModel) {
   EngineOnText t(kPlanePair);
   ASSERT_EQ(ReadAll(t), 0);
   const engine::Engine& e = *t.e;
-  EXPECT_EQ(e.Environment.Tiempo, 10);
-  EXPECT_EQ(e.Environment.IncTemporal, 0.01f);
-  EXPECT_EQ(e.Environment.SpaceDimension, 2);
-  EXPECT_EQ(e.Environment.NumCampos, 1);
-  EXPECT_EQ(e.Environment.NumBodys, 2);
-  EXPECT_EQ(e.BodyTable[1].PositionA[0], 10.0f);
-  EXPECT_EQ(e.BodyTable[1].VelocityA[1], 1.0f);
-  EXPECT_EQ(e.BodyTable[1].PositionB[0], 0.0f);
-  EXPECT_EQ(e.BodyTable[0].FieldParam[0], 100.0f);
-  EXPECT_EQ(e.BodyTable[0].FieldKind[0], engine::kLawGrav);
-  EXPECT_EQ(e.BodyTable[0].ExclusionStart, 0);
+  EXPECT_EQ(e.Model.Environment.Tiempo, 10);
+  EXPECT_EQ(e.Model.Environment.IncTemporal, 0.01f);
+  EXPECT_EQ(e.Model.Environment.SpaceDimension, 2);
+  EXPECT_EQ(e.Model.Environment.NumCampos, 1);
+  EXPECT_EQ(e.Model.Environment.NumBodys, 2);
+  EXPECT_EQ(e.Model.BodyTable[1].PositionA[0], 10.0f);
+  EXPECT_EQ(e.Model.BodyTable[1].VelocityA[1], 1.0f);
+  EXPECT_EQ(e.Model.BodyTable[1].PositionB[0], 0.0f);
+  EXPECT_EQ(e.Model.BodyTable[0].FieldParam[0], 100.0f);
+  EXPECT_EQ(e.Model.BodyTable[0].FieldKind[0], engine::kLawGrav);
+  EXPECT_EQ(e.Model.BodyTable[0].ExclusionStart, 0);
   EXPECT_EQ(t.Console(),
             " Lectura de entorno OK.\n"
             " Leyendo sistema fisico. Hecho 0 %\r"
@@ -56,20 +56,20 @@ TEST(SourceParser, StoresListsOneAfterAnotherFromSlotOne) {
   ASSERT_EQ(ReadAll(t), 0) << t.Console();
   const engine::Engine& e = *t.e;
   const float expected[] = {0, 2, 5, 6, 1, 2500, 0.5f, 6, 1, 3, 6};
-  for (int s = 1; s < 11; ++s) EXPECT_EQ(e.Pool.Slot[s], expected[s]) << "slot " << s;
-  EXPECT_EQ(e.Pool.ListFill, 11);
-  EXPECT_EQ(e.BodyTable[0].ExclusionStart, 1);
-  EXPECT_EQ(e.BodyTable[0].FieldParam[0], 4.0f);
-  EXPECT_EQ(e.BodyTable[1].ExclusionStart, 0);
-  EXPECT_EQ(e.BodyTable[2].ExclusionStart, 0);
-  EXPECT_EQ(e.BodyTable[3].ExclusionStart, 8);
+  for (int s = 1; s < 11; ++s) EXPECT_EQ(e.Model.Pool.Slot[s], expected[s]) << "slot " << s;
+  EXPECT_EQ(e.Model.Pool.ListFill, 11);
+  EXPECT_EQ(e.Model.BodyTable[0].ExclusionStart, 1);
+  EXPECT_EQ(e.Model.BodyTable[0].FieldParam[0], 4.0f);
+  EXPECT_EQ(e.Model.BodyTable[1].ExclusionStart, 0);
+  EXPECT_EQ(e.Model.BodyTable[2].ExclusionStart, 0);
+  EXPECT_EQ(e.Model.BodyTable[3].ExclusionStart, 8);
 }
 
 TEST(SourceParser, StoresAValueBeforeItsTokenIsTested) {
   // '=' is missing but the number after it is still taken.
   EngineOnText t("DefEntorno = { NumBodys 3; }");
   EXPECT_EQ(engine::ReadEnvironment(*t.e), 1);
-  EXPECT_EQ(t.e->Environment.NumBodys, 3);
+  EXPECT_EQ(t.e->Model.Environment.NumBodys, 3);
   EXPECT_EQ(t.e->Scanner.ErrorCount, 3);  // the '=' and the two missing keys below
 }
 
@@ -213,7 +213,7 @@ TEST(SourceParser, AcceptsTheEdgesOfTheModel) {
   EngineOnText t(
       "DefEntorno = { Tiempo = -32768; IncTemporal = -0.5; SpaceDimension = 3.9; NumCampos = 5; NumBodys = 0; }");
   EXPECT_EQ(engine::ReadEnvironment(*t.e), 0) << t.Console();
-  EXPECT_EQ(t.e->Environment.SpaceDimension, 3);
+  EXPECT_EQ(t.e->Model.Environment.SpaceDimension, 3);
 }
 
 TEST(SourceParser, RefusesALawCodeOutsideTheTable) {
@@ -231,7 +231,7 @@ TEST(SourceParser, RefusesListsThatOverflowThePool) {
       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }\n"
       "DefSistema = { {{0},{0},{Elast},{" + list + "}} }");
   EXPECT_EQ(ReadAll(t), 5);
-  EXPECT_EQ(t.e->Pool.ListFill, engine::kListPoolSlots);
+  EXPECT_EQ(t.e->Model.Pool.ListFill, engine::kListPoolSlots);
   EXPECT_NE(t.Console().find(" ERROR - Las listas no caben en la reserva de 32766 entradas\n"), std::string::npos);
   EXPECT_NE(t.Console().find("QUIT. Se cometieron 1 errores"), std::string::npos);
 }
