@@ -34,7 +34,7 @@ struct Engine {
   const char* ProgramName = kProgramName;
 
   SystemModel Model;
-  ScannerState Scanner;
+  SourceScanner Scanner;
 
   KernelState Kernel;     // the fast acceleration phase, and the threads asked for
   FrameSelection Frames;  // --every

@@ -11,18 +11,16 @@ namespace engine {
 
 namespace {
 
-TokenCode Current(const Engine& e) { return e.Scanner.CurrentToken; }
-
 // Expects ',' after every item of a braced group but the last.
-void ExpectSeparator(Engine& e, int index, int count) {
-  if (index < count - 1) Expect(e, ',');
+void ExpectSeparator(SourceScanner& s, int index, int count) {
+  if (index < count - 1) Expect(s, ',');
 }
 
 // " ERROR - KEY = VALUE fuera de rango (LIMITS)", counted as an error.
-void RangeError(Engine& e, const char* key, double value, const char* limits) {
+void RangeError(SourceScanner& s, const char* key, double value, const char* limits) {
   char text[kRealTextMax + 1];
   text[FormatReal(value, text)] = '\0';
-  if (CountError(e)) std::fprintf(e.Console, " ERROR - %s = %s fuera de rango (%s)\n", key, text, limits);
+  if (CountError(s)) std::fprintf(s.Console, " ERROR - %s = %s fuera de rango (%s)\n", key, text, limits);
 }
 
 int OutsideRange(float read, long long low, long long high) {
@@ -32,108 +30,104 @@ int OutsideRange(float read, long long low, long long high) {
 
 // Stores one number into the pool; a pool that is full takes no more, and
 // the list that met the end is reported once.
-void StoreListEntry(Engine& e, float value, int& overflowed) {
-  ListPool& pool = e.Model.Pool;
+void StoreListEntry(SourceScanner& s, ListPool& pool, float value, int& overflowed) {
   if (pool.ListFill < kListPoolSlots) {
     pool.Slot[pool.ListFill] = value;
     ++pool.ListFill;
     return;
   }
   if (!overflowed) {
-    if (CountError(e))
-      std::fprintf(e.Console, " ERROR - Las listas no caben en la reserva de %d entradas\n", kListPoolSlots - 1);
+    if (CountError(s))
+      std::fprintf(s.Console, " ERROR - Las listas no caben en la reserva de %d entradas\n", kListPoolSlots - 1);
     overflowed = 1;
   }
 }
 
-void ReadVector(Engine& e, float* initial, float* other) {
-  const int dims = e.Model.Environment.SpaceDimension;
-  Expect(e, '{');
+void ReadVector(SourceScanner& s, int dims, float* initial, float* other) {
+  Expect(s, '{');
   for (int d = 0; d < dims; ++d) {
-    initial[d] = e.Scanner.CurrentNumber;
+    initial[d] = s.CurrentNumber;
     other[d] = 0.0f;
-    Expect(e, kNumber);
-    ExpectSeparator(e, d, dims);
+    Expect(s, kNumber);
+    ExpectSeparator(s, d, dims);
   }
-  Expect(e, '}');
+  Expect(s, '}');
 }
 
-void ReadExclusion(Engine& e, BodyRecord& b) {
-  if (Current(e) == kNumber && e.Scanner.CurrentNumber == 0.0f) {
+void ReadExclusion(SourceScanner& s, SystemModel& m, BodyRecord& b) {
+  if (s.CurrentToken == kNumber && s.CurrentNumber == 0.0f) {
     b.ExclusionStart = 0;
-    Expect(e, kNumber);
+    Expect(s, kNumber);
     return;
   }
-  b.ExclusionStart = static_cast<std::int16_t>(ReadList(e));
+  b.ExclusionStart = static_cast<std::int16_t>(ReadList(s, m));
 }
 
-void ReadKinds(Engine& e, BodyRecord& b, int i) {
-  const int fields = e.Model.Environment.NumCampos;
-  Expect(e, '{');
+void ReadKinds(SourceScanner& s, int fields, BodyRecord& b, int i) {
+  Expect(s, '{');
   for (int f = 0; f < fields; ++f) {
-    float kind = e.Scanner.CurrentNumber;
+    float kind = s.CurrentNumber;
     b.FieldKind[f] = common::TruncToInt16(kind);
     // Only a written number is judged: a missing one is already an error.
-    if (Current(e) == kNumber) {
+    if (s.CurrentToken == kNumber) {
       long long code = common::TruncClamped(kind);
       if (!((code >= 0 && code < kLawCount) || code == kLawNull)) {
         char text[kRealTextMax + 1];
         text[FormatReal(kind, text)] = '\0';
-        if (CountError(e))
-          std::fprintf(e.Console, " ERROR - Ley = %s fuera de rango (0 a 4 o 255); cuerpo %d, campo %d\n",
+        if (CountError(s))
+          std::fprintf(s.Console, " ERROR - Ley = %s fuera de rango (0 a 4 o 255); cuerpo %d, campo %d\n",
                        text, i, f);
       }
     }
-    Expect(e, kNumber);
-    ExpectSeparator(e, f, fields);
+    Expect(s, kNumber);
+    ExpectSeparator(s, f, fields);
   }
-  Expect(e, '}');
+  Expect(s, '}');
 }
 
-void ReadParams(Engine& e, BodyRecord& b) {
-  const int fields = e.Model.Environment.NumCampos;
-  Expect(e, '{');
+void ReadParams(SourceScanner& s, SystemModel& m, BodyRecord& b) {
+  const int fields = m.Environment.NumCampos;
+  Expect(s, '{');
   for (int f = 0; f < fields; ++f) {
-    if (Current(e) == '{') {
-      b.FieldParam[f] = static_cast<float>(ReadList(e));
+    if (s.CurrentToken == '{') {
+      b.FieldParam[f] = static_cast<float>(ReadList(s, m));
     } else {
-      b.FieldParam[f] = e.Scanner.CurrentNumber;
-      Expect(e, kNumber);
+      b.FieldParam[f] = s.CurrentNumber;
+      Expect(s, kNumber);
     }
-    ExpectSeparator(e, f, fields);
+    ExpectSeparator(s, f, fields);
   }
-  Expect(e, '}');
+  Expect(s, '}');
 }
 
 // The verdict on a block once its closing brace matched: with errors, the
 // failure line and the count; without, the success line.
-int CloseBlock(Engine& e, const char* failed, const char* read) {
-  if (e.Scanner.ErrorCount != 0) {
-    std::fputs(failed, e.Console);
-    std::fprintf(e.Console, " QUIT. Se cometieron %lld errores\n", static_cast<long long>(e.Scanner.ErrorCount));
+int CloseBlock(SourceScanner& s, const char* failed, const char* read) {
+  if (s.ErrorCount != 0) {
+    std::fputs(failed, s.Console);
+    std::fprintf(s.Console, " QUIT. Se cometieron %lld errores\n", static_cast<long long>(s.ErrorCount));
     return 1;
   }
-  std::fputs(read, e.Console);
+  std::fputs(read, s.Console);
   return 0;
 }
 
 }  // namespace
 
 int ReadEnvironment(Engine& e) {
-  e.Scanner.LineNumber = 1;
-  e.Scanner.ErrorCount = 0;
+  SourceScanner& s = e.Scanner;
+  StartScanner(s, e.SourceFile, e.SourceName, e.Console);
   e.Model.Environment.SinInteraccion = 0;
-  e.Scanner.CurrentToken = NextToken(e);
-  if (Expect(e, kDefEntorno) || Expect(e, '=') || Expect(e, '{')) return 1;
-  while (Current(e) != '}' && Current(e) != kEndOfInput) AssignEnvironmentKey(e);
-  if (Expect(e, '}')) return 1;
-  CheckEnvironmentRanges(e);
-  return CloseBlock(e, " Lectura de entorno con errores\n", " Lectura de entorno OK.\n");
+  s.CurrentToken = NextToken(s);
+  if (Expect(s, kDefEntorno) || Expect(s, '=') || Expect(s, '{')) return 1;
+  while (s.CurrentToken != '}' && s.CurrentToken != kEndOfInput) AssignEnvironmentKey(s, e.Model.Environment);
+  if (Expect(s, '}')) return 1;
+  CheckEnvironmentRanges(s, e.Model.Environment);
+  return CloseBlock(s, " Lectura de entorno con errores\n", " Lectura de entorno OK.\n");
 }
 
-void AssignEnvironmentKey(Engine& e) {
-  EngineEnvironment& env = e.Model.Environment;
-  const TokenCode key = Current(e);
+void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env) {
+  const TokenCode key = s.CurrentToken;
   switch (key) {
     case kSinInteraccion:
     case kTiempo:
@@ -146,14 +140,14 @@ void AssignEnvironmentKey(Engine& e) {
       return;
     default:
       // Anything else ends the block as its closing brace would.
-      e.Scanner.CurrentToken = '}';
+      s.CurrentToken = '}';
       return;
   }
-  Expect(e, key);
-  Expect(e, '=');
+  Expect(s, key);
+  Expect(s, '=');
   // Stored before the number is tested: a missing '=' still takes the
   // number that follows, and a missing number leaves the last value read.
-  const float value = e.Scanner.CurrentNumber;
+  const float value = s.CurrentNumber;
   const std::int16_t truncated = common::TruncToInt16(value);
   switch (key) {
     case kSinInteraccion: env.SinInteraccion = truncated; break;
@@ -163,77 +157,79 @@ void AssignEnvironmentKey(Engine& e) {
     case kNumCampos: env.NumCampos = truncated; env.NumCamposRead = value; break;
     default: env.NumBodys = truncated; env.NumBodysRead = value; break;
   }
-  Expect(e, kNumber);
-  Expect(e, ';');
+  Expect(s, kNumber);
+  Expect(s, ';');
 }
 
-void CheckEnvironmentRanges(Engine& e) {
-  EngineEnvironment& env = e.Model.Environment;
+void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env) {
   if (OutsideRange(env.SpaceDimensionRead, 1, kMaxDimensions))
-    RangeError(e, "SpaceDimension", env.SpaceDimensionRead, "1 a 3");
+    RangeError(s, "SpaceDimension", env.SpaceDimensionRead, "1 a 3");
   if (OutsideRange(env.NumCamposRead, 0, kMaxFields))
-    RangeError(e, "NumCampos", env.NumCamposRead, "0 a 5");
+    RangeError(s, "NumCampos", env.NumCamposRead, "0 a 5");
   if (OutsideRange(env.NumBodysRead, 0, 32767))
-    RangeError(e, "NumBodys", env.NumBodysRead, "0 a 32767");
+    RangeError(s, "NumBodys", env.NumBodysRead, "0 a 32767");
   const int tiempoOk = !OutsideRange(env.TiempoRead, -32768, 32767);
-  if (!tiempoOk) RangeError(e, "Tiempo", env.TiempoRead, "-32768 a 32767");
+  if (!tiempoOk) RangeError(s, "Tiempo", env.TiempoRead, "-32768 a 32767");
   const int stepOk = env.IncTemporal != 0.0f && std::isfinite(env.IncTemporal);
-  if (!stepOk) RangeError(e, "IncTemporal", env.IncTemporal, "distinto de 0 y finito");
+  if (!stepOk) RangeError(s, "IncTemporal", env.IncTemporal, "distinto de 0 y finito");
   // The cycle count is judged only when both of its terms are sound, so one
   // bad value is one error.
   if (tiempoOk && stepOk) {
     double cycles = std::trunc(static_cast<double>(env.Tiempo) / env.IncTemporal);
     if (!(cycles >= 0 && cycles <= 2147483646.0))
-      RangeError(e, "Tiempo / IncTemporal", cycles, "0 a 2147483646");
+      RangeError(s, "Tiempo / IncTemporal", cycles, "0 a 2147483646");
   }
 }
 
 int ReadSystem(Engine& e) {
+  SourceScanner& s = e.Scanner;
   e.Model.Pool.ListFill = 1;
-  if (Expect(e, kDefSistema) || Expect(e, '=') || Expect(e, '{')) return 1;
+  if (Expect(s, kDefSistema) || Expect(s, '=') || Expect(s, '{')) return 1;
   const int n = e.Model.Environment.NumBodys;
   for (int i = 0; i < n; ++i) {
-    std::fprintf(e.Console, " Leyendo sistema fisico. Hecho %d %c\r", i * 100 / n, '%');
-    std::fflush(e.Console);
-    ReadBody(e, i);
-    if (i < n - 1 && Expect(e, ',')) return 1;
+    std::fprintf(s.Console, " Leyendo sistema fisico. Hecho %d %c\r", i * 100 / n, '%');
+    std::fflush(s.Console);
+    ReadBody(s, e.Model, i);
+    if (i < n - 1 && Expect(s, ',')) return 1;
   }
-  if (Expect(e, '}')) return 1;
+  if (Expect(s, '}')) return 1;
   // Padded to 41 characters, so they cover the progress line left open.
-  return CloseBlock(e, " Lectura de sistema con errores          \n", " Lectura de sistema OK.                  \n");
+  return CloseBlock(s, " Lectura de sistema con errores          \n", " Lectura de sistema OK.                  \n");
 }
 
-void ReadBody(Engine& e, int i) {
-  BodyRecord& b = e.Model.BodyTable[i];
-  Expect(e, '{');
-  ReadVector(e, b.PositionA, b.PositionB);
-  Expect(e, ',');
-  ReadVector(e, b.VelocityA, b.VelocityB);
-  Expect(e, ',');
-  if (e.Model.Environment.SinInteraccion != 0) {
-    ReadExclusion(e, b);
-    Expect(e, ',');
+void ReadBody(SourceScanner& s, SystemModel& m, int i) {
+  const EngineEnvironment& env = m.Environment;
+  BodyRecord& b = m.BodyTable[i];
+  Expect(s, '{');
+  ReadVector(s, env.SpaceDimension, b.PositionA, b.PositionB);
+  Expect(s, ',');
+  ReadVector(s, env.SpaceDimension, b.VelocityA, b.VelocityB);
+  Expect(s, ',');
+  if (env.SinInteraccion != 0) {
+    ReadExclusion(s, m, b);
+    Expect(s, ',');
   } else {
     b.ExclusionStart = 0;
   }
-  ReadKinds(e, b, i);
-  Expect(e, ',');
-  ReadParams(e, b);
-  Expect(e, '}');
+  ReadKinds(s, env.NumCampos, b, i);
+  Expect(s, ',');
+  ReadParams(s, m, b);
+  Expect(s, '}');
 }
 
-int ReadList(Engine& e) {
+int ReadList(SourceScanner& s, SystemModel& m) {
   int overflowed = 0;
-  Expect(e, '{');
-  const int start = e.Model.Pool.ListFill;
+  Expect(s, '{');
+  const int start = m.Pool.ListFill;
   for (;;) {
-    StoreListEntry(e, e.Scanner.CurrentNumber, overflowed);
-    Expect(e, kNumber);
-    if (Current(e) != ',') break;
-    Expect(e, ',');
+    StoreListEntry(s, m.Pool, s.CurrentNumber, overflowed);
+    Expect(s, kNumber);
+    if (s.CurrentToken != ',') break;
+    Expect(s, ',');
   }
-  StoreListEntry(e, static_cast<float>(e.Model.Environment.NumBodys), overflowed);
-  Expect(e, '}');
+  // Every list ends with NumBodys, which is no body's index.
+  StoreListEntry(s, m.Pool, static_cast<float>(m.Environment.NumBodys), overflowed);
+  Expect(s, '}');
   return start;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "engine/model.h"
+#include "engine/source_scanner.h"
 
 namespace engine {
 
@@ -12,19 +14,19 @@ namespace engine {
 int ReadEnvironment(Engine& e);
 
 // One "key = number ;" entry of DefEntorno.
-void AssignEnvironmentKey(Engine& e);
+void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env);
 
 // Refuses the environment values the model has no room for: one message
 // and one counted error per value.
-void CheckEnvironmentRanges(Engine& e);
+void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env);
 
 // Run step 5: the DefSistema block, into a body table of NumBodys records.
 int ReadSystem(Engine& e);
 
 // One body into record i.
-void ReadBody(Engine& e, int i);
+void ReadBody(SourceScanner& s, SystemModel& m, int i);
 
 // Appends one braced list to the pool and returns the slot of its first entry.
-int ReadList(Engine& e);
+int ReadList(SourceScanner& s, SystemModel& m);
 
 }  // namespace engine

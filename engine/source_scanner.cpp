@@ -5,7 +5,6 @@
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
 #include "common/real_text.h"
-#include "engine/engine.h"
 
 namespace engine {
 
@@ -20,44 +19,44 @@ int IsPunctuation(int c) { return c == '=' || c == '{' || c == '}' || c == ';' |
 int IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 // Collects an identifier that starts with c; characters past the room of
 // the buffer are read and dropped so the word ends where the file says.
-TokenCode ReadIdentifier(Engine& e, int c) {
+TokenCode ReadIdentifier(SourceScanner& s, int c) {
   char text[kIdentifierMax + 1];
   int length = 0;
   while (IsLetter(c) || IsDigit(c)) {
     if (length < kIdentifierMax) text[length++] = static_cast<char>(c);
-    c = ReadSourceByte(e.SourceFile);
+    c = ReadSourceByte(*s.Input);
   }
-  PutBackSourceByte(e.SourceFile, c);
+  PutBackSourceByte(*s.Input, c);
   text[length] = '\0';
-  return LookupKeyword(e, text);
+  return LookupKeyword(s, text);
 }
 
 // A number as formatted input reads it; without a digit CurrentNumber
 // keeps its value and the token is a number all the same.
-TokenCode ReadNumber(Engine& e) {
+TokenCode ReadNumber(SourceScanner& s) {
   common::RealTextMatcher m;
   common::StartReal(m);
-  int c = ReadSourceByte(e.SourceFile);
-  while (c >= 0 && common::FeedReal(m, c)) c = ReadSourceByte(e.SourceFile);
-  PutBackSourceByte(e.SourceFile, c);
-  common::FinishReal(m, e.Scanner.CurrentNumber);
+  int c = ReadSourceByte(*s.Input);
+  while (c >= 0 && common::FeedReal(m, c)) c = ReadSourceByte(*s.Input);
+  PutBackSourceByte(*s.Input, c);
+  common::FinishReal(m, s.CurrentNumber);
   return kNumber;
 }
 
 // Skips a comment whose '/' has been read.  Returns 0 when it closed, 1
 // when the file ended inside it.
-int SkipComment(Engine& e) {
-  int c = ReadSourceByte(e.SourceFile);
+int SkipComment(SourceScanner& s) {
+  int c = ReadSourceByte(*s.Input);
   if (c != '*') {
-    std::fputs(" '/' sin '*'; Comentario\n", e.Console);
-    if (c == '\n') common::CountOne(e.Scanner.LineNumber);
+    std::fputs(" '/' sin '*'; Comentario\n", s.Console);
+    if (c == '\n') common::CountOne(s.LineNumber);
     if (c < 0) return 1;
   }
   int afterStar = 0;
   for (;;) {
-    c = ReadSourceByte(e.SourceFile);
+    c = ReadSourceByte(*s.Input);
     if (c < 0) return 1;
-    if (c == '\n') common::CountOne(e.Scanner.LineNumber);
+    if (c == '\n') common::CountOne(s.LineNumber);
     if (afterStar && c == '/') return 0;
     afterStar = c == '*';
   }
@@ -65,39 +64,47 @@ int SkipComment(Engine& e) {
 
 }  // namespace
 
-int CountError(Engine& e) {
-  common::CountOne(e.Scanner.ErrorCount);
-  if (e.Scanner.ErrorCount <= kShownErrors) return 1;
-  if (e.Scanner.ErrorCount == kShownErrors + 1)
-    std::fputs(" ERROR - Demasiados errores; no se muestran mas\n", e.Console);
+int CountError(SourceScanner& s) {
+  common::CountOne(s.ErrorCount);
+  if (s.ErrorCount <= kShownErrors) return 1;
+  if (s.ErrorCount == kShownErrors + 1) std::fputs(" ERROR - Demasiados errores; no se muestran mas\n", s.Console);
   return 0;
 }
 
-TokenCode NextToken(Engine& e) {
+void StartScanner(SourceScanner& s, SourceInput& in, const std::string& sourceName, std::FILE* console) {
+  s.Input = &in;
+  s.SourceName = sourceName.c_str();
+  s.Console = console;
+  s.LineNumber = 1;
+  s.ErrorCount = 0;
+  s.CommentUnclosed = 0;
+}
+
+TokenCode NextToken(SourceScanner& s) {
   for (;;) {
-    if (e.Scanner.CommentUnclosed) return kEndOfInput;
-    int c = ReadSourceByte(e.SourceFile);
+    if (s.CommentUnclosed) return kEndOfInput;
+    int c = ReadSourceByte(*s.Input);
     if (c < 0) return kEndOfInput;
     if (c == kCtrlZ) {
       // Put back so that every later call ends the input too.
-      PutBackSourceByte(e.SourceFile, c);
+      PutBackSourceByte(*s.Input, c);
       return kEndOfInput;
     }
     if (IsPunctuation(c)) return static_cast<TokenCode>(c);
-    if (IsLetter(c)) return ReadIdentifier(e, c);
+    if (IsLetter(c)) return ReadIdentifier(s, c);
     if (IsDigit(c) || c == '-') {
-      PutBackSourceByte(e.SourceFile, c);
-      return ReadNumber(e);
+      PutBackSourceByte(*s.Input, c);
+      return ReadNumber(s);
     }
     if (c == '\n') {
-      common::CountOne(e.Scanner.LineNumber);
+      common::CountOne(s.LineNumber);
       continue;
     }
     if (IsBlank(c)) continue;
     if (c == '/') {
-      if (SkipComment(e)) {
-        std::fputs(" ERROR - Comentario sin fin\n", e.Console);
-        e.Scanner.CommentUnclosed = 1;
+      if (SkipComment(s)) {
+        std::fputs(" ERROR - Comentario sin fin\n", s.Console);
+        s.CommentUnclosed = 1;
         return kEndOfInput;
       }
       continue;
@@ -106,27 +113,27 @@ TokenCode NextToken(Engine& e) {
   }
 }
 
-int Expect(Engine& e, TokenCode expected) {
-  if (e.Scanner.CurrentToken == expected) {
-    e.Scanner.CurrentToken = NextToken(e);
+int Expect(SourceScanner& s, TokenCode expected) {
+  if (s.CurrentToken == expected) {
+    s.CurrentToken = NextToken(s);
     return 0;
   }
-  if (CountError(e))
-    std::fprintf(e.Console, " ERROR: %s(%lld)  - Se esperaba '%c'\n", e.SourceName.c_str(),
-                 static_cast<long long>(e.Scanner.LineNumber), static_cast<unsigned char>(expected & 0xFF));
+  if (CountError(s))
+    std::fprintf(s.Console, " ERROR: %s(%lld)  - Se esperaba '%c'\n", s.SourceName,
+                 static_cast<long long>(s.LineNumber), static_cast<unsigned char>(expected & 0xFF));
   return 1;
 }
 
-TokenCode LookupKeyword(Engine& e, const char* text) {
+TokenCode LookupKeyword(SourceScanner& s, const char* text) {
   for (const Keyword* k = KeywordTable; k->Code != 0; ++k) {
     if (common::SameWordIgnoringCase(k->Name, text)) {
-      e.Scanner.CurrentNumber = static_cast<float>(k->Value);
+      s.CurrentNumber = static_cast<float>(k->Value);
       return k->Code;
     }
   }
-  if (CountError(e))
-    std::fprintf(e.Console, " ERROR %s(%lld)  - Token '%s' desconocido\n ", e.SourceName.c_str(),
-                 static_cast<long long>(e.Scanner.LineNumber), text);
+  if (CountError(s))
+    std::fprintf(s.Console, " ERROR %s(%lld)  - Token '%s' desconocido\n ", s.SourceName,
+                 static_cast<long long>(s.LineNumber), text);
   return kUnknownToken;
 }
 

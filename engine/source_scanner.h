@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "engine/model.h"
+#include "engine/source_input.h"
 
 namespace engine {
-
-struct Engine;
 
 // The code of a token: the character itself for punctuation, and these.
 using TokenCode = std::int16_t;
@@ -26,7 +27,12 @@ constexpr TokenCode kNumBodys = 253;
 constexpr TokenCode kDefSistema = 254;
 constexpr TokenCode kDefEntorno = 255;
 
-struct ScannerState {
+// What the scanner reads, where it reports, and what it knows between
+// tokens.  The parser looks at CurrentToken and CurrentNumber directly.
+struct SourceScanner {
+  SourceInput* Input = nullptr;  // the source file, opened by the run
+  const char* SourceName = "";   // named in every error message
+  std::FILE* Console = stdout;   // where the messages go
   TokenCode CurrentToken = 0;
   float CurrentNumber = 0.0f;
   // Line numbers and error counts are 64-bit and never wrap (they stop at
@@ -77,16 +83,20 @@ constexpr std::int64_t kShownErrors = 1000;
 // Once kShownErrors have been, one line says so and the rest are only
 // counted.  (ErrorCount starts each block at 0: a block with errors ends
 // the run.)
-int CountError(Engine& e);
+int CountError(SourceScanner& s);
+
+// Starts reading in from where it stands, at line 1 with no error counted,
+// naming sourceName in the messages written on console.
+void StartScanner(SourceScanner& s, SourceInput& in, const std::string& sourceName, std::FILE* console);
 
 // The next token of the source file.
-TokenCode NextToken(Engine& e);
+TokenCode NextToken(SourceScanner& s);
 
 // 0 and the next token made current when the current token is expected;
 // otherwise the expectation message, one more error, 1.
-int Expect(Engine& e, TokenCode expected);
+int Expect(SourceScanner& s, TokenCode expected);
 
 // The token code of an identifier; an unknown one is reported and counted.
-TokenCode LookupKeyword(Engine& e, const char* text);
+TokenCode LookupKeyword(SourceScanner& s, const char* text);
 
 }  // namespace engine

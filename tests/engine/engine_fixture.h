@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/source_scanner.h"
 #include "tests/memory_streams.h"
 
 namespace engine_test {
@@ -17,6 +18,7 @@ class EngineOnText {
     e->SourceName = "t.src";
     e->SourceFile.File = source_.Release();
     e->Console = console_.Stream();
+    engine::StartScanner(e->Scanner, e->SourceFile, e->SourceName, e->Console);
   }
   ~EngineOnText() {
     if (e->SourceFile.File) std::fclose(e->SourceFile.File);

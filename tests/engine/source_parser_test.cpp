@@ -156,7 +156,7 @@ TEST(SourceParser, CountsThatWouldWrapStillFailTheBlock) {
   const std::string console = t.Console();
   EXPECT_NE(console.find(" QUIT. Se cometieron 4294967296 errores\n"), std::string::npos) << console;
   t.e->Scanner.ErrorCount = INT64_MAX;
-  EXPECT_EQ(engine::Expect(*t.e, engine::kDefEntorno), 1);
+  EXPECT_EQ(engine::Expect(t.e->Scanner, engine::kDefEntorno), 1);
   EXPECT_EQ(t.e->Scanner.ErrorCount, INT64_MAX);
 }
 

@@ -26,12 +26,12 @@ std::vector<Token> Tokens(EngineOnText& t) {
   std::vector<Token> out;
   t.e->Scanner.LineNumber = 1;
   for (int guard = 0; guard < 100; ++guard) {
-    TokenCode c = engine::NextToken(*t.e);
+    TokenCode c = engine::NextToken(t.e->Scanner);
     out.push_back({c, t.e->Scanner.CurrentNumber});
     if (c == engine::kEndOfInput) break;
   }
   // The end of the input stays the end, whatever text follows it.
-  EXPECT_EQ(engine::NextToken(*t.e), engine::kEndOfInput);
+  EXPECT_EQ(engine::NextToken(t.e->Scanner), engine::kEndOfInput);
   return out;
 }
 
@@ -109,7 +109,7 @@ TEST(NextToken, EndsTheInputForGoodInAnUnclosedComment) {
   EngineOnText t("1 /* never closed");
   auto tokens = Tokens(t);
   ASSERT_EQ(tokens.size(), 2u);
-  EXPECT_EQ(engine::NextToken(*t.e), engine::kEndOfInput);
+  EXPECT_EQ(engine::NextToken(t.e->Scanner), engine::kEndOfInput);
   EXPECT_EQ(t.Console(), " ERROR - Comentario sin fin\n");
   EXPECT_EQ(t.e->Scanner.ErrorCount, 0);
 }
@@ -117,11 +117,11 @@ TEST(NextToken, EndsTheInputForGoodInAnUnclosedComment) {
 TEST(Expect, AdvancesOnAMatchAndReportsAMismatch) {
   EngineOnText t("= {");
   t.e->Scanner.LineNumber = 1;
-  t.e->Scanner.CurrentToken = engine::NextToken(*t.e);
-  EXPECT_EQ(engine::Expect(*t.e, '='), 0);
+  t.e->Scanner.CurrentToken = engine::NextToken(t.e->Scanner);
+  EXPECT_EQ(engine::Expect(t.e->Scanner, '='), 0);
   EXPECT_EQ(t.e->Scanner.CurrentToken, '{');
-  EXPECT_EQ(engine::Expect(*t.e, ';'), 1);
-  EXPECT_EQ(engine::Expect(*t.e, engine::kDefEntorno), 1);
+  EXPECT_EQ(engine::Expect(t.e->Scanner, ';'), 1);
+  EXPECT_EQ(engine::Expect(t.e->Scanner, engine::kDefEntorno), 1);
   EXPECT_EQ(t.e->Scanner.CurrentToken, '{');
   EXPECT_EQ(t.e->Scanner.ErrorCount, 2);
   EXPECT_EQ(t.Console(), " ERROR: t.src(1)  - Se esperaba ';'\n ERROR: t.src(1)  - Se esperaba '\xff'\n");
