@@ -54,9 +54,9 @@ int main(int argc, char** argv) {
   }
   engine::Engine e;
   e.Console = std::fopen("/dev/null", "w");
-  e.SourceName = argv[1];
-  e.SourceFile.File = std::fopen(argv[1], "rb");
-  if (!e.SourceFile.File || engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e)) return 1;
+  e.Options.SourceName = argv[1];
+  e.Files.Source.File = std::fopen(argv[1], "rb");
+  if (!e.Files.Source.File || engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e)) return 1;
   for (const engine::BodyRecord& b : e.Model.BodyTable)
     for (int f = 0; f < e.Model.Environment.NumCampos; ++f)
       if (b.FieldKind[f] != engine::kLawNull) {

@@ -9,7 +9,7 @@ namespace engine {
 int ReserveBodyTable(Engine& e) {
   const int n = e.Model.Environment.NumBodys;
   const float kilobytes = static_cast<float>(n * static_cast<double>(sizeof(BodyRecord)) / 1024);
-  if (e.TechMessages) std::fprintf(e.Console, " TEC: Memoria requerida %.1f Kb\n", kilobytes);
+  if (e.Options.TechMessages) std::fprintf(e.Console, " TEC: Memoria requerida %.1f Kb\n", kilobytes);
   // The size is formed in 64 bits, and a negative count is no request.
   const std::int64_t bytes = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(sizeof(BodyRecord));
   if (n < 0 || bytes < 0) {

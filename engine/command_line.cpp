@@ -7,6 +7,7 @@
 #include "common/character_class.h"
 #include "common/long_option.h"
 #include "common/option_argument.h"
+#include "engine/engine.h"
 
 namespace engine {
 
@@ -29,7 +30,7 @@ int ShortOption(Engine& e, const char* arg, int namesTaken) {
   if (letter >= 'A' && letter <= 'Z') letter = letter - 'A' + 'a';
   if (letter == 'h') return namesTaken == 0;
   if (letter == 't') {
-    ++e.TechMessages;
+    ++e.Options.TechMessages;
     return 0;
   }
   std::fprintf(e.Console, " Parametro -%c desconocido. Sera saltado.\n", letter);
@@ -38,11 +39,11 @@ int ShortOption(Engine& e, const char* arg, int namesTaken) {
 
 void TakeName(Engine& e, const char* arg, int& namesTaken) {
   if (namesTaken == 0) {
-    e.SourceName = arg;
-    std::fprintf(e.Console, " Selecionado fichero fuente: %s\n", e.SourceName.c_str());
+    e.Options.SourceName = arg;
+    std::fprintf(e.Console, " Selecionado fichero fuente: %s\n", e.Options.SourceName.c_str());
   } else if (namesTaken == 1) {
-    e.DestinationName = arg;
-    std::fprintf(e.Console, " Selecionado fichero destino: %s\n", e.DestinationName.c_str());
+    e.Options.DestinationName = arg;
+    std::fprintf(e.Console, " Selecionado fichero destino: %s\n", e.Options.DestinationName.c_str());
   } else {
     std::fputs(" Los ficheros fuente y destino ya han sido tomados\n", e.Console);
     std::fprintf(e.Console, " El fichero: %s sera desechado.\n", arg);
@@ -71,7 +72,7 @@ void ShowUsage(Engine& e, const char* programPath) {
 
 int ParseCommandLine(Engine& e, int argc, const char* const* argv) {
   const char* program = argc > 0 ? argv[0] : "";
-  e.TechMessages = 0;
+  e.Options.TechMessages = 0;
   int namesTaken = 0;
   for (int a = 1; a < argc; ++a) {
     const char* arg = argv[a];
@@ -94,9 +95,9 @@ int ParseCommandLine(Engine& e, int argc, const char* const* argv) {
     return 1;
   }
   if (namesTaken == 1) {
-    e.DestinationName = DerivedDestinationName(e.SourceName);
-    e.DestinationDerived = 1;
-    std::fprintf(e.Console, " Adoptado fichero destino: %s\n", e.DestinationName.c_str());
+    e.Options.DestinationName = DerivedDestinationName(e.Options.SourceName);
+    e.Options.DestinationDerived = true;
+    std::fprintf(e.Console, " Adoptado fichero destino: %s\n", e.Options.DestinationName.c_str());
   }
   return 0;
 }

@@ -9,23 +9,18 @@
 
 #include "common/held_console.h"
 #include "engine/acceleration_kernel.h"
+#include "engine/command_line.h"
 #include "engine/frame_selection.h"
 #include "engine/model.h"
 #include "engine/program_texts.h"
 #include "engine/run_files.h"
-#include "engine/source_input.h"
 #include "engine/source_scanner.h"
 
 namespace engine {
 
 struct Engine {
-  // Run state.
-  std::int16_t TechMessages = 0;
-  std::string SourceName;
-  std::string DestinationName;
-  int DestinationDerived = 0;  // 1: no destination was named, it came from the source's name
-  SourceInput SourceFile;
-  DestinationOutput DestinationFile;
+  EngineOptions Options;  // what the command line said
+  RunFiles Files;         // the source and the movement file
 
   // Where the program's messages go: standard output in a real run.
   std::FILE* Console = stdout;

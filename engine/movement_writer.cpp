@@ -19,16 +19,16 @@ namespace engine {
 
 namespace {
 
-void Put(Engine& e, const char* text) { e.DestinationFile.Pending.append(text); }
+void Put(Engine& e, const char* text) { e.Files.Destination.Pending.append(text); }
 
 void PutReal(Engine& e, double value) {
   char text[kRealTextMax];
-  e.DestinationFile.Pending.append(text, FormatReal(value, text));
+  e.Files.Destination.Pending.append(text, FormatReal(value, text));
 }
 
 void PutInteger(Engine& e, long long value) {
   char text[kRealTextMax];
-  e.DestinationFile.Pending.append(text, FormatInteger(value, text));
+  e.Files.Destination.Pending.append(text, FormatInteger(value, text));
 }
 
 int ReportNonFinite(Engine& e, long long cycle) {
@@ -105,7 +105,7 @@ void FormatPiece(void* context, int piece) {
 
 void JoinPieces(void* context) {
   FrameText& frame = *static_cast<FrameText*>(context);
-  std::string& out = frame.E->DestinationFile.Pending;
+  std::string& out = frame.E->Files.Destination.Pending;
   if (frame.Separator) out += ",\r\n";
   out += '{';
   for (std::size_t piece = 0; piece < frame.Length.size(); ++piece)
@@ -154,7 +154,7 @@ int RunSimulation(Engine& e) { return RunSimulation(e, LocalCycles()); }
 int RunSimulation(Engine& e, CycleRunner cycles) {
   EngineEnvironment& env = e.Model.Environment;
   StartSimulation(e);
-  if (e.TechMessages) {
+  if (e.Options.TechMessages) {
     std::fprintf(e.Console, " TEC: Procesando movimientos en %d dimensiones\n", env.SpaceDimension);
     std::fprintf(e.Console, " TEC: Numero de ciclos: %lld\n", static_cast<long long>(env.CycleCount) + 1);
   }
@@ -165,7 +165,7 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
   // Frame k goes out while cycle k + 1 computes its accelerations: both
   // only read the positions of frame k, and the bytes are the same as
   // writing the frame after its cycle.
-  BlockWriter blocks(e.DestinationFile);
+  BlockWriter blocks(e.Files.Destination);
   FrameText frame = StartFrameText(e, &blocks);
   for (std::int32_t c = 0; c < env.CycleCount; ++c) {
     // Formed in 64 bits: a 32-bit count times 100 would overflow.
@@ -184,7 +184,7 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
   if (IsWrittenFrame(e.Frames, env.CycleCount)) WriteFrameText(frame);
   FinishBlocks(blocks);
   Put(e, "\r\n             }");
-  FlushPending(e.DestinationFile);
+  FlushPending(e.Files.Destination);
   return 0;
 }
 

@@ -19,10 +19,10 @@ constexpr char kProgram[] = "talmorex";
 
 int OpenSource(Engine& e) {
   int error = 0;
-  std::FILE* f = common::OpenInputFile(e.SourceName, error);
+  std::FILE* f = common::OpenInputFile(e.Options.SourceName, error);
   if (f == nullptr) return error;
-  e.SourceFile.File = f;
-  e.SourceFile.PushedBack = -1;
+  e.Files.Source.File = f;
+  e.Files.Source.PushedBack = -1;
   return 0;
 }
 
@@ -30,22 +30,22 @@ int OpenSource(Engine& e) {
 // derive a movement file's from: "/dev/stdin.fms" is nowhere to write.
 // Found before the source is opened, since opening a pipe can wait.
 int SourceNeedsNamedDestination(const Engine& e) {
-  if (!e.DestinationDerived) return 0;
-  if (common::DescriptorNamed(e.SourceName) >= 0) return 1;
+  if (!e.Options.DestinationDerived) return 0;
+  if (common::DescriptorNamed(e.Options.SourceName) >= 0) return 1;
   struct stat st;
-  return stat(e.SourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  return stat(e.Options.SourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 // Writing the movement file over the source would destroy what it is
 // computed from (talmorex run.fms, talmorex a.src a.src).
 int DestinationIsTheSource(const Engine& e) {
   struct stat source, destination;
-  return fstat(fileno(e.SourceFile.File), &source) == 0 && stat(e.DestinationName.c_str(), &destination) == 0 &&
+  return fstat(fileno(e.Files.Source.File), &source) == 0 && stat(e.Options.DestinationName.c_str(), &destination) == 0 &&
          source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;
 }
 
 int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
-  std::fprintf(e.Console, " ERROR - No puedo abrir el fichero destino: %s", e.DestinationName.c_str());
+  std::fprintf(e.Console, " ERROR - No puedo abrir el fichero destino: %s", e.Options.DestinationName.c_str());
   common::ShowFileReason(kProgram, name, reason);
   return 1;
 }
@@ -53,10 +53,10 @@ int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
 // Writes the rest of the movement file and puts it in place; 0 when it
 // stands complete under the destination's name.
 int CloseDestination(Engine& e) {
-  DestinationOutput& out = e.DestinationFile;
+  DestinationOutput& out = e.Files.Destination;
   FlushPending(out);
   if (common::CommitOutput(out.Output) == 0) return 0;
-  common::ShowFileReason(kProgram, e.DestinationName, out.Output.Error);
+  common::ShowFileReason(kProgram, e.Options.DestinationName, out.Output.Error);
   return 1;
 }
 
@@ -70,38 +70,38 @@ void FlushPending(DestinationOutput& out) {
 
 int OpenFiles(Engine& e) {
   if (SourceNeedsNamedDestination(e))
-    return RefuseDestination(e, e.SourceName, "not a regular file: name a destination for the movement file");
+    return RefuseDestination(e, e.Options.SourceName, "not a regular file: name a destination for the movement file");
   if (const int error = OpenSource(e)) {
-    std::fprintf(e.Console, " ERROR - No puedo abrir el fichero fuente: %s", e.SourceName.c_str());
-    common::ShowFileReason(kProgram, e.SourceName, error);
+    std::fprintf(e.Console, " ERROR - No puedo abrir el fichero fuente: %s", e.Options.SourceName.c_str());
+    common::ShowFileReason(kProgram, e.Options.SourceName, error);
     return 1;
   }
-  if (DestinationIsTheSource(e)) return RefuseDestination(e, e.DestinationName, "the destination is the source file");
-  if (common::OpenOutput(e.DestinationFile.Output, e.DestinationName))
-    return RefuseDestination(e, e.DestinationName, std::strerror(e.DestinationFile.Output.Error));
-  e.Console = common::SettleConsole(e.Held, e.Console, e.DestinationFile.Output.ToStandardOutput ? stderr : stdout);
+  if (DestinationIsTheSource(e)) return RefuseDestination(e, e.Options.DestinationName, "the destination is the source file");
+  if (common::OpenOutput(e.Files.Destination.Output, e.Options.DestinationName))
+    return RefuseDestination(e, e.Options.DestinationName, std::strerror(e.Files.Destination.Output.Error));
+  e.Console = common::SettleConsole(e.Held, e.Console, e.Files.Destination.Output.ToStandardOutput ? stderr : stdout);
   return 0;
 }
 
 int CloseAllFiles(Engine& e) {
   int closed = 0;
-  if (e.SourceFile.File != nullptr) {
-    if (std::fclose(e.SourceFile.File) == 0) ++closed;
-    e.SourceFile.File = nullptr;
+  if (e.Files.Source.File != nullptr) {
+    if (std::fclose(e.Files.Source.File) == 0) ++closed;
+    e.Files.Source.File = nullptr;
   }
   if (CloseDestination(e) == 0) ++closed;
   if (closed != 2) {
     std::fputs(" ERROR - No he podido cerrar todos los ficheros\n", e.Console);
     return 1;
   }
-  std::fprintf(e.Console, " Proceso terminado. Los datos han sido grabados en %s", e.DestinationName.c_str());
+  std::fprintf(e.Console, " Proceso terminado. Los datos han sido grabados en %s", e.Options.DestinationName.c_str());
   std::fflush(e.Console);
   return 0;
 }
 
 void DiscardDestination(Engine& e) {
-  e.DestinationFile.Pending.clear();
-  common::DiscardOutput(e.DestinationFile.Output);
+  e.Files.Destination.Pending.clear();
+  common::DiscardOutput(e.Files.Destination.Output);
 }
 
 }  // namespace engine

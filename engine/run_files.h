@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/atomic_output.h"
+#include "engine/source_input.h"
 
 namespace engine {
 
@@ -17,6 +18,12 @@ struct Engine;
 struct DestinationOutput {
   common::AtomicOutput Output;  // where the movement file goes
   std::string Pending;          // formatted text not yet written
+};
+
+// The engine's two files, open from step 2 to step 8.
+struct RunFiles {
+  SourceInput Source;              // read by the scanner
+  DestinationOutput Destination;   // the movement file
 };
 
 // Writes the pending text.  A failing write is kept in out.Output (its

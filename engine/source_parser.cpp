@@ -116,7 +116,7 @@ int CloseBlock(SourceScanner& s, const char* failed, const char* read) {
 
 int ReadEnvironment(Engine& e) {
   SourceScanner& s = e.Scanner;
-  StartScanner(s, e.SourceFile, e.SourceName, e.Console);
+  StartScanner(s, e.Files.Source, e.Options.SourceName, e.Console);
   e.Model.Environment.SinInteraccion = 0;
   s.CurrentToken = NextToken(s);
   if (Expect(s, kDefEntorno) || Expect(s, '=') || Expect(s, '{')) return 1;

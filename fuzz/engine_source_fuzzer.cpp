@@ -62,10 +62,10 @@ bool SameState(const engine::SystemModel& a, const engine::SystemModel& b) {
 int ReadSource(engine::Engine& e, const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> bytes(data, data + size);
   bytes.push_back(0);  // fmemopen wants a buffer even for an empty input
-  e.SourceFile.File = size ? fmemopen(bytes.data(), size, "rb") : nullptr;
+  e.Files.Source.File = size ? fmemopen(bytes.data(), size, "rb") : nullptr;
   int failed = engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e);
-  if (e.SourceFile.File) std::fclose(e.SourceFile.File);
-  e.SourceFile.File = nullptr;
+  if (e.Files.Source.File) std::fclose(e.Files.Source.File);
+  e.Files.Source.File = nullptr;
   return failed;
 }
 
@@ -93,7 +93,7 @@ void CheckNumberText(double value) {
 // Writes the current frame and checks its text: every number as the C
 // library writes it, in the braces and commas of the movement file.
 void WriteAndCheckFrame(engine::Engine& e) {
-  e.DestinationFile.Pending.clear();
+  e.Files.Destination.Pending.clear();
   engine::WriteFrame(e);
   std::string expected = "{";
   for (int i = 0; i < e.Model.Environment.NumBodys; ++i) {
@@ -106,11 +106,11 @@ void WriteAndCheckFrame(engine::Engine& e) {
     expected += "}";
   }
   expected += "}";
-  if (e.DestinationFile.Pending != expected) {
-    std::fprintf(stderr, "frame written as %s, not %s\n", e.DestinationFile.Pending.c_str(), expected.c_str());
+  if (e.Files.Destination.Pending != expected) {
+    std::fprintf(stderr, "frame written as %s, not %s\n", e.Files.Destination.Pending.c_str(), expected.c_str());
     std::abort();
   }
-  e.DestinationFile.Pending.clear();
+  e.Files.Destination.Pending.clear();
 }
 
 long CyclesWithinBudget(const engine::Engine& e) {
@@ -129,7 +129,7 @@ long CyclesWithinBudget(const engine::Engine& e) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto plain = std::make_unique<engine::Engine>();
   plain->Console = Discard();
-  plain->SourceName = "fuzz.src";
+  plain->Options.SourceName = "fuzz.src";
   plain->Kernel.ThreadsAsked = 1;
   if (ReadSource(*plain, data, size)) return 0;
 

@@ -53,10 +53,10 @@ std::string ExpectedMovement(const std::string& source, int plain) {
   engine::Engine e;
   e.Console = std::fopen("/dev/null", "w");
   std::string bytes = source;
-  e.SourceFile.File = fmemopen(bytes.data(), bytes.size(), "rb");
+  e.Files.Source.File = fmemopen(bytes.data(), bytes.size(), "rb");
   const int failed = engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e);
-  std::fclose(e.SourceFile.File);
-  e.SourceFile.File = nullptr;
+  std::fclose(e.Files.Source.File);
+  e.Files.Source.File = nullptr;
   std::fclose(e.Console);
   if (failed) return "the source does not read";
   const engine::EngineEnvironment& env = e.Model.Environment;

@@ -24,7 +24,7 @@ TEST(BodyTable, ReservesOneRecordPerBodyAndReportsTheEstimate) {
   for (const ReserveCase& c : cases) {
     EngineOnText t("");
     t.e->Model.Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
-    t.e->TechMessages = static_cast<std::int16_t>(c.Tech);
+    t.e->Options.TechMessages = static_cast<std::int16_t>(c.Tech);
     EXPECT_EQ(engine::ReserveBodyTable(*t.e), 0) << c.Bodies;
     EXPECT_EQ(t.e->Model.BodyTable.size(), static_cast<std::size_t>(c.Bodies));
     EXPECT_EQ(t.Console(), c.Console) << c.Bodies;

@@ -15,13 +15,13 @@ class EngineOnText {
  public:
   explicit EngineOnText(const std::string& source) : source_(source) {
     e = std::make_unique<engine::Engine>();
-    e->SourceName = "t.src";
-    e->SourceFile.File = source_.Release();
+    e->Options.SourceName = "t.src";
+    e->Files.Source.File = source_.Release();
     e->Console = console_.Stream();
-    engine::StartScanner(e->Scanner, e->SourceFile, e->SourceName, e->Console);
+    engine::StartScanner(e->Scanner, e->Files.Source, e->Options.SourceName, e->Console);
   }
   ~EngineOnText() {
-    if (e->SourceFile.File) std::fclose(e->SourceFile.File);
+    if (e->Files.Source.File) std::fclose(e->Files.Source.File);
   }
   EngineOnText(const EngineOnText&) = delete;
   EngineOnText& operator=(const EngineOnText&) = delete;
