@@ -4,8 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "common/atomic_output.h"
-
 namespace engine {
 
 namespace {
@@ -17,8 +15,8 @@ void WriteBlocks(BlockWriter& w) {
     if (!w.Busy) return;
     // Only this thread touches the output while a block is in flight.
     hold.unlock();
-    common::WriteOutput(w.Out->Output, w.InFlight.data(), w.InFlight.size());
-    const int failed = w.Out->Output.Failed;
+    common::WriteOutput(*w.Output, w.InFlight.data(), w.InFlight.size());
+    const int failed = w.Output->Failed;
     w.InFlight.clear();
     hold.lock();
     w.Written = failed;
@@ -33,8 +31,14 @@ void AwaitBlock(BlockWriter& w, std::unique_lock<std::mutex>& hold) {
 
 }  // namespace
 
+void FlushPending(MovementWriter& w, common::AtomicOutput& out) {
+  if (w.Pending.empty()) return;
+  common::WriteOutput(out, w.Pending.data(), w.Pending.size());
+  w.Pending.clear();
+}
+
 void HandOverIfFull(BlockWriter& w) {
-  if (w.Out->Pending.size() < kWriteBlock) return;
+  if (w.Text->Pending.size() < kWriteBlock) return;
   if (!w.Thread.joinable() && !w.Stopping) {
     try {
       w.Thread = std::thread(WriteBlocks, std::ref(w));
@@ -43,15 +47,15 @@ void HandOverIfFull(BlockWriter& w) {
     }
   }
   if (!w.Thread.joinable()) {
-    FlushPending(*w.Out);
-    w.Failed = w.Out->Output.Failed;
+    FlushPending(*w.Text, *w.Output);
+    w.Failed = w.Output->Failed;
     return;
   }
   std::unique_lock<std::mutex> hold(w.Lock);
   AwaitBlock(w, hold);
   w.Failed = w.Written;
   if (w.Failed) return;
-  std::swap(w.InFlight, w.Out->Pending);
+  std::swap(w.InFlight, w.Text->Pending);
   w.Busy = 1;
   w.Changed.notify_all();
 }

@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/run_files.h"
+#include "common/atomic_output.h"
+#include "engine/movement_writer.h"
 
 namespace engine {
 
@@ -19,7 +20,8 @@ namespace engine {
 constexpr std::size_t kWriteBlock = 1 << 20;
 
 struct BlockWriter {
-  DestinationOutput* Out = nullptr;
+  MovementWriter* Text = nullptr;           // whose pending text is handed over
+  common::AtomicOutput* Output = nullptr;   // where the blocks go
   std::string InFlight;     // the block being written
   std::thread Thread;       // none until the first block, or when the system refuses it
   std::mutex Lock;
@@ -31,11 +33,15 @@ struct BlockWriter {
   // same cycle however long the writing took: the run's own thread only.
   int Failed = 0;
 
-  explicit BlockWriter(DestinationOutput& out) : Out(&out) {}
+  BlockWriter(MovementWriter& text, common::AtomicOutput& output) : Text(&text), Output(&output) {}
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
   ~BlockWriter();
 };
+
+// Writes the pending text at once.  A failing write is kept in out (its
+// Failed flag), and the commit will then refuse the file.
+void FlushPending(MovementWriter& w, common::AtomicOutput& out);
 
 // Hands the pending text over once it fills a block: it becomes the block
 // in flight, after the one before it is written.

@@ -12,6 +12,7 @@
 #include "engine/command_line.h"
 #include "engine/frame_selection.h"
 #include "engine/model.h"
+#include "engine/movement_writer.h"
 #include "engine/program_texts.h"
 #include "engine/run_files.h"
 #include "engine/source_scanner.h"
@@ -33,6 +34,7 @@ struct Engine {
 
   KernelState Kernel;     // the fast acceleration phase, and the threads asked for
   FrameSelection Frames;  // --every
+  MovementWriter Writer;  // the movement file's text on its way to the file
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "common/integer_conversion.h"
 #include "engine/acceleration_kernel.h"
 #include "engine/block_writer.h"
+#include "engine/engine.h"
 #include "engine/frame_selection.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
@@ -19,16 +20,16 @@ namespace engine {
 
 namespace {
 
-void Put(Engine& e, const char* text) { e.Files.Destination.Pending.append(text); }
+void Put(MovementWriter& w, const char* text) { w.Pending.append(text); }
 
-void PutReal(Engine& e, double value) {
+void PutReal(MovementWriter& w, double value) {
   char text[kRealTextMax];
-  e.Files.Destination.Pending.append(text, FormatReal(value, text));
+  w.Pending.append(text, FormatReal(value, text));
 }
 
-void PutInteger(Engine& e, long long value) {
+void PutInteger(MovementWriter& w, long long value) {
   char text[kRealTextMax];
-  e.Files.Destination.Pending.append(text, FormatInteger(value, text));
+  w.Pending.append(text, FormatInteger(value, text));
 }
 
 int ReportNonFinite(Engine& e, long long cycle) {
@@ -38,18 +39,17 @@ int ReportNonFinite(Engine& e, long long cycle) {
 
 }  // namespace
 
-void WriteEnvironmentHeader(Engine& e) {
-  const EngineEnvironment& env = e.Model.Environment;
-  Put(e, "DefEntorno =\r\n{\r\n");
-  Put(e, " IncTemporal    = ");
-  PutReal(e, WrittenTimeStep(e.Frames, env.IncTemporal, env.CycleCount));
-  Put(e, ";\r\n Ciclos         = ");
-  PutInteger(e, WrittenFrameCount(e.Frames, env.CycleCount));
-  Put(e, ";\r\n NumBodys       = ");
-  PutInteger(e, env.NumBodys);
-  Put(e, ";\r\n SpaceDimension = ");
-  PutInteger(e, env.SpaceDimension);
-  Put(e, ";\r\n}\r\n\r\n");
+void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, const FrameSelection& frames) {
+  Put(w, "DefEntorno =\r\n{\r\n");
+  Put(w, " IncTemporal    = ");
+  PutReal(w, WrittenTimeStep(frames, env.IncTemporal, env.CycleCount));
+  Put(w, ";\r\n Ciclos         = ");
+  PutInteger(w, WrittenFrameCount(frames, env.CycleCount));
+  Put(w, ";\r\n NumBodys       = ");
+  PutInteger(w, env.NumBodys);
+  Put(w, ";\r\n SpaceDimension = ");
+  PutInteger(w, env.SpaceDimension);
+  Put(w, ";\r\n}\r\n\r\n");
 }
 
 namespace {
@@ -61,7 +61,8 @@ namespace {
 constexpr int kPieceBodies = 128;
 
 struct FrameText {
-  Engine* E;
+  const SystemModel* Model;   // whose current positions the frame shows
+  MovementWriter* Writer;
   BlockWriter* Blocks;        // where full blocks of text go; none: the text stays pending
   int Separator;              // the ",\r\n" that ends the frame before
   std::size_t PieceRoom;      // bytes for the longest text of a piece
@@ -69,26 +70,26 @@ struct FrameText {
   std::vector<std::size_t> Length;
 };
 
-FrameText StartFrameText(Engine& e, BlockWriter* blocks) {
-  const int n = std::max<int>(0, e.Model.Environment.NumBodys);
-  const std::size_t dims = std::max<int>(0, e.Model.Environment.SpaceDimension);
+FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* blocks) {
+  const int n = std::max<int>(0, m.Environment.NumBodys);
+  const std::size_t dims = std::max<int>(0, m.Environment.SpaceDimension);
   const int pieces = (n + kPieceBodies - 1) / kPieceBodies;
   // Braces and commas of a body, and the longest text of each number.
   const std::size_t room = kPieceBodies * (3 + dims * (kRealTextMax + 1));
-  return FrameText{&e, blocks, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
+  return FrameText{&m, &w, blocks, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
 }
 
 void FormatPiece(void* context, int piece) {
   FrameText& frame = *static_cast<FrameText*>(context);
-  const Engine& e = *frame.E;
-  const int n = e.Model.Environment.NumBodys;
-  const int dims = e.Model.Environment.SpaceDimension;
+  const SystemModel& m = *frame.Model;
+  const int n = m.Environment.NumBodys;
+  const int dims = m.Environment.SpaceDimension;
   const int first = piece * kPieceBodies;
   const int last = std::min(n, first + kPieceBodies);
   char* const start = frame.Room.data() + piece * frame.PieceRoom;
   char* p = start;
   for (int b = first; b < last; ++b) {
-    const float* position = CurrentPosition(e.Model, e.Model.BodyTable[b]);
+    const float* position = CurrentPosition(m, m.BodyTable[b]);
     *p++ = '{';
     for (int k = 0; k < dims; ++k) {
       p += FormatReal(position[k], p);
@@ -105,7 +106,7 @@ void FormatPiece(void* context, int piece) {
 
 void JoinPieces(void* context) {
   FrameText& frame = *static_cast<FrameText*>(context);
-  std::string& out = frame.E->Files.Destination.Pending;
+  std::string& out = frame.Writer->Pending;
   if (frame.Separator) out += ",\r\n";
   out += '{';
   for (std::size_t piece = 0; piece < frame.Length.size(); ++piece)
@@ -126,8 +127,8 @@ void WriteFrameText(FrameText& frame) {
 
 }  // namespace
 
-void WriteFrame(Engine& e) {
-  FrameText frame = StartFrameText(e, nullptr);
+void WriteFrame(MovementWriter& w, const SystemModel& m) {
+  FrameText frame = StartFrameText(m, w, nullptr);
   WriteFrameText(frame);
 }
 
@@ -160,13 +161,13 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
   }
   // A number too large for a single-precision real is already infinite.
   if (!StateIsFinite(e.Model)) return ReportNonFinite(e, 0);
-  WriteEnvironmentHeader(e);
-  Put(e, "\r\nMovSistema = {\r\n");
+  WriteEnvironmentHeader(e.Writer, env, e.Frames);
+  Put(e.Writer, "\r\nMovSistema = {\r\n");
   // Frame k goes out while cycle k + 1 computes its accelerations: both
   // only read the positions of frame k, and the bytes are the same as
   // writing the frame after its cycle.
-  BlockWriter blocks(e.Files.Destination);
-  FrameText frame = StartFrameText(e, &blocks);
+  BlockWriter blocks(e.Writer, e.Files.Destination);
+  FrameText frame = StartFrameText(e.Model, e.Writer, &blocks);
   for (std::int32_t c = 0; c < env.CycleCount; ++c) {
     // Formed in 64 bits: a 32-bit count times 100 would overflow.
     const long long percent = static_cast<long long>(c) * 100 / env.CycleCount;
@@ -183,8 +184,8 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
   frame.Separator = env.CycleCount > 0;
   if (IsWrittenFrame(e.Frames, env.CycleCount)) WriteFrameText(frame);
   FinishBlocks(blocks);
-  Put(e, "\r\n             }");
-  FlushPending(e.Files.Destination);
+  Put(e.Writer, "\r\n             }");
+  FlushPending(e.Writer, e.Files.Destination);
   return 0;
 }
 

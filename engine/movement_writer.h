@@ -2,10 +2,21 @@
 // positions per cycle, written while the simulation runs.
 #pragma once
 
+#include <string>
+
 #include "engine/acceleration_kernel.h"
-#include "engine/engine.h"
+#include "engine/frame_selection.h"
+#include "engine/model.h"
 
 namespace engine {
+
+struct Engine;
+
+// The movement file's text as it is formatted, before it goes to the file
+// (block_writer.h).
+struct MovementWriter {
+  std::string Pending;  // formatted text not yet written
+};
 
 // How a run advances its cycles: on this process alone, or together with
 // other processes that each move a block of the bodies.
@@ -30,10 +41,11 @@ void StartSimulation(Engine& e);
 int RunSimulation(Engine& e, CycleRunner cycles);
 int RunSimulation(Engine& e);
 
-// The DefEntorno block of the movement file.
-void WriteEnvironmentHeader(Engine& e);
+// The DefEntorno block of the movement file, for the frames that frames
+// selects.
+void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, const FrameSelection& frames);
 
 // One frame of the current positions of all bodies.
-void WriteFrame(Engine& e);
+void WriteFrame(MovementWriter& w, const SystemModel& m);
 
 }  // namespace engine

@@ -40,8 +40,8 @@ int SourceNeedsNamedDestination(const Engine& e) {
 // computed from (talmorex run.fms, talmorex a.src a.src).
 int DestinationIsTheSource(const Engine& e) {
   struct stat source, destination;
-  return fstat(fileno(e.Files.Source.File), &source) == 0 && stat(e.Options.DestinationName.c_str(), &destination) == 0 &&
-         source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;
+  return fstat(fileno(e.Files.Source.File), &source) == 0 &&
+         stat(e.Options.DestinationName.c_str(), &destination) == 0 && source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;
 }
 
 int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
@@ -50,23 +50,16 @@ int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
   return 1;
 }
 
-// Writes the rest of the movement file and puts it in place; 0 when it
-// stands complete under the destination's name.
+// Puts the movement file, written whole by the simulation, in place; 0
+// when it stands complete under the destination's name.
 int CloseDestination(Engine& e) {
-  DestinationOutput& out = e.Files.Destination;
-  FlushPending(out);
-  if (common::CommitOutput(out.Output) == 0) return 0;
-  common::ShowFileReason(kProgram, e.Options.DestinationName, out.Output.Error);
+  common::AtomicOutput& out = e.Files.Destination;
+  if (common::CommitOutput(out) == 0) return 0;
+  common::ShowFileReason(kProgram, e.Options.DestinationName, out.Error);
   return 1;
 }
 
 }  // namespace
-
-void FlushPending(DestinationOutput& out) {
-  if (out.Pending.empty()) return;
-  common::WriteOutput(out.Output, out.Pending.data(), out.Pending.size());
-  out.Pending.clear();
-}
 
 int OpenFiles(Engine& e) {
   if (SourceNeedsNamedDestination(e))
@@ -77,9 +70,9 @@ int OpenFiles(Engine& e) {
     return 1;
   }
   if (DestinationIsTheSource(e)) return RefuseDestination(e, e.Options.DestinationName, "the destination is the source file");
-  if (common::OpenOutput(e.Files.Destination.Output, e.Options.DestinationName))
-    return RefuseDestination(e, e.Options.DestinationName, std::strerror(e.Files.Destination.Output.Error));
-  e.Console = common::SettleConsole(e.Held, e.Console, e.Files.Destination.Output.ToStandardOutput ? stderr : stdout);
+  if (common::OpenOutput(e.Files.Destination, e.Options.DestinationName))
+    return RefuseDestination(e, e.Options.DestinationName, std::strerror(e.Files.Destination.Error));
+  e.Console = common::SettleConsole(e.Held, e.Console, e.Files.Destination.ToStandardOutput ? stderr : stdout);
   return 0;
 }
 
@@ -100,8 +93,7 @@ int CloseAllFiles(Engine& e) {
 }
 
 void DiscardDestination(Engine& e) {
-  e.Files.Destination.Pending.clear();
-  common::DiscardOutput(e.Files.Destination.Output);
+  common::DiscardOutput(e.Files.Destination);
 }
 
 }  // namespace engine

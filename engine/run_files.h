@@ -6,8 +6,6 @@
 // run never destroys a movement file that was there before.
 #pragma once
 
-#include <string>
-
 #include "common/atomic_output.h"
 #include "engine/source_input.h"
 
@@ -15,20 +13,11 @@ namespace engine {
 
 struct Engine;
 
-struct DestinationOutput {
-  common::AtomicOutput Output;  // where the movement file goes
-  std::string Pending;          // formatted text not yet written
-};
-
 // The engine's two files, open from step 2 to step 8.
 struct RunFiles {
   SourceInput Source;              // read by the scanner
-  DestinationOutput Destination;   // the movement file
+  common::AtomicOutput Destination;  // the movement file
 };
-
-// Writes the pending text.  A failing write is kept in out.Output (its
-// Failed flag), and the commit will then refuse the file.
-void FlushPending(DestinationOutput& out);
 
 // Run step 2: opens the source for reading and prepares the destination.
 int OpenFiles(Engine& e);

@@ -93,8 +93,8 @@ void CheckNumberText(double value) {
 // Writes the current frame and checks its text: every number as the C
 // library writes it, in the braces and commas of the movement file.
 void WriteAndCheckFrame(engine::Engine& e) {
-  e.Files.Destination.Pending.clear();
-  engine::WriteFrame(e);
+  e.Writer.Pending.clear();
+  engine::WriteFrame(e.Writer, e.Model);
   std::string expected = "{";
   for (int i = 0; i < e.Model.Environment.NumBodys; ++i) {
     const float* p = engine::CurrentPosition(e.Model, e.Model.BodyTable[i]);
@@ -106,11 +106,11 @@ void WriteAndCheckFrame(engine::Engine& e) {
     expected += "}";
   }
   expected += "}";
-  if (e.Files.Destination.Pending != expected) {
-    std::fprintf(stderr, "frame written as %s, not %s\n", e.Files.Destination.Pending.c_str(), expected.c_str());
+  if (e.Writer.Pending != expected) {
+    std::fprintf(stderr, "frame written as %s, not %s\n", e.Writer.Pending.c_str(), expected.c_str());
     std::abort();
   }
-  e.Files.Destination.Pending.clear();
+  e.Writer.Pending.clear();
 }
 
 long CyclesWithinBudget(const engine::Engine& e) {
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckNumberText(plain->Model.Environment.IncTemporal);
   plain->Model.Environment.CycleCount = static_cast<std::int32_t>(
       std::trunc(static_cast<double>(plain->Model.Environment.Tiempo) / plain->Model.Environment.IncTemporal));
-  engine::WriteEnvironmentHeader(*plain);
+  engine::WriteEnvironmentHeader(plain->Writer, plain->Model.Environment, plain->Frames);
   WriteAndCheckFrame(*plain);
 
   // One engine per fast path this processor has, each on one thread, and
