@@ -4,7 +4,7 @@
 
 #include "engine/distributed_run.h"
 #include "engine/integration_step.h"
-#include "engine/movement_writer.h"
+#include "engine/simulation.h"
 
 namespace engine {
 
@@ -102,7 +102,7 @@ int FollowRun(Engine& e, Distribution& d) {
   const int start = AnnounceCode(d, 0);
   if (start != 0) return start;
   if (ShareModel(e, d) == 0) {
-    StartSimulation(e);
+    StartSimulation(e.Model);
     for (std::int32_t c = 0; c < e.Model.Environment.CycleCount; ++c) {
       if (AdvanceBlock(e, d, SideTask{}) != kCycleGoesOn) break;
       e.Model.FirstStep = 0;

@@ -1,8 +1,8 @@
 // talmorex: reads a source file, simulates the system it defines and writes
 // the movement file, all in this one process.
 #include "engine/engine.h"
-#include "engine/movement_writer.h"
 #include "engine/run_sequence.h"
+#include "engine/simulation.h"
 
 namespace {
 

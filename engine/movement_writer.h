@@ -1,8 +1,12 @@
-// The movement file: the environment header, then one frame of all
-// positions per cycle, written while the simulation runs.
+// The movement file's text: the environment header, then the block of
+// frames, one frame of all positions per written cycle.  The text is
+// formatted into the writer's pending text and goes to the file in blocks
+// (block_writer.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/acceleration_kernel.h"
 #include "engine/frame_selection.h"
@@ -10,42 +14,47 @@
 
 namespace engine {
 
-struct Engine;
+struct BlockWriter;
 
-// The movement file's text as it is formatted, before it goes to the file
-// (block_writer.h).
 struct MovementWriter {
   std::string Pending;  // formatted text not yet written
 };
-
-// How a run advances its cycles: on this process alone, or together with
-// other processes that each move a block of the bodies.
-struct CycleRunner {
-  // One cycle, with side run beside phase 1.  0 while the state stays
-  // finite (on every process), 1 once it does not.
-  int (*Advance)(Engine& e, SideTask side, void* context) = nullptr;
-  void* Context = nullptr;
-};
-
-// The cycles of this process alone: the fast cycle on every body.
-CycleRunner LocalCycles();
-
-// What every process that takes part in a run sets up alike before the
-// first cycle: the law table, the cycle count and the integration flags.
-void StartSimulation(Engine& e);
-
-// Run step 6: derives the cycle count, writes the header and frame 0, then
-// runs one integration step per cycle, with a progress line, and writes the
-// frames that e.Frames selects.
-// 0 on success; 1 when the state stops being finite (the cycle is named).
-int RunSimulation(Engine& e, CycleRunner cycles);
-int RunSimulation(Engine& e);
 
 // The DefEntorno block of the movement file, for the frames that frames
 // selects.
 void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, const FrameSelection& frames);
 
-// One frame of the current positions of all bodies.
+// The lines that open and close the block of frames.
+void OpenMovementBlock(MovementWriter& w);
+void CloseMovementBlock(MovementWriter& w);
+
+// One frame of the current positions of all bodies, on its own line.
 void WriteFrame(MovementWriter& w, const SystemModel& m);
+
+// The frames of a run, each formatted in pieces of kPieceBodies bodies,
+// each piece into room of its own, so that the threads free during a cycle
+// can share it out; the pieces are then joined in order.  The room is
+// taken once for the run.
+constexpr int kPieceBodies = 128;
+
+struct FrameText {
+  const SystemModel* Model;   // whose current positions the frames show
+  MovementWriter* Writer;
+  BlockWriter* Blocks;        // where full blocks of text go; none: the text stays pending
+  long long Written;          // frames joined so far
+  std::size_t PieceRoom;      // bytes for the longest text of a piece
+  std::vector<char> Room;     // PieceRoom for every piece
+  std::vector<std::size_t> Length;
+};
+
+FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* blocks);
+
+// The current frame as a side task of the next cycle's phase 1 (which only
+// reads the positions it shows): its pieces for the threads, and the
+// joining once they are done.
+SideTask FramePieces(FrameText& frame);
+
+// The current frame, formatted and joined on this thread alone.
+void WriteFrameText(FrameText& frame);
 
 }  // namespace engine
