@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/exclusion_walk.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
 #include "engine/model.h"
@@ -99,11 +100,9 @@ void PortableAccelerations(SystemModel& m, const KernelInput& in, int first, int
   for (int i = first; i < last; ++i) {
     BodyRecord& bi = m.BodyTable[i];
     float acc[3] = {0.0f, 0.0f, 0.0f};
-    int slot = bi.ExclusionStart;
-    int pending = n;
-    if (slot != 0) pending = NextExclusion(m, slot);
+    ExclusionWalk walk = StartExclusionWalk(m, i);
     for (int j = 0; j < n; ++j) {
-      if (j != i && j != pending) {
+      if (j != i && j != walk.Pending) {
         float d[3] = {static_cast<float>(static_cast<double>(in.X[i]) - in.X[j]),
                       static_cast<float>(static_cast<double>(in.Y[i]) - in.Y[j]),
                       static_cast<float>(static_cast<double>(in.Z[i]) - in.Z[j])};
@@ -126,7 +125,7 @@ void PortableAccelerations(SystemModel& m, const KernelInput& in, int first, int
           }
         }
       }
-      if (j == pending) pending = NextExclusion(m, slot);
+      PassActingBody(m, walk, j);
     }
     for (int k = 0; k < dims; ++k) bi.Acceleration[k] = acc[k];
   }

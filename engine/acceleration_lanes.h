@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/acceleration_kernel.h"
-#include "engine/integration_step.h"
+#include "engine/exclusion_walk.h"
 #include "engine/laws.h"
 #include "engine/model.h"
 
@@ -28,9 +28,8 @@ struct LaneBlock {
   static constexpr int kBodies = kRegs * L::kWidth;
   int First;
   int Index[kBodies];
-  int Slot[kBodies];
-  int Pending[kBodies];
-  int NextEvent;  // the lowest pending exclusion still ahead of the walk
+  ExclusionWalk Walk[kBodies];
+  int NextEvent;  // the lowest pending exclusion still ahead of the walks
   typename L::Singles X[kRegs], Y[kRegs], Z[kRegs];
   typename L::Doubles Mass[kRegs];
   typename L::Doubles Receiver[kMaxFields][kRegs];
@@ -42,7 +41,7 @@ template <class L, int kRegs>
 void FindNextEvent(const SystemModel& m, LaneBlock<L, kRegs>& b, int passed) {
   b.NextEvent = m.Environment.NumBodys;
   for (int l = 0; l < b.kBodies; ++l)
-    if (b.Pending[l] > passed && b.Pending[l] < b.NextEvent) b.NextEvent = b.Pending[l];
+    if (b.Walk[l].Pending > passed && b.Walk[l].Pending < b.NextEvent) b.NextEvent = b.Walk[l].Pending;
 }
 
 template <class L, int kRegs>
@@ -61,10 +60,7 @@ void StartBlock(const SystemModel& m, const KernelInput& in, int first, int last
     z[l] = live ? in.Z[i] : 0.0f;
     mass[l] = live ? in.Mass[i] : 1.0;
     for (int f = 0; f < in.Fields; ++f) q[f][l] = live ? in.Receiver[static_cast<std::size_t>(f) * n + i] : 0.0;
-    b.Slot[l] = live ? m.BodyTable[i].ExclusionStart : 0;
-    int pending = live ? n : -1;
-    if (b.Slot[l] != 0) pending = NextExclusion(m, b.Slot[l]);
-    b.Pending[l] = pending;
+    b.Walk[l] = live ? StartExclusionWalk(m, i) : ExclusionWalk{0, -1};
   }
   FindNextEvent(m, b, -1);
   for (int r = 0; r < kRegs; ++r) {
@@ -83,9 +79,8 @@ void StartBlock(const SystemModel& m, const KernelInput& in, int first, int last
 template <class L, int kRegs>
 void ExclusionEvent(const SystemModel& m, LaneBlock<L, kRegs>& b, int j, int skip[kRegs]) {
   for (int l = 0; l < b.kBodies; ++l) {
-    const int hit = b.Pending[l] == j;
-    if (hit || b.Index[l] == j) skip[l / L::kWidth] |= 1 << (l % L::kWidth);
-    if (hit) b.Pending[l] = NextExclusion(m, b.Slot[l]);
+    if (b.Walk[l].Pending == j || b.Index[l] == j) skip[l / L::kWidth] |= 1 << (l % L::kWidth);
+    PassActingBody(m, b.Walk[l], j);
   }
   FindNextEvent(m, b, j);
 }

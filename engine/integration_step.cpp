@@ -2,17 +2,10 @@
 
 #include <cmath>
 
-#include "common/integer_conversion.h"
+#include "engine/exclusion_walk.h"
 #include "engine/laws.h"
 
 namespace engine {
-
-int NextExclusion(const SystemModel& m, int& slot) {
-  if (slot < 1 || slot >= kListPoolSlots) return m.Environment.NumBodys;
-  int p = common::TruncToInt16(m.Pool.Slot[slot]);
-  ++slot;
-  return p;
-}
 
 void ComputeAccelerations(SystemModel& m, int first, int last) {
   const int n = m.Environment.NumBodys;
@@ -26,12 +19,9 @@ void ComputeAccelerations(SystemModel& m, int first, int last) {
     if (dims > 1) acc[1] = 0.0f;
     if (dims > 2) acc[2] = 0.0f;
 
-    int slot = bi.ExclusionStart;
-    int pending = n;
-    if (slot != 0) pending = NextExclusion(m, slot);
-
+    ExclusionWalk walk = StartExclusionWalk(m, i);
     for (int j = 0; j < n; ++j) {
-      if (j != i && j != pending) {
+      if (j != i && j != walk.Pending) {
         const BodyRecord& bj = m.BodyTable[j];
         const float* pj = CurrentPosition(m, bj);
         float d0 = static_cast<float>(static_cast<double>(pi[0]) - pj[0]);
@@ -51,9 +41,7 @@ void ComputeAccelerations(SystemModel& m, int first, int last) {
           }
         }
       }
-      // The walk moves on only past the entry it was waiting for, so the
-      // list must ascend; a body that lists itself passes that entry here.
-      if (j == pending) pending = NextExclusion(m, slot);
+      PassActingBody(m, walk, j);
     }
   }
 }

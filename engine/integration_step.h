@@ -11,11 +11,6 @@ namespace engine {
 // Acceleration from the current positions of all bodies.
 void ComputeAccelerations(SystemModel& m, int first, int last);
 
-// The pending exclusion of a body's walk: the pool entry at slot as a body
-// index, with slot moved past it.  Reading stops at the end of the pool;
-// past it nothing is excluded.  Every form of phase 1 walks with this one.
-int NextExclusion(const SystemModel& m, int& slot);
-
 // Phase 2 for the bodies first .. last-1: the velocity kick (half a step
 // while FirstStep is 1) and the drift of the positions into the other
 // buffers.  Each body reads only its own records, so any bodies may move
