@@ -2,8 +2,9 @@
 // talmorex writes for a system of free bodies, written by a plain loop of
 // std::to_chars(general, 6) per number (its two-digit exponent widened to
 // three), a frame at a time into one buffer and one fwrite per frame.
-// The source is read by the engine's own reader, so both programs start
-// alike; free bodies feel no force, so moving them is the whole step.
+// The source is read and the run set up by the engine's own steps, so both
+// programs start alike; free bodies feel no force, so moving them is the
+// whole step.
 //
 //   writer_anchor SOURCE DESTINATION
 #include <charconv>
@@ -11,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/integer_conversion.h"
 #include "engine/body_table.h"
 #include "engine/integration_step.h"
 #include "engine/engine.h"
+#include "engine/simulation.h"
 #include "engine/source_parser.h"
 
 namespace {
@@ -65,15 +66,14 @@ int main(int argc, char** argv) {
       }
   std::FILE* out = std::fopen(argv[2], "wb");
   if (!out) return 1;
+  engine::StartSimulation(e.Model);
   const engine::EngineEnvironment& env = e.Model.Environment;
-  const std::int32_t cycles = common::TruncToInt32(static_cast<double>(env.Tiempo) / env.IncTemporal);
+  const std::int32_t cycles = env.CycleCount;
   std::string text = "DefEntorno =\r\n{\r\n IncTemporal    = ";
   PutReal(text, env.IncTemporal);
   text += ";\r\n Ciclos         = " + std::to_string(static_cast<long long>(cycles) + 1) +
           ";\r\n NumBodys       = " + std::to_string(env.NumBodys) +
           ";\r\n SpaceDimension = " + std::to_string(env.SpaceDimension) + ";\r\n}\r\n\r\n\r\nMovSistema = {\r\n";
-  e.Model.CurrentBuffer = 1;
-  e.Model.FirstStep = 1;
   PutFrame(text, e);
   for (std::int32_t c = 0; c < cycles; ++c) {
     std::fwrite(text.data(), 1, text.size(), out);

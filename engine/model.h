@@ -5,6 +5,7 @@
 // read it and the writer writes its positions.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct EngineEnvironment {
   std::int16_t NumCampos = 0;
   std::int16_t NumBodys = 0;
   std::int16_t SinInteraccion = 0;
-  std::int32_t CycleCount = 0;
+  std::int32_t CycleCount = 0;  // CyclesOf, set when the simulation starts
 
   // The numbers as read from the source, before narrowing into the fields
   // above, so that values outside the model are refused instead of wrapped.
@@ -44,6 +45,14 @@ struct EngineEnvironment {
   float NumCamposRead = 0.0f;
   float NumBodysRead = 0.0f;
 };
+
+// The number of integration steps of a run: Tiempo over the single-
+// precision IncTemporal, divided in double precision and truncated toward
+// zero.  Kept a real, so that a quotient the cycle counter has no room for
+// is refused before it is narrowed into CycleCount.
+inline double CyclesOf(const EngineEnvironment& env) {
+  return std::trunc(static_cast<double>(env.Tiempo) / env.IncTemporal);
+}
 
 // One body.  Laid out without gaps: 20 four-byte reals and 6 two-byte
 // integers, 92 bytes, the size the memory estimate uses.

@@ -30,7 +30,7 @@ CycleRunner LocalCycles() { return CycleRunner{AdvanceAlone, nullptr}; }
 
 void StartSimulation(SystemModel& m) {
   EngineEnvironment& env = m.Environment;
-  env.CycleCount = common::TruncToInt32(static_cast<double>(env.Tiempo) / env.IncTemporal);
+  env.CycleCount = common::TruncToInt32(CyclesOf(env));
   m.CurrentBuffer = 1;
   m.FirstStep = 1;
 }

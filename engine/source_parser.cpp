@@ -175,7 +175,7 @@ void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env) {
   // The cycle count is judged only when both of its terms are sound, so one
   // bad value is one error.
   if (tiempoOk && stepOk) {
-    double cycles = std::trunc(static_cast<double>(env.Tiempo) / env.IncTemporal);
+    const double cycles = CyclesOf(env);
     if (!(cycles >= 0 && cycles <= 2147483646.0))
       RangeError(s, "Tiempo / IncTemporal", cycles, "0 a 2147483646");
   }

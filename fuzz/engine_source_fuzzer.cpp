@@ -22,6 +22,7 @@
 #include "engine/engine.h"
 #include "engine/movement_writer.h"
 #include "engine/number_format.h"
+#include "engine/simulation.h"
 #include "engine/source_parser.h"
 
 namespace {
@@ -115,13 +116,13 @@ void WriteAndCheckFrame(engine::Engine& e) {
 
 long CyclesWithinBudget(const engine::Engine& e) {
   const engine::EngineEnvironment& env = e.Model.Environment;
-  const double cycles = std::trunc(static_cast<double>(env.Tiempo) / env.IncTemporal);
+  const long cycles = env.CycleCount;
   const long n = env.NumBodys;
   const long perCycle = n * n * (env.NumCampos > 0 ? env.NumCampos : 1) + n;
   if (!(cycles >= 1) || perCycle > kLawCallBudget) return 0;
   long allowed = kLawCallBudget / (perCycle > 0 ? perCycle : 1);
   if (allowed > kMaxCycles) allowed = kMaxCycles;
-  return cycles < allowed ? static_cast<long>(cycles) : allowed;
+  return cycles < allowed ? cycles : allowed;
 }
 
 }  // namespace
@@ -133,12 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain->Kernel.ThreadsAsked = 1;
   if (ReadSource(*plain, data, size)) return 0;
 
-  plain->Model.CurrentBuffer = 1;
-  plain->Model.FirstStep = 1;
+  engine::StartSimulation(plain->Model);
   if (!engine::StateIsFinite(plain->Model)) return 0;
   CheckNumberText(plain->Model.Environment.IncTemporal);
-  plain->Model.Environment.CycleCount = static_cast<std::int32_t>(
-      std::trunc(static_cast<double>(plain->Model.Environment.Tiempo) / plain->Model.Environment.IncTemporal));
   engine::WriteEnvironmentHeader(plain->Writer, plain->Model.Environment, plain->Frames);
   WriteAndCheckFrame(*plain);
 

@@ -9,9 +9,9 @@
 
 #include "engine/acceleration_kernel.h"
 #include "engine/body_table.h"
-#include "engine/integration_step.h"
-#include "engine/laws.h"
 #include "engine/engine.h"
+#include "engine/integration_step.h"
+#include "engine/simulation.h"
 #include "engine/source_parser.h"
 
 #include "tests/end_to_end/engine_run.h"
@@ -59,8 +59,9 @@ std::string ExpectedMovement(const std::string& source, int plain) {
   e.Files.Source.File = nullptr;
   std::fclose(e.Console);
   if (failed) return "the source does not read";
+  engine::StartSimulation(e.Model);
   const engine::EngineEnvironment& env = e.Model.Environment;
-  const long cycles = static_cast<long>(static_cast<double>(env.Tiempo) / env.IncTemporal);
+  const long cycles = env.CycleCount;
   e.Kernel.ThreadsAsked = 1;
   std::string text = "DefEntorno =\r\n{\r\n IncTemporal    = " + LibraryText(env.IncTemporal) +
                      ";\r\n Ciclos         = " + std::to_string(cycles + 1) +
