@@ -3,11 +3,9 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 
-#include "engine/exclusion_walk.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
 #include "engine/model.h"
@@ -93,43 +91,6 @@ int BlockOf(KernelPath path) {
 }
 
 }  // namespace
-
-void PortableAccelerations(SystemModel& m, const KernelInput& in, int first, int last) {
-  const int n = in.Count;
-  const int dims = in.Dimensions;
-  for (int i = first; i < last; ++i) {
-    BodyRecord& bi = m.BodyTable[i];
-    float acc[3] = {0.0f, 0.0f, 0.0f};
-    ExclusionWalk walk = StartExclusionWalk(m, i);
-    for (int j = 0; j < n; ++j) {
-      if (j != i && j != walk.Pending) {
-        float d[3] = {static_cast<float>(static_cast<double>(in.X[i]) - in.X[j]),
-                      static_cast<float>(static_cast<double>(in.Y[i]) - in.Y[j]),
-                      static_cast<float>(static_cast<double>(in.Z[i]) - in.Z[j])};
-        double sum = static_cast<double>(d[0]) * d[0] + static_cast<double>(d[1]) * d[1];
-        sum = sum + static_cast<double>(d[2]) * d[2];
-        float r = static_cast<float>(std::sqrt(sum));
-        if (r != 0.0f) {
-          const double rr = static_cast<double>(r) * r;
-          const double rrm = rr * in.Mass[i];
-          for (int f = 0; f < in.Fields; ++f) {
-            const size_t at = static_cast<size_t>(f) * n;
-            const int c = in.Code[at + j];
-            if (c < 0) continue;
-            double law;
-            if (c == kLawGrav) law = in.Actor[at + j] / rr;
-            else if (c == kLawElast) law = LawElast(m, i, j, f, r);
-            else law = (in.Actor[at + j] * in.Receiver[at + i]) / rrm;
-            const double g = static_cast<float>(law);
-            for (int k = 0; k < dims; ++k) acc[k] = static_cast<float>(acc[k] + (g * d[k]) / r);
-          }
-        }
-      }
-      PassActingBody(m, walk, j);
-    }
-    for (int k = 0; k < dims; ++k) bi.Acceleration[k] = acc[k];
-  }
-}
 
 int ProcessorHas(KernelPath path) {
   // Read once: the answer cannot change while the process runs.
@@ -233,7 +194,7 @@ void ShareItem(void* context, int item) {
   switch (k.Path) {
     case KernelPath::kAvx512: Avx512Accelerations(m, k.Input, first, last); break;
     case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, first, last); break;
-    default: PortableAccelerations(m, k.Input, first, last); break;
+    default: ComputeAccelerations(m, first, last); break;
   }
   if (share.Move) KickAndDrift(m, first, last);
 }

@@ -14,7 +14,8 @@ namespace engine {
 
 struct SystemModel;
 
-// kChoose takes the widest path this processor has.
+// kChoose takes the widest path this processor has.  kPortable is the plain
+// step itself, ComputeAccelerations, shared out over the threads.
 enum class KernelPath { kChoose, kPortable, kAvx2, kAvx512 };
 
 // What the inner loop reads, laid out by quantity so the vector code loads
@@ -88,9 +89,8 @@ void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int las
 // moved by the thread that summed it, then the buffer flip.
 void AdvanceCycle(SystemModel& m, KernelState& k, SideTask side = {});
 
-// The paths, each for bodies first .. last-1 over input filled for the
-// current positions.  The vector ones only on a processor that has them.
-void PortableAccelerations(SystemModel& m, const KernelInput& in, int first, int last);
+// The vector paths, each for bodies first .. last-1 over input filled for
+// the current positions, only on a processor that has them.
 void Avx2Accelerations(SystemModel& m, const KernelInput& in, int first, int last);
 void Avx512Accelerations(SystemModel& m, const KernelInput& in, int first, int last);
 

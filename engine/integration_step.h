@@ -1,6 +1,8 @@
 // One leapfrog cycle of the whole system, written as a plain routine that
-// follows the order of operations operation by operation.  Every faster
-// form of the same arithmetic is checked against this one, byte for byte.
+// follows the order of operations operation by operation: the reference.
+// It is also the fast kernel's portable path, shared out over threads;
+// the vector paths (acceleration_lanes.h) are held to it byte for byte by
+// acceleration_kernel_test, the engine fuzzer and engine_threads_test.
 #pragma once
 
 #include "engine/model.h"
