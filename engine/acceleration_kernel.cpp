@@ -26,8 +26,9 @@ constexpr long kMinPairsPerThread = 1024;
 constexpr long kBlocksForEveryProcessor = 4;
 
 // The law factor of the acting body that does not depend on the accelerated
-// one.  Forming it once per body is exact: each law forms this same product
-// first, in the same precision, for every pair.
+// one.  Forming it once per body is exact: each law of laws.cpp, the
+// reference, forms this same product first, in the same precision, for
+// every pair.
 double ActorFactor(int code, const BodyRecord& b, int f) {
   switch (code) {
     case kLawGrav: return static_cast<double>(b.FieldParam[0]) * kGravityConstant;

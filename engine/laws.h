@@ -13,6 +13,10 @@ using LawFunction = double (*)(const SystemModel& m, int i, int j, int f, float 
 
 // Each returns the signed magnitude of the acceleration that body j gives
 // body i through field f at distance r (> 0): positive pushes i away from j.
+// These are the reference.  The vector paths form the same products in the
+// same order, from the acting body's factor that ActorFactor (in
+// acceleration_kernel.cpp) takes once a body; acceleration_kernel_test and
+// the engine fuzzer hold them to these, bit for bit.
 double LawGrav(const SystemModel& m, int i, int j, int f, float r);
 double LawCoulomb(const SystemModel& m, int i, int j, int f, float r);
 double LawElast(const SystemModel& m, int i, int j, int f, float r);
