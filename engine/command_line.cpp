@@ -26,8 +26,7 @@ int ReadLongOption(Engine& e, std::string_view arg) {
 
 // A one-letter option: 1 when it asks for the usage text before any name.
 int ShortOption(Engine& e, const char* arg, int namesTaken) {
-  int letter = static_cast<unsigned char>(arg[1]);
-  if (letter >= 'A' && letter <= 'Z') letter = letter - 'A' + 'a';
+  const int letter = common::FoldCase(static_cast<unsigned char>(arg[1]));
   if (letter == 'h') return namesTaken == 0;
   if (letter == 't') {
     ++e.Options.TechMessages;
