@@ -59,17 +59,25 @@ constexpr Keyword KeywordTable[] = {
     {"NumCampos", kNumCampos, 0},
     {"NumBodys", kNumBodys, 0},
     {"SinInteraccion", kSinInteraccion, 0},
-    {"Null", kNumber, 255},
-    {"Grav", kNumber, 0},
-    {"Coulomb", kNumber, 1},
-    {"Elast", kNumber, 2},
-    {"UnitR", kNumber, 4},
-    {"UnitA", kNumber, 3},
+    {"Null", kNumber, kLawNull},
+    {"Grav", kNumber, kLawGrav},
+    {"Coulomb", kNumber, kLawCoulomb},
+    {"Elast", kNumber, kLawElast},
+    {"UnitR", kNumber, kLawUnitR},
+    {"UnitA", kNumber, kLawUnitA},
     {"Si", kNumber, 1},
     {"No", kNumber, 0},
     {"Todos", kTodos, 0},
     {"", 0, 0},
 };
+// LookupKeyword stops at the first row of code 0: that row must be the
+// last, and the only one.
+static_assert([] {
+  constexpr int rows = sizeof KeywordTable / sizeof KeywordTable[0];
+  for (int r = 0; r < rows - 1; ++r)
+    if (KeywordTable[r].Code == 0) return false;
+  return KeywordTable[rows - 1].Code == 0;
+}());
 
 // Room for an identifier's text; longer ones are read whole and reported
 // with this many characters.
