@@ -40,8 +40,8 @@ double ActorFactor(int code, const BodyRecord& b, int f) {
 }
 
 // What does not change during a run: the sizes, the masses, the factors
-// and the codes.  Returns 1 when some body acts on the others.
-int PrepareLaws(const SystemModel& m, KernelInput& in) {
+// and the codes.  True when some body acts on the others.
+bool PrepareLaws(const SystemModel& m, KernelInput& in) {
   const int n = std::max<int>(0, m.Environment.NumBodys);
   // The plain step always works on component 0 and never past component 2.
   const int dims = std::clamp<int>(m.Environment.SpaceDimension, 1, kMaxDimensions);
@@ -56,7 +56,7 @@ int PrepareLaws(const SystemModel& m, KernelInput& in) {
   in.Receiver.assign(static_cast<size_t>(fields) * n, 0.0);
   in.Actor.assign(static_cast<size_t>(fields) * n, 0.0);
   in.Code.assign(static_cast<size_t>(fields) * n, -1);
-  int acting = 0;
+  bool acting = false;
   for (int b = 0; b < n; ++b) {
     const BodyRecord& body = m.BodyTable[b];
     in.Mass[b] = body.FieldParam[0];
@@ -67,7 +67,7 @@ int PrepareLaws(const SystemModel& m, KernelInput& in) {
       if (c < 0 || c >= kLawCount) continue;  // Null and unknown codes act on nothing
       in.Code[at] = static_cast<std::int16_t>(c);
       in.Actor[at] = ActorFactor(c, body, f);
-      acting = 1;
+      acting = true;
     }
   }
   return acting;
@@ -93,20 +93,20 @@ int BlockOf(KernelPath path) {
 
 }  // namespace
 
-int ProcessorHas(KernelPath path) {
+bool ProcessorHas(KernelPath path) {
   // Read once: the answer cannot change while the process runs.
-  static const int avx2 = [] {
+  static const bool avx2 = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? 1 : 0;
+    return __builtin_cpu_supports("avx2") != 0;
   }();
-  static const int avx512 = [] {
+  static const bool avx512 = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") ? 1 : 0;
+    return __builtin_cpu_supports("avx512f") != 0;
   }();
   switch (path) {
     case KernelPath::kAvx512: return avx512;
     case KernelPath::kAvx2: return avx2;
-    default: return 1;
+    default: return true;
   }
 }
 
@@ -152,7 +152,7 @@ int StartKernel(SystemModel& m, KernelState& k, KernelPath path, int first, int 
   k.Path = path;
   k.Block = BlockOf(path);
   k.Acting = PrepareLaws(m, k.Input);
-  k.Started = 1;
+  k.Started = true;
   const int wanted = ChooseThreadCount(m, k, first, last);
   k.Threads = StartWorkers(wanted);
   // The file does not depend on the threads, only the time does: say so

@@ -37,17 +37,17 @@ struct KernelInput {
 // What the fast phase settles once for a run: nothing here is looked up or
 // allocated again from one cycle to the next.
 struct KernelState {
-  int Started = 0;                        // 1 once StartKernel has filled what follows
+  bool Started = false;                   // true once StartKernel has filled what follows
   KernelPath Path = KernelPath::kPortable;
   int Block = 1;                          // bodies a thread takes at a time on this path
   int Threads = 1;                        // threads that share a cycle
   int ThreadsAsked = 0;                   // --threads: 0 lets the engine choose
-  int Acting = 0;                         // 0: no body acts in any field, every sum stays 0
+  bool Acting = false;                    // false: no body acts in any field, every sum stays 0
   KernelInput Input;
 };
 
-// 1 when this processor (and its operating system) runs the path.
-int ProcessorHas(KernelPath path);
+// Whether this processor (and its operating system) runs the path.
+bool ProcessorHas(KernelPath path);
 
 // The processors this process may run on, counted once.
 int HardwareThreads();

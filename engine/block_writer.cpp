@@ -16,11 +16,11 @@ void WriteBlocks(BlockWriter& w) {
     // Only this thread touches the output while a block is in flight.
     hold.unlock();
     common::WriteOutput(*w.Output, w.InFlight.data(), w.InFlight.size());
-    const int failed = w.Output->Failed;
+    const bool failed = w.Output->Failed != 0;
     w.InFlight.clear();
     hold.lock();
     w.Written = failed;
-    w.Busy = 0;
+    w.Busy = false;
     w.Changed.notify_all();
   }
 }
@@ -43,12 +43,12 @@ void HandOverIfFull(BlockWriter& w) {
     try {
       w.Thread = std::thread(WriteBlocks, std::ref(w));
     } catch (const std::system_error&) {
-      w.Stopping = 1;  // no thread: every block is written at once
+      w.Stopping = true;  // no thread: every block is written at once
     }
   }
   if (!w.Thread.joinable()) {
     FlushPending(*w.Text, *w.Output);
-    w.Failed = w.Output->Failed;
+    w.Failed = w.Output->Failed != 0;
     return;
   }
   std::unique_lock<std::mutex> hold(w.Lock);
@@ -56,18 +56,18 @@ void HandOverIfFull(BlockWriter& w) {
   w.Failed = w.Written;
   if (w.Failed) return;
   std::swap(w.InFlight, w.Text->Pending);
-  w.Busy = 1;
+  w.Busy = true;
   w.Changed.notify_all();
 }
 
-int WriteFailed(const BlockWriter& w) { return w.Failed; }
+bool WriteFailed(const BlockWriter& w) { return w.Failed; }
 
 void FinishBlocks(BlockWriter& w) {
   if (!w.Thread.joinable()) return;
   {
     std::unique_lock<std::mutex> hold(w.Lock);
     AwaitBlock(w, hold);
-    w.Stopping = 1;
+    w.Stopping = true;
     w.Changed.notify_all();
   }
   w.Thread.join();

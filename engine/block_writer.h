@@ -26,12 +26,12 @@ struct BlockWriter {
   std::thread Thread;       // none until the first block, or when the system refuses it
   std::mutex Lock;
   std::condition_variable Changed;
-  int Busy = 0;             // 1 while InFlight is being written
-  int Stopping = 0;
-  int Written = 0;          // what the last block's write gave: 1 when it failed
+  bool Busy = false;        // true while InFlight is being written
+  bool Stopping = false;
+  bool Written = false;     // what the last block's write gave: true when it failed
   // Read at each hand-over, so that a run notices a failed write at the
   // same cycle however long the writing took: the run's own thread only.
-  int Failed = 0;
+  bool Failed = false;
 
   BlockWriter(MovementWriter& text, common::AtomicOutput& output) : Text(&text), Output(&output) {}
   BlockWriter(const BlockWriter&) = delete;
@@ -47,8 +47,8 @@ void FlushPending(MovementWriter& w, common::AtomicOutput& out);
 // in flight, after the one before it is written.
 void HandOverIfFull(BlockWriter& w);
 
-// 1 once a block could not be written, as known at the last hand-over.
-int WriteFailed(const BlockWriter& w);
+// True once a block could not be written, as known at the last hand-over.
+bool WriteFailed(const BlockWriter& w);
 
 // Waits for the block in flight and stops the thread; the pending text is
 // left for the caller to write.

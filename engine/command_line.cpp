@@ -24,16 +24,16 @@ int ReadLongOption(Engine& e, std::string_view arg) {
   return common::RefuseUnknownOption(e.ProgramName, o);
 }
 
-// A one-letter option: 1 when it asks for the usage text before any name.
-int ShortOption(Engine& e, const char* arg, int namesTaken) {
+// A one-letter option: true when it asks for the usage text before any name.
+bool ShortOption(Engine& e, const char* arg, int namesTaken) {
   const int letter = common::FoldCase(static_cast<unsigned char>(arg[1]));
   if (letter == 'h') return namesTaken == 0;
   if (letter == 't') {
     ++e.Options.TechMessages;
-    return 0;
+    return false;
   }
   std::fprintf(e.Console, " Parametro -%c desconocido. Sera saltado.\n", letter);
-  return 0;
+  return false;
 }
 
 void TakeName(Engine& e, const char* arg, int& namesTaken) {

@@ -44,7 +44,7 @@ CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local) {
   }
   MPI_Wait(&agreement, MPI_STATUS_IGNORE);
   ++d.CyclesAgreed;
-  if (local != kCycleGoesOn) d.Stopped = 1;
+  if (local != kCycleGoesOn) d.Stopped = true;
   return static_cast<CycleVerdict>(local);
 }
 

@@ -27,7 +27,7 @@ struct Distribution {
   std::vector<int> Starts;        // first body of every block, by process
   MPI_Datatype Position = MPI_DATATYPE_NULL;  // one body's position inside its record
   long long CyclesAgreed = 0;     // cycles whose verdict every process has
-  int Stopped = 0;                // 1 once a verdict ended the cycles
+  bool Stopped = false;           // true once a verdict ended the cycles
 };
 
 // What the processes agree on after each cycle; the greatest one wins.

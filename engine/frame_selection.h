@@ -13,7 +13,7 @@ struct FrameSelection {
 };
 
 // Frame f is the state after f cycles; frame 0 is the initial state.
-constexpr int IsWrittenFrame(const FrameSelection& s, std::int64_t frame) { return frame % s.Every == 0; }
+constexpr bool IsWrittenFrame(const FrameSelection& s, std::int64_t frame) { return frame % s.Every == 0; }
 
 // The header's Ciclos: the frames written of a run of cycleCount cycles.
 constexpr std::int64_t WrittenFrameCount(const FrameSelection& s, std::int64_t cycleCount) {

@@ -77,18 +77,18 @@ void IntegrationStep(SystemModel& m) {
   MoveBodies(m);
 }
 
-int StateIsFinite(const SystemModel& m) { return StateIsFinite(m, 0, m.Environment.NumBodys); }
+bool StateIsFinite(const SystemModel& m) { return StateIsFinite(m, 0, m.Environment.NumBodys); }
 
-int StateIsFinite(const SystemModel& m, int first, int last) {
+bool StateIsFinite(const SystemModel& m, int first, int last) {
   const int dims = m.Environment.SpaceDimension;
   for (int i = first; i < last; ++i) {
     const BodyRecord& b = m.BodyTable[i];
     const float* p = m.CurrentBuffer ? b.PositionA : b.PositionB;
     const float* v = m.CurrentBuffer ? b.VelocityA : b.VelocityB;
     for (int k = 0; k < dims; ++k)
-      if (!std::isfinite(p[k]) || !std::isfinite(v[k])) return 0;
+      if (!std::isfinite(p[k]) || !std::isfinite(v[k])) return false;
   }
-  return 1;
+  return true;
 }
 
 }  // namespace engine

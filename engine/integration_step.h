@@ -31,10 +31,10 @@ void FlipBuffers(SystemModel& m);
 // One whole cycle: ComputeAccelerations for every body, then MoveBodies.
 void IntegrationStep(SystemModel& m);
 
-// 1 when every used position and velocity component of the current
-// buffers is a finite number, 0 otherwise; the ranged form looks only at
+// Whether every used position and velocity component of the current
+// buffers is a finite number; the ranged form looks only at
 // the bodies first .. last-1.
-int StateIsFinite(const SystemModel& m);
-int StateIsFinite(const SystemModel& m, int first, int last);
+bool StateIsFinite(const SystemModel& m);
+bool StateIsFinite(const SystemModel& m, int first, int last);
 
 }  // namespace engine

@@ -29,7 +29,7 @@ double LawUnitR(const SystemModel& m, int i, int j, int f, float r) {
   return (Param(m, j, f) * Param(m, i, f)) / (rr * Mass(m, i));
 }
 
-int FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& restLength) {
+bool FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& restLength) {
   // Body i's own parameter in this field is the start of its spring list.
   // Only the slots written so far are searched, so a parameter that is no
   // list start, or a list that is not whole triples, cannot leave the pool.
@@ -38,16 +38,16 @@ int FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& restL
   int s = common::TruncToInt16(m.BodyTable[i].FieldParam[f]);
   while (s >= 1 && s < fill) {
     float entry = m.Pool.Slot[s];
-    if (entry == terminator) return 0;
+    if (entry == terminator) return false;
     if (static_cast<double>(entry) == static_cast<double>(j)) {
-      if (s + 2 >= fill) return 0;
+      if (s + 2 >= fill) return false;
       k = m.Pool.Slot[s + 1];
       restLength = m.Pool.Slot[s + 2];
-      return 1;
+      return true;
     }
     s += 3;
   }
-  return 0;
+  return false;
 }
 
 double LawElast(const SystemModel& m, int i, int j, int f, float r) {

@@ -31,8 +31,8 @@ static_assert(LawTable[kLawGrav] == LawGrav && LawTable[kLawCoulomb] == LawCoulo
               "the law table is indexed by LawCode");
 
 // The spring search of LawElast on its own: the list entry (k, L) of body
-// i's list in field f for partner j.  Returns 1 and sets k and L when a
-// triple names j; 0 when the list does not (or is no well-formed list).
-int FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& restLength);
+// i's list in field f for partner j.  True, with k and L set, when a
+// triple names j; false when the list does not (or is no well-formed list).
+bool FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& restLength);
 
 }  // namespace engine

@@ -87,26 +87,26 @@ std::size_t FormatThroughLibrary(double value, char* out) {
 // nearest a power of ten.  The two roundings move the scaled value by
 // less than 2^-51 of itself, under 2^-31 below 10^6, so unless it lies
 // within 2^-30 of a rounding boundary the digits are those of the exact
-// value.  Returns 0 (and the caller asks the library) for those near-ties,
+// value.  False (and the caller asks the library) for those near-ties,
 // for a value that rounds up to the next power of ten, and for magnitudes
 // outside the table, which no single-precision value has.
-int SixDigits(double magnitude, std::uint32_t& digits, int& exponent) {
+bool SixDigits(double magnitude, std::uint32_t& digits, int& exponent) {
   std::uint64_t bits;
   std::memcpy(&bits, &magnitude, sizeof bits);
   const int binary = static_cast<int>(bits >> 52) - 1023;
   // floor(binary * log10(2)) is the exponent or one below it.
   int guess = (binary * 78913) >> 18;
   if (guess < kLowestPower || guess + 1 > kHighestPower || 5 - guess < kLowestPower || 5 - guess > kHighestPower)
-    return 0;
+    return false;
   guess += magnitude >= Power(guess + 1);
   const double scaled = magnitude * Power(5 - guess);
-  if (!(scaled >= 99999.5 && scaled < 999999.5)) return 0;
+  if (!(scaled >= 99999.5 && scaled < 999999.5)) return false;
   const std::uint32_t whole = static_cast<std::uint32_t>(scaled);  // positive: truncation is floor
   const double fraction = scaled - whole;
-  if (std::fabs(fraction - 0.5) < 0x1p-30) return 0;
+  if (std::fabs(fraction - 0.5) < 0x1p-30) return false;
   digits = whole + (fraction > 0.5 ? 1u : 0u);
   exponent = guess;
-  return 1;
+  return true;
 }
 
 }  // namespace

@@ -29,16 +29,16 @@ int OpenSource(Engine& e) {
 // A source that is not a regular file (/dev/stdin, a pipe) has no name to
 // derive a movement file's from: "/dev/stdin.fms" is nowhere to write.
 // Found before the source is opened, since opening a pipe can wait.
-int SourceNeedsNamedDestination(const Engine& e) {
-  if (!e.Options.DestinationDerived) return 0;
-  if (common::DescriptorNamed(e.Options.SourceName) >= 0) return 1;
+bool SourceNeedsNamedDestination(const Engine& e) {
+  if (!e.Options.DestinationDerived) return false;
+  if (common::DescriptorNamed(e.Options.SourceName) >= 0) return true;
   struct stat st;
   return stat(e.Options.SourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 // Writing the movement file over the source would destroy what it is
 // computed from (talmorex run.fms, talmorex a.src a.src).
-int DestinationIsTheSource(const Engine& e) {
+bool DestinationIsTheSource(const Engine& e) {
   struct stat source, destination;
   return fstat(fileno(e.Files.Source.File), &source) == 0 &&
          stat(e.Options.DestinationName.c_str(), &destination) == 0 && source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;

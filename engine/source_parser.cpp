@@ -23,14 +23,14 @@ void RangeError(SourceScanner& s, const char* key, double value, const char* lim
   if (CountError(s)) std::fprintf(s.Console, " ERROR - %s = %s fuera de rango (%s)\n", key, text, limits);
 }
 
-int OutsideRange(float read, long long low, long long high) {
+bool OutsideRange(float read, long long low, long long high) {
   long long v = common::TruncClamped(read);
   return v < low || v > high;
 }
 
 // Stores one number into the pool; a pool that is full takes no more, and
 // the list that met the end is reported once.
-void StoreListEntry(SourceScanner& s, ListPool& pool, float value, int& overflowed) {
+void StoreListEntry(SourceScanner& s, ListPool& pool, float value, bool& overflowed) {
   if (pool.ListFill < kListPoolSlots) {
     pool.Slot[pool.ListFill] = value;
     ++pool.ListFill;
@@ -39,7 +39,7 @@ void StoreListEntry(SourceScanner& s, ListPool& pool, float value, int& overflow
   if (!overflowed) {
     if (CountError(s))
       std::fprintf(s.Console, " ERROR - Las listas no caben en la reserva de %d entradas\n", kListPoolSlots - 1);
-    overflowed = 1;
+    overflowed = true;
   }
 }
 
@@ -168,9 +168,9 @@ void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env) {
     RangeError(s, "NumCampos", env.NumCamposRead, "0 a 5");
   if (OutsideRange(env.NumBodysRead, 0, 32767))
     RangeError(s, "NumBodys", env.NumBodysRead, "0 a 32767");
-  const int tiempoOk = !OutsideRange(env.TiempoRead, -32768, 32767);
+  const bool tiempoOk = !OutsideRange(env.TiempoRead, -32768, 32767);
   if (!tiempoOk) RangeError(s, "Tiempo", env.TiempoRead, "-32768 a 32767");
-  const int stepOk = env.IncTemporal != 0.0f && std::isfinite(env.IncTemporal);
+  const bool stepOk = env.IncTemporal != 0.0f && std::isfinite(env.IncTemporal);
   if (!stepOk) RangeError(s, "IncTemporal", env.IncTemporal, "distinto de 0 y finito");
   // The cycle count is judged only when both of its terms are sound, so one
   // bad value is one error.
@@ -218,7 +218,7 @@ void ReadBody(SourceScanner& s, SystemModel& m, int i) {
 }
 
 int ReadList(SourceScanner& s, SystemModel& m) {
-  int overflowed = 0;
+  bool overflowed = false;
   Expect(s, '{');
   const int start = m.Pool.ListFill;
   for (;;) {

@@ -15,8 +15,8 @@ constexpr int kCtrlZ = 26;
 using common::IsDigit;
 using common::IsLetter;
 
-int IsPunctuation(int c) { return c == '=' || c == '{' || c == '}' || c == ';' || c == ','; }
-int IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsPunctuation(int c) { return c == '=' || c == '{' || c == '}' || c == ';' || c == ','; }
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 // Collects an identifier that starts with c; characters past the room of
 // the buffer are read and dropped so the word ends where the file says.
 TokenCode ReadIdentifier(SourceScanner& s, int c) {
@@ -64,11 +64,11 @@ int SkipComment(SourceScanner& s) {
 
 }  // namespace
 
-int CountError(SourceScanner& s) {
+bool CountError(SourceScanner& s) {
   common::CountOne(s.ErrorCount);
-  if (s.ErrorCount <= kShownErrors) return 1;
+  if (s.ErrorCount <= kShownErrors) return true;
   if (s.ErrorCount == kShownErrors + 1) std::fputs(" ERROR - Demasiados errores; no se muestran mas\n", s.Console);
-  return 0;
+  return false;
 }
 
 void StartScanner(SourceScanner& s, SourceInput& in, const std::string& sourceName, std::FILE* console) {
@@ -77,7 +77,7 @@ void StartScanner(SourceScanner& s, SourceInput& in, const std::string& sourceNa
   s.Console = console;
   s.LineNumber = 1;
   s.ErrorCount = 0;
-  s.CommentUnclosed = 0;
+  s.CommentUnclosed = false;
 }
 
 TokenCode NextToken(SourceScanner& s) {
@@ -104,7 +104,7 @@ TokenCode NextToken(SourceScanner& s) {
     if (c == '/') {
       if (SkipComment(s)) {
         std::fputs(" ERROR - Comentario sin fin\n", s.Console);
-        s.CommentUnclosed = 1;
+        s.CommentUnclosed = true;
         return kEndOfInput;
       }
       continue;

@@ -39,7 +39,7 @@ struct SourceScanner {
   // their largest value): a count that wrapped to 0 would pass a bad block.
   std::int64_t LineNumber = 0;
   std::int64_t ErrorCount = 0;
-  int CommentUnclosed = 0;  // once set, the input has ended for good
+  bool CommentUnclosed = false;  // once set, the input has ended for good
 };
 
 struct Keyword {
@@ -87,11 +87,11 @@ constexpr int kIdentifierMax = 29;
 // but not written.
 constexpr std::int64_t kShownErrors = 1000;
 
-// Counts one more error and returns 1 when its line is to be written.
+// Counts one more error and answers whether its line is to be written.
 // Once kShownErrors have been, one line says so and the rest are only
 // counted.  (ErrorCount starts each block at 0: a block with errors ends
 // the run.)
-int CountError(SourceScanner& s);
+bool CountError(SourceScanner& s);
 
 // Starts reading in from where it stands, at line 1 with no error counted,
 // naming sourceName in the messages written on console.
