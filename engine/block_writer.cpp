@@ -8,6 +8,9 @@ namespace engine {
 
 namespace {
 
+// Text is handed over once it reaches this size.
+constexpr std::size_t kWriteBlock = 1 << 20;
+
 void WriteBlocks(BlockWriter& w) {
   std::unique_lock<std::mutex> hold(w.Lock);
   for (;;) {

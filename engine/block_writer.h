@@ -16,9 +16,6 @@
 
 namespace engine {
 
-// Text is handed over once it reaches this size.
-constexpr std::size_t kWriteBlock = 1 << 20;
-
 struct BlockWriter {
   MovementWriter* Text = nullptr;           // whose pending text is handed over
   common::AtomicOutput* Output = nullptr;   // where the blocks go

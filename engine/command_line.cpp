@@ -51,8 +51,8 @@ void TakeName(Engine& e, const char* arg, int& namesTaken) {
   ++namesTaken;
 }
 
-}  // namespace
-
+// The movement file named after a source: the directory part is kept and,
+// in the last component, everything from its first '.' on becomes ".fms".
 std::string DerivedDestinationName(const std::string& source) {
   const std::size_t slash = source.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
@@ -60,6 +60,7 @@ std::string DerivedDestinationName(const std::string& source) {
   return source.substr(0, dot == std::string::npos ? source.size() : dot) + ".fms";
 }
 
+// The usage text, with the program path in capitals.
 void ShowUsage(Engine& e, const char* programPath) {
   const std::string upper = common::UpperCased(programPath);
   std::fputs(" Modo de empleo: \n", e.Console);
@@ -68,6 +69,8 @@ void ShowUsage(Engine& e, const char* programPath) {
   std::fputs("      /h  - Muestra este mensaje\n", e.Console);
   std::fputs("      /t  - Mensajes tecnicos\n", e.Console);
 }
+
+}  // namespace
 
 int ParseCommandLine(Engine& e, int argc, const char* const* argv) {
   const char* program = argc > 0 ? argv[0] : "";

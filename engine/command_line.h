@@ -24,11 +24,4 @@ struct EngineOptions {
 // standard error).
 int ParseCommandLine(Engine& e, int argc, const char* const* argv);
 
-// The usage text, with the program path in capitals.
-void ShowUsage(Engine& e, const char* programPath);
-
-// The movement file named after a source: the directory part is kept and,
-// in the last component, everything from its first '.' on becomes ".fms".
-std::string DerivedDestinationName(const std::string& source);
-
 }  // namespace engine

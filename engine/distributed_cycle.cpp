@@ -48,6 +48,10 @@ CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local) {
   return static_cast<CycleVerdict>(local);
 }
 
+namespace {
+
+// One cycle of this process's block with side run beside phase 1, then the
+// exchange.
 CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side) {
   int local = kCycleGoesOn;
   try {
@@ -59,8 +63,6 @@ CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side) {
   }
   return ExchangeCycle(e, d, local);
 }
-
-namespace {
 
 int AdvanceShared(Engine& e, SideTask side, void* context) {
   switch (AdvanceBlock(e, *static_cast<Distribution*>(context), side)) {

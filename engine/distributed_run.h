@@ -61,10 +61,6 @@ void ReleaseBlocks(Distribution& d);
 // gathered into every process's table.
 CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local);
 
-// One cycle of this process's block with side run beside phase 1, then the
-// exchange.
-CycleVerdict AdvanceBlock(Engine& e, Distribution& d, SideTask side);
-
 // Process 0, step 6: hands the model over and runs the simulation with the
 // cycles shared out; a refusal of memory on any process is reported as one
 // on this process.  context is the Distribution.

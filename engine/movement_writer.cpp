@@ -12,6 +12,9 @@ namespace engine {
 
 namespace {
 
+// The bodies of one piece of a frame's text.
+constexpr int kPieceBodies = 128;
+
 void Put(MovementWriter& w, const char* text) { w.Pending.append(text); }
 
 void PutReal(MovementWriter& w, double value) {

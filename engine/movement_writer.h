@@ -28,15 +28,14 @@ void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, con
 void OpenMovementBlock(MovementWriter& w);
 void CloseMovementBlock(MovementWriter& w);
 
-// One frame of the current positions of all bodies, on its own line.
+// One frame of the current positions of all bodies, on its own line, in
+// one go (the engine fuzzer checks each frame's text through it).
 void WriteFrame(MovementWriter& w, const SystemModel& m);
 
-// The frames of a run, each formatted in pieces of kPieceBodies bodies,
-// each piece into room of its own, so that the threads free during a cycle
-// can share it out; the pieces are then joined in order.  The room is
-// taken once for the run.
-constexpr int kPieceBodies = 128;
-
+// The frames of a run, each formatted in pieces of a fixed number of
+// bodies, each piece into room of its own, so that the threads free during
+// a cycle can share it out; the pieces are then joined in order.  The room
+// is taken once for the run.
 struct FrameText {
   const SystemModel* Model;   // whose current positions the frames show
   MovementWriter* Writer;

@@ -24,9 +24,10 @@ int AdvanceAlone(Engine& e, SideTask side, void*) {
   return StateIsFinite(e.Model) ? 0 : 1;
 }
 
-}  // namespace
-
+// The cycles of this process alone: the fast cycle on every body.
 CycleRunner LocalCycles() { return CycleRunner{AdvanceAlone, nullptr}; }
+
+}  // namespace
 
 void StartSimulation(SystemModel& m) {
   EngineEnvironment& env = m.Environment;

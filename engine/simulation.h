@@ -18,9 +18,6 @@ struct CycleRunner {
   void* Context = nullptr;
 };
 
-// The cycles of this process alone: the fast cycle on every body.
-CycleRunner LocalCycles();
-
 // What every process that takes part in a run sets up alike before the
 // first cycle: the cycle count and the integration flags.
 void StartSimulation(SystemModel& m);

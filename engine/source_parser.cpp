@@ -43,6 +43,23 @@ void StoreListEntry(SourceScanner& s, ListPool& pool, float value, bool& overflo
   }
 }
 
+// Appends one braced list to the pool and returns the slot of its first entry.
+int ReadList(SourceScanner& s, SystemModel& m) {
+  bool overflowed = false;
+  Expect(s, '{');
+  const int start = m.Pool.ListFill;
+  for (;;) {
+    StoreListEntry(s, m.Pool, s.CurrentNumber, overflowed);
+    Expect(s, kNumber);
+    if (s.CurrentToken != ',') break;
+    Expect(s, ',');
+  }
+  // Every list ends with NumBodys, which is no body's index.
+  StoreListEntry(s, m.Pool, static_cast<float>(m.Environment.NumBodys), overflowed);
+  Expect(s, '}');
+  return start;
+}
+
 void ReadVector(SourceScanner& s, int dims, float* initial, float* other) {
   Expect(s, '{');
   for (int d = 0; d < dims; ++d) {
@@ -100,32 +117,28 @@ void ReadParams(SourceScanner& s, SystemModel& m, BodyRecord& b) {
   Expect(s, '}');
 }
 
-// The verdict on a block once its closing brace matched: with errors, the
-// failure line and the count; without, the success line.
-int CloseBlock(SourceScanner& s, const char* failed, const char* read) {
-  if (s.ErrorCount != 0) {
-    std::fputs(failed, s.Console);
-    std::fprintf(s.Console, " QUIT. Se cometieron %lld errores\n", static_cast<long long>(s.ErrorCount));
-    return 1;
+// One body into record i.
+void ReadBody(SourceScanner& s, SystemModel& m, int i) {
+  const EngineEnvironment& env = m.Environment;
+  BodyRecord& b = m.BodyTable[i];
+  Expect(s, '{');
+  ReadVector(s, env.SpaceDimension, b.PositionA, b.PositionB);
+  Expect(s, ',');
+  ReadVector(s, env.SpaceDimension, b.VelocityA, b.VelocityB);
+  Expect(s, ',');
+  if (env.SinInteraccion != 0) {
+    ReadExclusion(s, m, b);
+    Expect(s, ',');
+  } else {
+    b.ExclusionStart = 0;
   }
-  std::fputs(read, s.Console);
-  return 0;
+  ReadKinds(s, env.NumCampos, b, i);
+  Expect(s, ',');
+  ReadParams(s, m, b);
+  Expect(s, '}');
 }
 
-}  // namespace
-
-int ReadEnvironment(Engine& e) {
-  SourceScanner& s = e.Scanner;
-  StartScanner(s, e.Files.Source, e.Options.SourceName, e.Console);
-  e.Model.Environment.SinInteraccion = 0;
-  s.CurrentToken = NextToken(s);
-  if (Expect(s, kDefEntorno) || Expect(s, '=') || Expect(s, '{')) return 1;
-  while (s.CurrentToken != '}' && s.CurrentToken != kEndOfInput) AssignEnvironmentKey(s, e.Model.Environment);
-  if (Expect(s, '}')) return 1;
-  CheckEnvironmentRanges(s, e.Model.Environment);
-  return CloseBlock(s, " Lectura de entorno con errores\n", " Lectura de entorno OK.\n");
-}
-
+// One "key = number ;" entry of DefEntorno.
 void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env) {
   const TokenCode key = s.CurrentToken;
   switch (key) {
@@ -161,6 +174,8 @@ void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env) {
   Expect(s, ';');
 }
 
+// Refuses the environment values the model has no room for: one message
+// and one counted error per value.
 void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env) {
   if (OutsideRange(env.SpaceDimensionRead, 1, kMaxDimensions))
     RangeError(s, "SpaceDimension", env.SpaceDimensionRead, "1 a 3");
@@ -181,6 +196,32 @@ void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env) {
   }
 }
 
+// The verdict on a block once its closing brace matched: with errors, the
+// failure line and the count; without, the success line.
+int CloseBlock(SourceScanner& s, const char* failed, const char* read) {
+  if (s.ErrorCount != 0) {
+    std::fputs(failed, s.Console);
+    std::fprintf(s.Console, " QUIT. Se cometieron %lld errores\n", static_cast<long long>(s.ErrorCount));
+    return 1;
+  }
+  std::fputs(read, s.Console);
+  return 0;
+}
+
+}  // namespace
+
+int ReadEnvironment(Engine& e) {
+  SourceScanner& s = e.Scanner;
+  StartScanner(s, e.Files.Source, e.Options.SourceName, e.Console);
+  e.Model.Environment.SinInteraccion = 0;
+  s.CurrentToken = NextToken(s);
+  if (Expect(s, kDefEntorno) || Expect(s, '=') || Expect(s, '{')) return 1;
+  while (s.CurrentToken != '}' && s.CurrentToken != kEndOfInput) AssignEnvironmentKey(s, e.Model.Environment);
+  if (Expect(s, '}')) return 1;
+  CheckEnvironmentRanges(s, e.Model.Environment);
+  return CloseBlock(s, " Lectura de entorno con errores\n", " Lectura de entorno OK.\n");
+}
+
 int ReadSystem(Engine& e) {
   SourceScanner& s = e.Scanner;
   e.Model.Pool.ListFill = 1;
@@ -195,42 +236,6 @@ int ReadSystem(Engine& e) {
   if (Expect(s, '}')) return 1;
   // Padded to 41 characters, so they cover the progress line left open.
   return CloseBlock(s, " Lectura de sistema con errores          \n", " Lectura de sistema OK.                  \n");
-}
-
-void ReadBody(SourceScanner& s, SystemModel& m, int i) {
-  const EngineEnvironment& env = m.Environment;
-  BodyRecord& b = m.BodyTable[i];
-  Expect(s, '{');
-  ReadVector(s, env.SpaceDimension, b.PositionA, b.PositionB);
-  Expect(s, ',');
-  ReadVector(s, env.SpaceDimension, b.VelocityA, b.VelocityB);
-  Expect(s, ',');
-  if (env.SinInteraccion != 0) {
-    ReadExclusion(s, m, b);
-    Expect(s, ',');
-  } else {
-    b.ExclusionStart = 0;
-  }
-  ReadKinds(s, env.NumCampos, b, i);
-  Expect(s, ',');
-  ReadParams(s, m, b);
-  Expect(s, '}');
-}
-
-int ReadList(SourceScanner& s, SystemModel& m) {
-  bool overflowed = false;
-  Expect(s, '{');
-  const int start = m.Pool.ListFill;
-  for (;;) {
-    StoreListEntry(s, m.Pool, s.CurrentNumber, overflowed);
-    Expect(s, kNumber);
-    if (s.CurrentToken != ',') break;
-    Expect(s, ',');
-  }
-  // Every list ends with NumBodys, which is no body's index.
-  StoreListEntry(s, m.Pool, static_cast<float>(m.Environment.NumBodys), overflowed);
-  Expect(s, '}');
-  return start;
 }
 
 }  // namespace engine

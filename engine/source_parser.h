@@ -13,20 +13,7 @@ namespace engine {
 // Run step 3: the DefEntorno block.  0 on success, 1 on failure.
 int ReadEnvironment(Engine& e);
 
-// One "key = number ;" entry of DefEntorno.
-void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env);
-
-// Refuses the environment values the model has no room for: one message
-// and one counted error per value.
-void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env);
-
 // Run step 5: the DefSistema block, into a body table of NumBodys records.
 int ReadSystem(Engine& e);
-
-// One body into record i.
-void ReadBody(SourceScanner& s, SystemModel& m, int i);
-
-// Appends one braced list to the pool and returns the slot of its first entry.
-int ReadList(SourceScanner& s, SystemModel& m);
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
 #include "common/real_text.h"
+#include "engine/model.h"
 
 namespace engine {
 
@@ -12,11 +13,70 @@ namespace {
 
 constexpr int kCtrlZ = 26;
 
+struct Keyword {
+  const char* Name;
+  TokenCode Code;  // 0 marks the end of the table
+  double Value;    // what CurrentNumber becomes when the word is found
+};
+
+// Searched in this order; the named constants are number tokens whose value
+// is a law code (or yes/no for SinInteraccion).
+constexpr Keyword KeywordTable[] = {
+    {"DefEntorno", kDefEntorno, 0},
+    {"DefSistema", kDefSistema, 0},
+    {"Tiempo", kTiempo, 0},
+    {"IncTemporal", kIncTemporal, 0},
+    {"SpaceDimension", kSpaceDimension, 0},
+    {"NumCampos", kNumCampos, 0},
+    {"NumBodys", kNumBodys, 0},
+    {"SinInteraccion", kSinInteraccion, 0},
+    {"Null", kNumber, kLawNull},
+    {"Grav", kNumber, kLawGrav},
+    {"Coulomb", kNumber, kLawCoulomb},
+    {"Elast", kNumber, kLawElast},
+    {"UnitR", kNumber, kLawUnitR},
+    {"UnitA", kNumber, kLawUnitA},
+    {"Si", kNumber, 1},
+    {"No", kNumber, 0},
+    {"Todos", kTodos, 0},
+    {"", 0, 0},
+};
+// LookupKeyword stops at the first row of code 0: that row must be the
+// last, and the only one.
+static_assert([] {
+  constexpr int rows = sizeof KeywordTable / sizeof KeywordTable[0];
+  for (int r = 0; r < rows - 1; ++r)
+    if (KeywordTable[r].Code == 0) return false;
+  return KeywordTable[rows - 1].Code == 0;
+}());
+
+// Room for an identifier's text; longer ones are read whole and reported
+// with this many characters.
+constexpr int kIdentifierMax = 29;
+
+// Error lines written in one block; the errors after them are counted
+// but not written.
+constexpr std::int64_t kShownErrors = 1000;
+
 using common::IsDigit;
 using common::IsLetter;
 
 bool IsPunctuation(int c) { return c == '=' || c == '{' || c == '}' || c == ';' || c == ','; }
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+// The token code of an identifier; an unknown one is reported and counted.
+TokenCode LookupKeyword(SourceScanner& s, const char* text) {
+  for (const Keyword* k = KeywordTable; k->Code != 0; ++k) {
+    if (common::SameWordIgnoringCase(k->Name, text)) {
+      s.CurrentNumber = static_cast<float>(k->Value);
+      return k->Code;
+    }
+  }
+  if (CountError(s))
+    std::fprintf(s.Console, " ERROR %s(%lld)  - Token '%s' desconocido\n ", s.SourceName,
+                 static_cast<long long>(s.LineNumber), text);
+  return kUnknownToken;
+}
+
 // Collects an identifier that starts with c; characters past the room of
 // the buffer are read and dropped so the word ends where the file says.
 TokenCode ReadIdentifier(SourceScanner& s, int c) {
@@ -124,17 +184,5 @@ int Expect(SourceScanner& s, TokenCode expected) {
   return 1;
 }
 
-TokenCode LookupKeyword(SourceScanner& s, const char* text) {
-  for (const Keyword* k = KeywordTable; k->Code != 0; ++k) {
-    if (common::SameWordIgnoringCase(k->Name, text)) {
-      s.CurrentNumber = static_cast<float>(k->Value);
-      return k->Code;
-    }
-  }
-  if (CountError(s))
-    std::fprintf(s.Console, " ERROR %s(%lld)  - Token '%s' desconocido\n ", s.SourceName,
-                 static_cast<long long>(s.LineNumber), text);
-  return kUnknownToken;
-}
 
 }  // namespace engine

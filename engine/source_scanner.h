@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/model.h"
 #include "engine/source_input.h"
 
 namespace engine {
@@ -42,53 +41,8 @@ struct SourceScanner {
   bool CommentUnclosed = false;  // once set, the input has ended for good
 };
 
-struct Keyword {
-  const char* Name;
-  TokenCode Code;  // 0 marks the end of the table
-  double Value;    // what CurrentNumber becomes when the word is found
-};
-
-// Searched in this order; the named constants are number tokens whose value
-// is a law code (or yes/no for SinInteraccion).
-constexpr Keyword KeywordTable[] = {
-    {"DefEntorno", kDefEntorno, 0},
-    {"DefSistema", kDefSistema, 0},
-    {"Tiempo", kTiempo, 0},
-    {"IncTemporal", kIncTemporal, 0},
-    {"SpaceDimension", kSpaceDimension, 0},
-    {"NumCampos", kNumCampos, 0},
-    {"NumBodys", kNumBodys, 0},
-    {"SinInteraccion", kSinInteraccion, 0},
-    {"Null", kNumber, kLawNull},
-    {"Grav", kNumber, kLawGrav},
-    {"Coulomb", kNumber, kLawCoulomb},
-    {"Elast", kNumber, kLawElast},
-    {"UnitR", kNumber, kLawUnitR},
-    {"UnitA", kNumber, kLawUnitA},
-    {"Si", kNumber, 1},
-    {"No", kNumber, 0},
-    {"Todos", kTodos, 0},
-    {"", 0, 0},
-};
-// LookupKeyword stops at the first row of code 0: that row must be the
-// last, and the only one.
-static_assert([] {
-  constexpr int rows = sizeof KeywordTable / sizeof KeywordTable[0];
-  for (int r = 0; r < rows - 1; ++r)
-    if (KeywordTable[r].Code == 0) return false;
-  return KeywordTable[rows - 1].Code == 0;
-}());
-
-// Room for an identifier's text; longer ones are read whole and reported
-// with this many characters.
-constexpr int kIdentifierMax = 29;
-
-// Error lines written in one block; the errors after them are counted
-// but not written.
-constexpr std::int64_t kShownErrors = 1000;
-
 // Counts one more error and answers whether its line is to be written.
-// Once kShownErrors have been, one line says so and the rest are only
+// Once the first thousand have been, one line says so and the rest are only
 // counted.  (ErrorCount starts each block at 0: a block with errors ends
 // the run.)
 bool CountError(SourceScanner& s);
@@ -103,8 +57,5 @@ TokenCode NextToken(SourceScanner& s);
 // 0 and the next token made current when the current token is expected;
 // otherwise the expectation message, one more error, 1.
 int Expect(SourceScanner& s, TokenCode expected);
-
-// The token code of an identifier; an unknown one is reported and counted.
-TokenCode LookupKeyword(SourceScanner& s, const char* text);
 
 }  // namespace engine
