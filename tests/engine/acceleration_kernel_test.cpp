@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <thread>
 
@@ -146,6 +147,13 @@ const char* PathName(KernelPath path) {
     default: return "Chosen";
   }
 }
+
+}  // namespace
+
+// Where GoogleTest looks for it: CTest then names a case's path, not its bytes.
+void PrintTo(KernelPath path, std::ostream* out) { *out << PathName(path); }
+
+namespace {
 
 class FastPhase : public ::testing::TestWithParam<KernelPath> {
  protected:
