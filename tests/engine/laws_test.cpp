@@ -21,6 +21,16 @@ std::unique_ptr<SystemModel> Pair(float m0, float q0, float m1, float q1) {
   return e;
 }
 
+// The pool every case of the table sees (the terminator is NumBodys, 2):
+// at slot 1 a spring list that names only body 0, at 5 an exclusion list,
+// at 7 a spring list that names body 1.  A search that ran on past the
+// terminator of the list at 1 would land on the list at 7.
+void FillPool(SystemModel& m) {
+  const float slots[] = {0, 3, 0, 2, 0, 2, 1, 8, 0, 2};
+  for (int s = 0; s < 10; ++s) m.Pool.Slot[1 + s] = slots[s];
+  m.Pool.ListFill = 11;
+}
+
 struct LawCase {
   int Code;
   float MassI, ParamI, MassJ, ParamJ, R;
@@ -36,9 +46,11 @@ TEST(LawTable, GivesEachLawsMagnitude) {
       {engine::kLawUnitA, 1, 3, 1, 2, 2, -1.5},
       {engine::kLawUnitR, 1, 3, 1, 2, 2, 1.5},
       {engine::kLawUnitR, 2, 3, 1, 2, 2, 0.75},
+      {engine::kLawElast, 1, 1, 1, 7, 1, 0.0},  // body 0's list does not name body 1, the next list does
   };
   for (const LawCase& c : cases) {
     auto e = Pair(c.MassI, c.ParamI, c.MassJ, c.ParamJ);
+    FillPool(*e);
     double g = engine::LawTable[c.Code](*e, 0, 1, 1, c.R);
     EXPECT_NEAR(g, c.Expected, 1e-6 * std::abs(c.Expected)) << "law " << c.Code;
   }

@@ -94,6 +94,9 @@ TEST(SourceParser, ReportsAndCountsErrors) {
       {"end between entries", "DefEntorno = { Tiempo = 1;", 3, " ERROR: t.src(1)  - Se esperaba '}'\n"},
       {"end inside an entry", "DefEntorno = { Tiempo = 1", 3,
        " ERROR: t.src(1)  - Se esperaba ';'\n ERROR: t.src(1)  - Se esperaba '}'\n"},
+      {"second number in an entry (the first is the value)",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1 9; NumBodys = 2; }\n", 3,
+       " ERROR: t.src(1)  - Se esperaba ';'\n Lectura de entorno con errores\n QUIT. Se cometieron 1 errores\n"},
       {"misspelled DefSistema",
        "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 0; }\n"
        "DefSistem = { }",
