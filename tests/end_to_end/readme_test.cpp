@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -319,6 +322,68 @@ TEST(Readme, TheTreeTableNamesFilesThatExist) {
     }
   }
   EXPECT_GT(named, 40);
+}
+
+// "Suite.Name", as the architecture notes cite a test.
+bool IsTestName(const std::string& text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string::npos || dot + 1 >= text.size()) return false;
+  if (!std::isupper(static_cast<unsigned char>(text[0])) ||
+      !std::isupper(static_cast<unsigned char>(text[dot + 1])))
+    return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (i != dot && !std::isalnum(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+// docs/architecture.md gives every file of the engine, the viewer, its
+// screen and the common helpers a line: a path it names is there (a name
+// without ".h" or ".cpp" stands for both), every file of those folders is
+// named, and every test it cites holds a rule under that name.  A file
+// added, renamed or removed without its line fails here.
+TEST(Architecture, TheNotesNameEveryFileOfTheTreeAndOnlyWhatExists) {
+  const std::string notes = ReadFileBytes(std::string(SOURCE_DIR) + "/docs/architecture.md");
+  ASSERT_FALSE(notes.empty());
+  const std::string folders[] = {"engine/", "viewer/", "common/", "tests/", "fuzz/",
+                                 "bench/", "scripts/", "docs/",   "man/",   "examples/"};
+  std::set<std::string> named;
+  std::vector<std::string> tests;
+  for (std::size_t open = notes.find('`'); open != std::string::npos; open = notes.find('`', open + 1)) {
+    const std::size_t close = notes.find('`', open + 1);
+    ASSERT_NE(close, std::string::npos) << "an unclosed ` in docs/architecture.md";
+    const std::string name = notes.substr(open + 1, close - open - 1);
+    open = close;
+    if (IsTestName(name)) tests.push_back(name);
+    bool inTree = false;
+    for (const std::string& folder : folders) inTree = inTree || name.rfind(folder, 0) == 0;
+    if (!inTree) continue;
+    const std::string base = std::string(SOURCE_DIR) + "/" + name;
+    EXPECT_TRUE(FileExists(base) || FileExists(base + ".cpp") || FileExists(base + ".h"))
+        << "docs/architecture.md names " << name << ", which is not in the tree";
+    named.insert(name);
+  }
+  int files = 0;
+  for (const char* folder : {"engine/", "viewer/", "viewer/screen/", "common/"}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string file = folder + entry.path().filename().string();
+      std::string stem = file;
+      for (const char* ending : {".cpp", ".h"})
+        if (stem.size() > std::strlen(ending) && stem.ends_with(ending)) stem.resize(stem.size() - std::strlen(ending));
+      EXPECT_TRUE(named.count(file) || named.count(stem)) << file << " has no line in docs/architecture.md";
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 80);
+  std::string testSources;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(SOURCE_DIR) / "tests"))
+    if (entry.is_regular_file() && entry.path().extension() == ".cpp") testSources += ReadFileBytes(entry.path().string());
+  for (const std::string& test : tests) {
+    const std::size_t dot = test.find('.');
+    EXPECT_NE(testSources.find(test.substr(0, dot) + ", " + test.substr(dot + 1) + ")"), std::string::npos)
+        << "docs/architecture.md cites " << test << ", which is no test";
+  }
+  EXPECT_GT(tests.size(), 20u);
 }
 
 // ---- The claims ---------------------------------------------------------------
