@@ -19,8 +19,8 @@ struct Keyword {
   double Value;    // what CurrentNumber becomes when the word is found
 };
 
-// Searched in this order; the named constants are number tokens whose value
-// is a law code (or yes/no for SinInteraccion).
+// The named constants are number tokens whose value is a law code (or
+// yes/no for SinInteraccion).
 constexpr Keyword KeywordTable[] = {
     {"DefEntorno", kDefEntorno, 0},
     {"DefSistema", kDefSistema, 0},
@@ -63,6 +63,7 @@ using common::IsLetter;
 
 bool IsPunctuation(int c) { return c == '=' || c == '{' || c == '}' || c == ';' || c == ','; }
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 // The token code of an identifier; an unknown one is reported and counted.
 TokenCode LookupKeyword(SourceScanner& s, const char* text) {
   for (const Keyword* k = KeywordTable; k->Code != 0; ++k) {
