@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-constexpr char kProgram[] = "talmorex";
-
 int OpenSource(Engine& e) {
   int error = 0;
   std::FILE* f = common::OpenInputFile(e.Options.SourceName, error);
@@ -46,7 +44,7 @@ bool DestinationIsTheSource(const Engine& e) {
 
 int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
   std::fprintf(e.Console, " ERROR - No puedo abrir el fichero destino: %s", e.Options.DestinationName.c_str());
-  common::ShowFileReason(kProgram, name, reason);
+  common::ShowFileReason(e.ProgramName, name, reason);
   return 1;
 }
 
@@ -55,7 +53,7 @@ int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
 int CloseDestination(Engine& e) {
   common::AtomicOutput& out = e.Files.Destination;
   if (common::CommitOutput(out) == 0) return 0;
-  common::ShowFileReason(kProgram, e.Options.DestinationName, out.Error);
+  common::ShowFileReason(e.ProgramName, e.Options.DestinationName, out.Error);
   return 1;
 }
 
@@ -66,7 +64,7 @@ int OpenFiles(Engine& e) {
     return RefuseDestination(e, e.Options.SourceName, "not a regular file: name a destination for the movement file");
   if (const int error = OpenSource(e)) {
     std::fprintf(e.Console, " ERROR - No puedo abrir el fichero fuente: %s", e.Options.SourceName.c_str());
-    common::ShowFileReason(kProgram, e.Options.SourceName, error);
+    common::ShowFileReason(e.ProgramName, e.Options.SourceName, error);
     return 1;
   }
   if (DestinationIsTheSource(e)) return RefuseDestination(e, e.Options.DestinationName, "the destination is the source file");
