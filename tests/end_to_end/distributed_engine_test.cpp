@@ -48,7 +48,7 @@ struct Refusal {
 
 // Runs talmorex-mpi on `processes` processes in dir.
 JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::string>& args,
-                      Watch watch = Watch::kJob, Refusal refusal = {}) {
+                      Watch watch = Watch::kJob, [[maybe_unused]] Refusal refusal = {}) {
   TempDir exits;
   const std::string exitFile = exits / "exits";
   // The suite runs many jobs and tests at once, more processes than cores:
@@ -298,7 +298,9 @@ TEST(DistributedEngine, AFailureIsReportedOnceAndTheOldFileStays) {
   EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
 }
 
-// Free bodies in three dimensions, a frame of each cycle.
+#ifdef ALLOCATION_SHIM
+// Free bodies in three dimensions, a frame of each cycle (for the memory
+// case, which only the allocation shim makes possible).
 std::string FreeBodies(int bodies, int cycles) {
   std::string s = "DefEntorno = { Tiempo = " + std::to_string(cycles) +
                   "; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = " + std::to_string(bodies) +
@@ -306,6 +308,7 @@ std::string FreeBodies(int bodies, int cycles) {
   for (int i = 0; i < bodies; ++i) s += std::string(i ? "," : "") + " { {" + std::to_string(i) + ".125,1,2}, {0.5,0,1}, {}, {} }";
   return s + " }";
 }
+#endif
 
 // Memory refused on one process ends every process with exit code 6 and
 // talmorex's memory message, once, and leaves the old movement file.
