@@ -2,7 +2,7 @@
 // programs; and every option the help names is documented.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +111,26 @@ TEST(LongOptions, AnUnknownOrBadOneEndsTheRunWhereTheArgumentsAreRead) {
   }
 }
 
+// The options a text names: "--" and lower-case letters, or "/" and one
+// letter that ends a word ("/t", not the "/u" of "/usr").
+std::set<std::string> OptionsNamedIn(const std::string& text) {
+  const auto lower = [&](std::size_t i) { return i < text.size() && text[i] >= 'a' && text[i] <= 'z'; };
+  const auto word = [&](std::size_t i) { return i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'); };
+  std::set<std::string> named;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t end = i;
+    if (text.compare(i, 2, "--") == 0)
+      for (end = i + 2; lower(end);) ++end;
+    else if (text[i] == '/' && lower(i + 1) && !word(i + 2))
+      end = i + 2;
+    if (end > i + 2 || (end == i + 2 && text[i] == '/')) {
+      named.insert(text.substr(i, end - i));
+      i = end - 1;
+    }
+  }
+  return named;
+}
+
 // What --help lists, the manual page and the README describe as well.
 TEST(Help, EveryOptionItNamesIsInTheManualPageAndTheReadme) {
   const std::string readme = ReadFileBytes(std::string(SOURCE_DIR) + "/README.md");
@@ -118,10 +138,7 @@ TEST(Help, EveryOptionItNamesIsInTheManualPageAndTheReadme) {
     const std::string help = RunIt(p, {"--help"}).Out;
     const std::string page = ReadFileBytes(std::string(SOURCE_DIR) + "/man/" + p.Name + ".1");
     ASSERT_FALSE(page.empty()) << p.Name;
-    std::set<std::string> named;
-    const std::regex option("(--[a-z]+|/[a-z]\\b)");
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
-      named.insert(it->str());
+    const std::set<std::string> named = OptionsNamedIn(help);
     for (const std::string& option : p.Options) EXPECT_TRUE(named.count(option.substr(0, option.find('=')))) << option;
     // The page's entries: the line after each ".TP".
     std::string entries;
