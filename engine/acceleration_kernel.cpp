@@ -179,19 +179,36 @@ struct PhaseShare {
   int Last;
   int Move;  // 1: each block's bodies move as soon as their sums are done
   SideTask Side;
-  int Blocks;
+  int Whole;  // items that are whole blocks; those after them are halves
+  int Items;  // items of bodies, before the side task's pieces
 };
+
+// The blocks of bodies as items.  When they do not go evenly over the
+// threads, the few blocks of the last round are halved so that twice as
+// many threads share them (64 blocks over 15 threads: 60 in four rounds,
+// then 8 halves instead of 4 blocks).  A half costs about 0.7 of a block,
+// its one register sharing each acting body's loads over fewer lanes, so
+// halving more blocks than half the threads would cost more than it saves.
+void ShareBlocks(PhaseShare& share, int blocks, int threads) {
+  const int rest = threads > 1 ? blocks % threads : 0;
+  const int halved = 2 * rest <= threads ? rest : 0;
+  share.Whole = blocks - halved;
+  share.Items = share.Whole + 2 * halved;
+}
 
 void ShareItem(void* context, int item) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
-  if (item >= share.Blocks) {
-    share.Side.Run(share.Side.Context, item - share.Blocks);
+  if (item >= share.Items) {
+    share.Side.Run(share.Side.Context, item - share.Items);
     return;
   }
   SystemModel& m = share.M;
   const KernelState& k = share.K;
-  const int first = share.First + item * k.Block;
-  const int last = std::min(share.Last, first + k.Block);
+  const int half = k.Block / 2;
+  const int first = item < share.Whole ? share.First + item * k.Block
+                                       : share.First + share.Whole * k.Block + (item - share.Whole) * half;
+  const int last = std::min(share.Last, first + (item < share.Whole ? k.Block : half));
+  if (first >= last) return;  // the second half of a last block that has only one
   switch (k.Path) {
     case KernelPath::kAvx512: Avx512Accelerations(m, k.Input, first, last); break;
     case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, first, last); break;
@@ -216,8 +233,9 @@ void RunPhase(SystemModel& m, KernelState& k, int first, int last, int move, Sid
       for (int c = 0; c < k.Input.Dimensions; ++c) m.BodyTable[i].Acceleration[c] = 0.0f;
     if (move) KickAndDrift(m, first, last);
   }
-  PhaseShare share{m, k, first, last, move, side, blocks};
-  RunItems(side.Pieces + blocks, k.Threads, ShareItem, &share);
+  PhaseShare share{m, k, first, last, move, side, 0, 0};
+  ShareBlocks(share, blocks, k.Threads);
+  RunItems(side.Pieces + share.Items, k.Threads, ShareItem, &share);
   if (side.Finish != nullptr) side.Finish(side.Context);
 }
 
