@@ -168,10 +168,10 @@ int FollowLinks(const std::string& name, std::string& resolved) {
 }
 
 // The permission bits a newly created file gets from the process.
-int CreationBits() {
+mode_t CreationBits() {
   const mode_t mask = umask(0);
   umask(mask);
-  return static_cast<int>(0666 & ~mask);
+  return 0666 & ~mask;
 }
 
 // ---- Opening ------------------------------------------------------------
@@ -213,8 +213,9 @@ std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // The file that will become the output: one without a name in the
 // destination's folder, or, where the file system cannot do that, a hidden
-// named one beside the destination, removed by the signals that end us.
-int OpenTemporary(AtomicOutput& out) {
+// named one beside the destination, removed by the signals that end us;
+// either gets permissionBits.
+int OpenTemporary(AtomicOutput& out, mode_t permissionBits) {
   const std::string folder = FolderOf(out.FinalPath);
   int fd = -1;
   if (ProcDescriptorsVisible()) {
@@ -238,7 +239,7 @@ int OpenTemporary(AtomicOutput& out) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   out.Descriptor = fd;
-  if (fchmod(fd, static_cast<mode_t>(out.PermissionBits)) != 0) {
+  if (fchmod(fd, permissionBits) != 0) {
     const int error = errno;
     DiscardOutput(out);
     return Refuse(out, error);
@@ -339,6 +340,9 @@ int OpenOutput(AtomicOutput& out, const std::string& name) {
   if (name.empty()) return Refuse(out, ENOENT);
   const int named = DescriptorNamed(name);
   if (named >= 0) return OpenOnDescriptor(out, named);
+  // The new file's permissions: those of the file it replaces, or those
+  // the process gives a file it creates.
+  mode_t permissionBits = 0;
   struct stat st;
   if (stat(name.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Refuse(out, EISDIR);
@@ -347,14 +351,14 @@ int OpenOutput(AtomicOutput& out, const std::string& name) {
     if (!S_ISREG(st.st_mode)) return OpenDevice(out, name);
     // A file the user may not write is not replaced behind its back.
     if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(out, errno);
-    out.PermissionBits = static_cast<int>(st.st_mode & 0777);
+    permissionBits = st.st_mode & 0777;
   } else if (errno == ENOENT) {
-    out.PermissionBits = CreationBits();
+    permissionBits = CreationBits();
   } else {
     return Refuse(out, errno);
   }
   if (FollowLinks(name, out.FinalPath)) return Refuse(out, errno);
-  return OpenTemporary(out);
+  return OpenTemporary(out, permissionBits);
 }
 
 int WriteOutput(AtomicOutput& out, const void* data, std::size_t size) {

@@ -28,7 +28,6 @@ struct AtomicOutput {
   int Failed = 0;            // 1: a write failed; the commit will refuse
   int Error = 0;             // errno of the first failure
   int Slot = -1;             // entry of the table of temporaries a signal removes
-  int PermissionBits = 0;    // given to the new file: those of the file it replaces
   std::string FinalPath;     // the file to create or replace, links followed
   std::string TemporaryPath; // the hidden temporary file, while there is one
   std::FILE* Stream = nullptr;  // a buffered stream over the output, once asked for
