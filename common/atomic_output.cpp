@@ -57,24 +57,32 @@ struct HeldSignals {
   ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
 };
 
-// Enters path in the table; the slot's index, or -1 when the table is full
-// or the path too long for it.
-int RegisterTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    int expected = kSlotFree;
-    if (!gTemporaries[i].State.compare_exchange_strong(expected, kSlotFilling)) continue;
-    std::memcpy(gTemporaries[i].Path, path.c_str(), path.size() + 1);
-    gTemporaries[i].State.store(kSlotLive);
-    return i;
+// Enters the hidden file just created under path in the table as out's.
+// 1 when the table is full or the path too long for it; the file is then
+// removed again, since nothing could remove it on a signal.
+int RegisterTemporary(AtomicOutput& out, const std::string& path) {
+  if (path.size() < PATH_MAX) {
+    for (int i = 0; i < kTemporarySlots; ++i) {
+      int expected = kSlotFree;
+      if (!gTemporaries[i].State.compare_exchange_strong(expected, kSlotFilling)) continue;
+      std::memcpy(gTemporaries[i].Path, path.c_str(), path.size() + 1);
+      gTemporaries[i].State.store(kSlotLive);
+      out.Slot = i;
+      return 0;
+    }
   }
-  return -1;
+  unlink(path.c_str());
+  return 1;
 }
 
+bool HasHiddenName(const AtomicOutput& out) { return out.Slot >= 0; }
+
+const char* HiddenName(const AtomicOutput& out) { return gTemporaries[out.Slot].Path; }
+
+// The hidden name is given up: it went with a rename, or is removed.
 void ForgetTemporary(AtomicOutput& out) {
-  if (out.Slot >= 0) gTemporaries[out.Slot].State.store(kSlotFree);
+  if (HasHiddenName(out)) gTemporaries[out.Slot].State.store(kSlotFree);
   out.Slot = -1;
-  out.TemporaryPath.clear();
 }
 
 // ---- The process's standard descriptors ---------------------------------
@@ -220,22 +228,18 @@ int OpenTemporary(AtomicOutput& out, mode_t permissionBits) {
   int fd = -1;
   if (ProcDescriptorsVisible()) {
     fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) out.Unnamed = 1;
     // Any other failure (no such folder, no permission) is the reason.
-    else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Refuse(out, errno);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Refuse(out, errno);
   }
   if (fd < 0) {
     std::string name = HiddenNameBeside(out.FinalPath, ".XXXXXX");
     HeldSignals held;
     fd = mkstemp(name.data());
     if (fd < 0) return Refuse(out, errno);
-    out.Slot = RegisterTemporary(name);
-    if (out.Slot < 0) {
-      unlink(name.c_str());
+    if (RegisterTemporary(out, name)) {
       close(fd);
       return Refuse(out, ENAMETOOLONG);
     }
-    out.TemporaryPath = name;
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   out.Descriptor = fd;
@@ -270,23 +274,20 @@ int LinkUnderHiddenName(AtomicOutput& out) {
       if (errno == EEXIST) continue;
       return Fail(out, errno);
     }
-    out.Slot = RegisterTemporary(name);
-    out.TemporaryPath = name;
-    if (out.Slot < 0) return Fail(out, ENAMETOOLONG);
-    return 0;
+    return RegisterTemporary(out, name) ? Fail(out, ENAMETOOLONG) : 0;
   }
   return Fail(out, EEXIST);
 }
 
 // The complete, synced file goes under its name.
 int PutInPlace(AtomicOutput& out) {
-  if (out.Unnamed) {
+  if (!HasHiddenName(out)) {
     const std::string proc = ProcPathOf(out.Descriptor);
     if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, out.FinalPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno != EEXIST) return Fail(out, errno);
     if (LinkUnderHiddenName(out)) return 1;
   }
-  if (rename(out.TemporaryPath.c_str(), out.FinalPath.c_str()) != 0) return Fail(out, errno);
+  if (rename(HiddenName(out), out.FinalPath.c_str()) != 0) return Fail(out, errno);
   ForgetTemporary(out);
   return 0;
 }
@@ -403,7 +404,7 @@ int CommitOutput(AtomicOutput& out) {
     // A named temporary file is closed before it is renamed, so that a
     // failing close still keeps it out; an unnamed one is linked through
     // its descriptor.
-    if (!out.Failed && !out.Unnamed) {
+    if (!out.Failed && HasHiddenName(out)) {
       const int closed = close(out.Descriptor);
       out.Descriptor = -1;
       if (closed != 0) Fail(out, errno);
@@ -428,7 +429,7 @@ void DiscardOutput(AtomicOutput& out) {
   }
   if (out.Descriptor >= 0) close(out.Descriptor);
   out.Descriptor = -1;
-  if (!out.TemporaryPath.empty()) unlink(out.TemporaryPath.c_str());
+  if (HasHiddenName(out)) unlink(HiddenName(out));
   ForgetTemporary(out);
 }
 

@@ -24,12 +24,13 @@ struct AtomicOutput {
   int Descriptor = -1;       // where the bytes go
   int InPlace = 0;           // 1: written where it stands, nothing to put in place
   int ToStandardOutput = 0;  // 1: the output is this process's standard output
-  int Unnamed = 0;           // 1: a file without a name, linked in at the commit
   int Failed = 0;            // 1: a write failed; the commit will refuse
   int Error = 0;             // errno of the first failure
-  int Slot = -1;             // entry of the table of temporaries a signal removes
+  // While the new file has a hidden name, its entry in the table of
+  // temporaries a signal removes, which holds that name; -1 while it has
+  // none (a file without a name, linked in at the commit).
+  int Slot = -1;
   std::string FinalPath;     // the file to create or replace, links followed
-  std::string TemporaryPath; // the hidden temporary file, while there is one
   std::FILE* Stream = nullptr;  // a buffered stream over the output, once asked for
 };
 
