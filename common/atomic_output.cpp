@@ -190,26 +190,28 @@ int Refuse(AtomicOutput& out, int error) {
   return 1;
 }
 
+// The output is written at fd, just opened (-1 when that failed, with
+// the reason in errno), where it stands.
+int WriteInPlace(AtomicOutput& out, int fd) {
+  if (fd < 0) return Refuse(out, errno);
+  out.Descriptor = fd;
+  out.InPlace = 1;
+  out.ToStandardOutput = IsStandardOutput(fd);
+  return 0;
+}
+
 // Writes through a descriptor the process already holds, as the shell
 // would: into the very stream, at its own position (a log opened to be
 // appended to is appended to).
 int OpenOnDescriptor(AtomicOutput& out, int fd) {
   if (IsPlaceholder(fd) || fcntl(fd, F_GETFD) < 0 || !OpenForWriting(fd)) return Refuse(out, EBADF);
-  out.Descriptor = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (out.Descriptor < 0) return Refuse(out, errno);
-  out.InPlace = 1;
-  out.ToStandardOutput = IsStandardOutput(out.Descriptor);
-  return 0;
+  return WriteInPlace(out, fcntl(fd, F_DUPFD_CLOEXEC, 3));
 }
 
 // A device, a pipe or a socket is written where it stands: there is
 // nothing to keep, and renaming a file over it would put a file there.
 int OpenDevice(AtomicOutput& out, const std::string& name) {
-  out.Descriptor = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (out.Descriptor < 0) return Refuse(out, errno);
-  out.InPlace = 1;
-  out.ToStandardOutput = IsStandardOutput(out.Descriptor);
-  return 0;
+  return WriteInPlace(out, open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
 }
 
 bool ProcDescriptorsVisible() {
