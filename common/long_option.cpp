@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/character_class.h"
+
 namespace common {
 
 namespace {
@@ -47,7 +49,7 @@ int TakeCount(const char* program, const LongOption& o, int& count) {
   const char* first = o.Value.data();
   const char* last = first + o.Value.size();
   int value = 0;
-  const bool digits = first != last && *first >= '0' && *first <= '9';
+  const bool digits = first != last && IsDigit(*first);
   const auto [end, ec] = std::from_chars(first, last, value);
   if (!digits || ec != std::errc() || end != last || value < 1)
     return Refuse(program, "option needs a whole number of 1 or more:", o);
