@@ -28,6 +28,26 @@ namespace testing_support {
 
 namespace {
 
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+// In the forked child, once its streams are in place: becomes program,
+// run in workdir.
+[[noreturn]] void ExecuteInChild(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& workdir, const std::vector<std::string>& extraEnvironment) {
+  if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
+  // The program starts as from a shell, not with what this process ignores.
+  ::signal(SIGPIPE, SIG_DFL);
+  for (const std::string& kv : extraEnvironment) putenv(const_cast<char*>(kv.c_str()));
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execve(program.c_str(), argv.data(), environ);
+  _exit(127);
+}
+
 // RunProgram, with the child's address space held to addressSpace bytes
 // when that is not 0.
 RunResult Spawn(const std::string& program, const std::vector<std::string>& args,
@@ -42,20 +62,11 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
-    // The program starts as from a shell, not with what this process ignores.
-    ::signal(SIGPIPE, SIG_DFL);
-    for (const std::string& kv : extraEnvironment) putenv(const_cast<char*>(kv.c_str()));
     if (addressSpace != 0) {
       const rlimit limit{addressSpace, addressSpace};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execve(program.c_str(), argv.data(), environ);
-    _exit(127);
+    ExecuteInChild(program, args, workdir, extraEnvironment);
   }
   close(in[0]);
   close(out[1]);
@@ -99,8 +110,7 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
   result.PeakResidentKb = usage.ru_maxrss;
-  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.ExitCode = 128 + WTERMSIG(status);
+  result.ExitCode = ExitCodeOf(status);
   return result;
 }
 
@@ -132,15 +142,6 @@ RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program,
 #endif
 }
 
-namespace {
-
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-}
-
-}  // namespace
-
 SignalledRun SignalWhenShown(const std::string& program, const std::vector<std::string>& args,
                              const std::string& workdir, const std::string& sign, int signal,
                              const std::vector<std::string>& extraEnvironment,
@@ -160,15 +161,7 @@ SignalledRun SignalWhenShown(const std::string& program, const std::vector<std::
     // A core dump (SIGQUIT) would land in the folder under test.
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
-    // The program starts as from a shell, not with what this process ignores.
-    ::signal(SIGPIPE, SIG_DFL);
-    for (const std::string& kv : extraEnvironment) putenv(const_cast<char*>(kv.c_str()));
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execve(program.c_str(), argv.data(), environ);
-    _exit(127);
+    ExecuteInChild(program, args, workdir, extraEnvironment);
   }
   close(out[1]);
   SignalledRun run;
