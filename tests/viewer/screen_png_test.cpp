@@ -1,42 +1,24 @@
 // The screen saved as a PNG, read back with the same library and compared
 // pixel for pixel with the framebuffer.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "tests/png_picture.h"
 #include "tests/run_program.h"
 #include "viewer/screen/headless_screen.h"
 
 namespace screen {
 namespace {
 
+using testing_support::FolderEntries;
+using testing_support::Picture;
+using testing_support::ReadPicture;
 using testing_support::TempDir;
-
-struct Image {
-  int Width = 0, Height = 0;
-  std::vector<std::uint8_t> Rgb;
-};
-
-bool ReadPng(const std::string& path, Image& image) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  png.format = PNG_FORMAT_RGB;
-  image.Width = static_cast<int>(png.width);
-  image.Height = static_cast<int>(png.height);
-  image.Rgb.resize(PNG_IMAGE_SIZE(png));
-  bool ok = png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr) != 0;
-  png_image_free(&png);
-  return ok;
-}
 
 // Something of every colour, text and clipped shapes.
 void DrawSample(Screen& s) {
@@ -68,13 +50,6 @@ int SaveAs(Screen& s, const std::string& path) {
   return common::CommitOutput(out) == 0 ? 1 : 0;
 }
 
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  return names;
-}
-
 TEST(PngWriter, SavesEachModeAtNativeSizeInItsPalette) {
   for (int mode : {6, 14, 18}) {
     SCOPED_TRACE(mode);
@@ -83,8 +58,8 @@ TEST(PngWriter, SavesEachModeAtNativeSizeInItsPalette) {
     ASSERT_NE(s.SetVideoMode(mode), 0);
     DrawSample(s);
     ASSERT_EQ(SaveAs(s, dir / "shot.png"), 1);
-    Image image;
-    ASSERT_TRUE(ReadPng(dir / "shot.png", image));
+    const Picture image = ReadPicture(dir / "shot.png");
+    ASSERT_NE(image.Width, 0) << "the PNG reads back";
     const Framebuffer& fb = s.Pixels();
     ASSERT_EQ(image.Width, 640);
     ASSERT_EQ(image.Height, mode == 18 ? 480 : 200);
@@ -96,7 +71,7 @@ TEST(PngWriter, SavesEachModeAtNativeSizeInItsPalette) {
         if (got[0] != want.R || got[1] != want.G || got[2] != want.B) ++mismatches;
       }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"shot.png"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"shot.png"});
   }
 }
 
@@ -107,8 +82,8 @@ TEST(PngWriter, ModeSixIsBlackAndWhite) {
   s.SetColor(1);
   s.PutPixel(5, 7);
   ASSERT_EQ(SaveAs(s, dir / "cga.png"), 1);
-  Image image;
-  ASSERT_TRUE(ReadPng(dir / "cga.png", image));
+  const Picture image = ReadPicture(dir / "cga.png");
+  ASSERT_NE(image.Width, 0) << "the PNG reads back";
   const std::uint8_t* lit = &image.Rgb[(7 * 640 + 5) * 3];
   EXPECT_EQ(std::vector<int>(lit, lit + 3), (std::vector<int>{255, 255, 255}));
   const std::uint8_t* dark = &image.Rgb[(7 * 640 + 6) * 3];
@@ -121,8 +96,7 @@ TEST(PngWriter, ReplacesAnOldFileWhole) {
   HeadlessScreen s(nullptr);
   ASSERT_NE(s.SetVideoMode(18), 0);
   ASSERT_EQ(SaveAs(s, dir / "shot.png"), 1);
-  Image image;
-  EXPECT_TRUE(ReadPng(dir / "shot.png", image));
+  EXPECT_NE(ReadPicture(dir / "shot.png").Width, 0) << "the PNG reads back";
 }
 
 TEST(PngWriter, FailuresLeaveNoFileBehind) {
@@ -134,7 +108,7 @@ TEST(PngWriter, FailuresLeaveNoFileBehind) {
   std::filesystem::create_directory(dir / "taken");
   testing_support::WriteFileBytes(dir / "taken/inside", "x");
   EXPECT_EQ(SaveAs(s, dir / "taken"), 0) << "a folder holds the name";
-  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"taken"});
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"taken"});
   EXPECT_EQ(SaveAs(s, ""), 0);
 }
 
@@ -155,9 +129,7 @@ TEST(PngWriter, ADeviceIsWrittenInPlace) {
     ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << name;
   }
-  std::vector<std::string> names = FilesIn(dir.Path());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"full", "null"})) << "no temporary file is left";
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"full", "null"})) << "no temporary file is left";
 }
 
 TEST(PngWriter, UnwritableFolderFails) {
@@ -176,7 +148,7 @@ TEST(PngWriter, UnwritableFolderFails) {
     return result == 0 && errno == EACCES ? 0 : 12;
   });
   EXPECT_EQ(saved, 0) << "the save must fail with EACCES";
-  EXPECT_TRUE(FilesIn(dir / "locked").empty());
+  EXPECT_TRUE(FolderEntries(dir / "locked").empty());
   chmod((dir / "locked").c_str(), 0755);
 }
 
