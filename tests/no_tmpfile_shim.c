@@ -21,33 +21,22 @@ static mode_t ModeOf(int flags, va_list args) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, mode_t) : 0;
 }
 
-#define SHIM_OPEN(name)                                                 \
-  int name(const char* path, int flags, ...) {                          \
-    static OpenFunction next;                                           \
-    va_list args;                                                       \
+/* The open call name, of type Function, taking params (flags the last
+ * named one) and passing args on to the next definition of name. */
+#define SHIM(name, Function, params, args)                              \
+  int name params {                                                     \
+    static Function next;                                               \
+    va_list varying;                                                    \
     mode_t mode;                                                        \
     if (Refused(flags)) return -1;                                      \
-    if (!next) next = (OpenFunction)dlsym(RTLD_NEXT, #name);            \
-    va_start(args, flags);                                              \
-    mode = ModeOf(flags, args);                                         \
-    va_end(args);                                                       \
-    return next(path, flags, mode);                                     \
+    if (!next) next = (Function)dlsym(RTLD_NEXT, #name);                \
+    va_start(varying, flags);                                           \
+    mode = ModeOf(flags, varying);                                      \
+    va_end(varying);                                                    \
+    return next args;                                                   \
   }
 
-#define SHIM_OPENAT(name)                                               \
-  int name(int folder, const char* path, int flags, ...) {              \
-    static OpenAtFunction next;                                         \
-    va_list args;                                                       \
-    mode_t mode;                                                        \
-    if (Refused(flags)) return -1;                                      \
-    if (!next) next = (OpenAtFunction)dlsym(RTLD_NEXT, #name);          \
-    va_start(args, flags);                                              \
-    mode = ModeOf(flags, args);                                         \
-    va_end(args);                                                       \
-    return next(folder, path, flags, mode);                             \
-  }
-
-SHIM_OPEN(open)
-SHIM_OPEN(open64)
-SHIM_OPENAT(openat)
-SHIM_OPENAT(openat64)
+SHIM(open, OpenFunction, (const char* path, int flags, ...), (path, flags, mode))
+SHIM(open64, OpenFunction, (const char* path, int flags, ...), (path, flags, mode))
+SHIM(openat, OpenAtFunction, (int folder, const char* path, int flags, ...), (folder, path, flags, mode))
+SHIM(openat64, OpenAtFunction, (int folder, const char* path, int flags, ...), (folder, path, flags, mode))
