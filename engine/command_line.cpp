@@ -8,6 +8,7 @@
 #include "common/long_option.h"
 #include "common/option_argument.h"
 #include "engine/engine.h"
+#include "engine/program_texts.h"
 
 namespace engine {
 
@@ -17,11 +18,11 @@ namespace {
 // unknown name, or a value that is not what the option takes.
 int ReadLongOption(Engine& e, std::string_view arg) {
   const common::LongOption o = common::SplitLongOption(arg);
-  if (o.Name == "threads") return common::TakeCount(e.ProgramName, o, e.Kernel.ThreadsAsked);
-  if (o.Name == "every") return common::TakeCount(e.ProgramName, o, e.Frames.Every);
+  if (o.Name == "threads") return common::TakeCount(kProgramName, o, e.Kernel.ThreadsAsked);
+  if (o.Name == "every") return common::TakeCount(kProgramName, o, e.Frames.Every);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
-  if (o.Name == "help" || o.Name == "version") return common::TakeNoValue(e.ProgramName, o);
-  return common::RefuseUnknownOption(e.ProgramName, o);
+  if (o.Name == "help" || o.Name == "version") return common::TakeNoValue(kProgramName, o);
+  return common::RefuseUnknownOption(kProgramName, o);
 }
 
 // A one-letter option: true when it asks for the usage text before any name.

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   // --help and --version run nothing: process 0 answers them, and the
   // others, seeing the same arguments, have no run to follow.
   if (common::AsksForHelpOrVersion(argc, argv)) {
-    if (d.Rank == 0) engine::AnswerHelpOrVersion(e, argc, argv, stdout);
+    if (d.Rank == 0) engine::AnswerHelpOrVersion(argc, argv, stdout);
   } else if (d.Rank == 0) {
     code = engine::AnnounceCode(d, engine::RunEngine(e, argc, argv, engine::SimulateOnEveryProcess, &d));
   } else {

@@ -13,7 +13,6 @@
 #include "engine/frame_selection.h"
 #include "engine/model.h"
 #include "engine/movement_writer.h"
-#include "engine/program_texts.h"
 #include "engine/run_files.h"
 #include "engine/source_scanner.h"
 
@@ -26,8 +25,6 @@ struct Engine {
   // Where the program's messages go: standard output in a real run.
   std::FILE* Console = stdout;
   common::HeldConsole Held;  // the messages, until the movement file's place is known
-  // The name that begins the program's lines on standard error.
-  const char* ProgramName = kProgramName;
 
   SystemModel Model;
   SourceScanner Scanner;

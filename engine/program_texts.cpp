@@ -1,9 +1,6 @@
 #include "engine/program_texts.h"
 
-#include <string>
-
 #include "common/long_option.h"
-#include "engine/engine.h"
 
 namespace engine {
 
@@ -51,8 +48,8 @@ void WriteBanner(std::FILE* out) {
   std::fprintf(out, "\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v%s\n\n", kVersion);
 }
 
-int AnswerHelpOrVersion(const Engine& e, int argc, const char* const* argv, std::FILE* out) {
-  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, e.ProgramName, kVersion);
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kVersion);
 }
 
 }  // namespace engine

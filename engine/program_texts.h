@@ -6,16 +6,14 @@
 
 namespace engine {
 
-struct Engine;
-
 constexpr char kProgramName[] = "talmorex";
 
 // The four lines written before the command line is read.
 void WriteBanner(std::FILE* out);
 
-// When an argument is exactly --help or --version, writes the help or
-// e.ProgramName and the version on out and returns 1 (the run then ends
-// with exit code 0, before the banner); 0 otherwise.
-int AnswerHelpOrVersion(const Engine& e, int argc, const char* const* argv, std::FILE* out);
+// When an argument is exactly --help or --version, writes the help or the
+// name and version on out and returns true (the run then ends with exit
+// code 0, before the banner).
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out);
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "common/held_console.h"
 #include "common/input_file.h"
 #include "engine/engine.h"
+#include "engine/program_texts.h"
 
 namespace engine {
 
@@ -44,7 +45,7 @@ bool DestinationIsTheSource(const Engine& e) {
 
 int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
   std::fprintf(e.Console, " ERROR - No puedo abrir el fichero destino: %s", e.Options.DestinationName.c_str());
-  common::ShowFileReason(e.ProgramName, name, reason);
+  common::ShowFileReason(kProgramName, name, reason);
   return 1;
 }
 
@@ -53,7 +54,7 @@ int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
 int CloseDestination(Engine& e) {
   common::AtomicOutput& out = e.Files.Destination;
   if (common::CommitOutput(out) == 0) return 0;
-  common::ShowFileReason(e.ProgramName, e.Options.DestinationName, out.Error);
+  common::ShowFileReason(kProgramName, e.Options.DestinationName, out.Error);
   return 1;
 }
 
@@ -64,7 +65,7 @@ int OpenFiles(Engine& e) {
     return RefuseDestination(e, e.Options.SourceName, "not a regular file: name a destination for the movement file");
   if (const int error = OpenSource(e)) {
     std::fprintf(e.Console, " ERROR - No puedo abrir el fichero fuente: %s", e.Options.SourceName.c_str());
-    common::ShowFileReason(e.ProgramName, e.Options.SourceName, error);
+    common::ShowFileReason(kProgramName, e.Options.SourceName, error);
     return 1;
   }
   if (DestinationIsTheSource(e)) return RefuseDestination(e, e.Options.DestinationName, "the destination is the source file");

@@ -46,7 +46,7 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
 }  // namespace
 
 int RunEngine(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
-  if (AnswerHelpOrVersion(e, argc, argv, stdout)) return 0;
+  if (AnswerHelpOrVersion(argc, argv, stdout)) return 0;
   common::PrepareOutputs();
   e.Console = common::HoldConsole(e.Held);
   WriteBanner(e.Console);
