@@ -15,8 +15,8 @@ constexpr int kCtrlZ = 26;
 
 struct Keyword {
   const char* Name;
-  TokenCode Code;  // 0 marks the end of the table
-  double Value;    // what CurrentNumber becomes when the word is found
+  TokenCode Code;
+  double Value;  // what CurrentNumber becomes when the word is found
 };
 
 // The named constants are number tokens whose value is a law code (or
@@ -39,16 +39,7 @@ constexpr Keyword KeywordTable[] = {
     {"Si", kNumber, 1},
     {"No", kNumber, 0},
     {"Todos", kTodos, 0},
-    {"", 0, 0},
 };
-// LookupKeyword stops at the first row of code 0: that row must be the
-// last, and the only one.
-static_assert([] {
-  constexpr int rows = sizeof KeywordTable / sizeof KeywordTable[0];
-  for (int r = 0; r < rows - 1; ++r)
-    if (KeywordTable[r].Code == 0) return false;
-  return KeywordTable[rows - 1].Code == 0;
-}());
 
 // Room for an identifier's text; longer ones are read whole and reported
 // with this many characters.
@@ -66,10 +57,10 @@ bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The token code of an identifier; an unknown one is reported and counted.
 TokenCode LookupKeyword(SourceScanner& s, const char* text) {
-  for (const Keyword* k = KeywordTable; k->Code != 0; ++k) {
-    if (common::SameWordIgnoringCase(k->Name, text)) {
-      s.CurrentNumber = static_cast<float>(k->Value);
-      return k->Code;
+  for (const Keyword& k : KeywordTable) {
+    if (common::SameWordIgnoringCase(k.Name, text)) {
+      s.CurrentNumber = static_cast<float>(k.Value);
+      return k.Code;
     }
   }
   if (CountError(s))
@@ -184,6 +175,5 @@ int Expect(SourceScanner& s, TokenCode expected) {
                  static_cast<long long>(s.LineNumber), static_cast<unsigned char>(expected & 0xFF));
   return 1;
 }
-
 
 }  // namespace engine
