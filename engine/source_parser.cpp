@@ -16,11 +16,21 @@ void ExpectSeparator(SourceScanner& s, int index, int count) {
   if (index < count - 1) Expect(s, ',');
 }
 
+// A value in an error line is written as the movement file writes a real.
+struct RealText {
+  char Chars[kRealTextMax + 1];
+};
+
+RealText TextOf(double value) {
+  RealText t;
+  t.Chars[FormatReal(value, t.Chars)] = '\0';
+  return t;
+}
+
 // " ERROR - KEY = VALUE fuera de rango (LIMITS)", counted as an error.
 void RangeError(SourceScanner& s, const char* key, double value, const char* limits) {
-  char text[kRealTextMax + 1];
-  text[FormatReal(value, text)] = '\0';
-  if (CountError(s)) std::fprintf(s.Console, " ERROR - %s = %s fuera de rango (%s)\n", key, text, limits);
+  if (CountError(s))
+    std::fprintf(s.Console, " ERROR - %s = %s fuera de rango (%s)\n", key, TextOf(value).Chars, limits);
 }
 
 bool OutsideRange(float read, long long low, long long high) {
@@ -88,13 +98,9 @@ void ReadKinds(SourceScanner& s, int fields, BodyRecord& b, int i) {
     // Only a written number is judged: a missing one is already an error.
     if (s.CurrentToken == kNumber) {
       long long code = common::TruncClamped(kind);
-      if (!((code >= 0 && code < kLawCount) || code == kLawNull)) {
-        char text[kRealTextMax + 1];
-        text[FormatReal(kind, text)] = '\0';
-        if (CountError(s))
-          std::fprintf(s.Console, " ERROR - Ley = %s fuera de rango (0 a 4 o 255); cuerpo %d, campo %d\n",
-                       text, i, f);
-      }
+      if (!((code >= 0 && code < kLawCount) || code == kLawNull) && CountError(s))
+        std::fprintf(s.Console, " ERROR - Ley = %s fuera de rango (0 a 4 o 255); cuerpo %d, campo %d\n",
+                     TextOf(kind).Chars, i, f);
     }
     Expect(s, kNumber);
     ExpectSeparator(s, f, fields);
