@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/end_to_end/engine_run.h"
 #include "tests/run_program.h"
 #include "tests/viewer/movement_text.h"
 
 namespace {
 
+using engine_e2e::Talmorex;
 using loading_test::EnvironmentText;
 using loading_test::MovementBlockText;
 using loading_test::NumberedRecords;
@@ -59,10 +61,6 @@ std::string Garbage(std::size_t length, unsigned seed) {
   std::string bytes(length, '\0');
   for (char& c : bytes) c = static_cast<char>(next() & 0xFF);
   return bytes;
-}
-
-RunResult Talmorex(const TempDir& dir, const std::vector<std::string>& args) {
-  return RunProgram(TALMOREX_PATH, args, dir.Path());
 }
 
 RunResult RundavexHeadless(const TempDir& dir, std::vector<std::string> args, const std::string& typed = "") {
