@@ -1,7 +1,6 @@
 #include "engine/command_line.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "common/character_class.h"
