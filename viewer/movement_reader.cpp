@@ -1,5 +1,6 @@
 #include "viewer/movement_reader.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "common/integer_conversion.h"
@@ -199,6 +200,26 @@ RecordStatus SkipRecord(Viewer& v) {
   return ExpectInRecord(v, '}');
 }
 
+// The progress line written before every record.  Its text changes only
+// with its percentage, so it is formatted only then and otherwise written
+// again as it stands: formatting it for every record of a file of small
+// records was a third of the load.
+struct ProgressLine {
+  int Percent = -1;
+  char Text[64] = {};
+  std::size_t Length = 0;
+};
+
+void ShowProgress(ProgressLine& line, int percent, std::FILE* console) {
+  if (percent != line.Percent) {
+    line.Percent = percent;
+    const int length =
+        std::snprintf(line.Text, sizeof line.Text, "\r Leyendo movimientos del sistema. Hecho: %d %c", percent, '%');
+    line.Length = length < 0 ? 0 : static_cast<std::size_t>(length);
+  }
+  std::fwrite(line.Text, 1, line.Length, console);
+}
+
 }  // namespace
 
 int ReadMovements(Viewer& v) {
@@ -208,10 +229,10 @@ int ReadMovements(Viewer& v) {
   if (v.Options.TechMessages)
     std::fprintf(v.Console, "\n TEC: Leyendo %d ciclos\n", static_cast<int>(env.Ciclos));
   v.Store.StoredFrames = 0;
+  ProgressLine progress;
   for (std::int32_t r = 0; r < env.Ciclos; ++r) {
     // 64 bits: r * 100 passes 2^31 in files of more than 21 million records.
-    int percent = static_cast<int>(std::int64_t{r} * 100 / env.Ciclos);
-    std::fprintf(v.Console, "\r Leyendo movimientos del sistema. Hecho: %d %c", percent, '%');
+    ShowProgress(progress, static_cast<int>(std::int64_t{r} * 100 / env.Ciclos), v.Console);
     RecordStatus status;
     if (r % env.Steep == 0) {
       // The store grows with the records the file really holds.
