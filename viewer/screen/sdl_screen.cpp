@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "common/utf8.h"
 #include "viewer/screen/backends.h"
@@ -147,9 +147,19 @@ void SdlScreen::Present() {
     Rgb c = PaletteColour(fb_, ClampColour(fb_, i));
     palette[i] = 0xFF000000u | (std::uint32_t{c.R} << 16) | (std::uint32_t{c.G} << 8) | c.B;
   }
-  std::vector<std::uint32_t> argb(fb_.Pixels.size());
-  for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = palette[fb_.Pixels[i] & 15];
-  SDL_UpdateTexture(texture_, nullptr, argb.data(), fb_.Width * 4);
+  // Written straight into the streaming texture: a picture of our own
+  // would be allocated and copied again at every present.
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
+    for (int y = 0; y < fb_.Height; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) +
+                                                   static_cast<std::ptrdiff_t>(y) * pitch);
+      const std::uint8_t* indices = fb_.Pixels.data() + static_cast<std::size_t>(y) * fb_.Width;
+      for (int x = 0; x < fb_.Width; ++x) row[x] = palette[indices[x] & 15];
+    }
+    SDL_UnlockTexture(texture_);
+  }
   SDL_Rect target{0, 0, fb_.Width * shownScale_, fb_.Height * ShownRowFactor(fb_.Height) * shownScale_};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
