@@ -56,7 +56,8 @@ struct Framebuffer {
   int ClipX1 = 0, ClipY1 = 0, ClipX2 = -1, ClipY2 = -1;  // physical, inclusive
   int PenX = 0, PenY = 0;       // drawing-origin coordinates
   int TextRow = 1, TextColumn = 1;
-  // Set by every change of the pixels; the window clears it when it shows them.
+  // Set by every change of the pixels (and by the window when it is
+  // uncovered); the window clears it when it shows them.
   bool Changed = false;
 };
 

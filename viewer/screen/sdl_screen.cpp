@@ -166,12 +166,11 @@ void SdlScreen::Present() {
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
   fb_.Changed = false;
-  exposed_ = false;
   lastPresent_ = Milliseconds();
 }
 
 void SdlScreen::PresentIfDue() {
-  if ((fb_.Changed || exposed_) && Milliseconds() - lastPresent_ >= kFrameIntervalMs) Present();
+  if (fb_.Changed && Milliseconds() - lastPresent_ >= kFrameIntervalMs) Present();
 }
 
 void SdlScreen::HandleEvent(const SDL_Event& event) {
@@ -181,7 +180,8 @@ void SdlScreen::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
+      // Uncovered, the picture must be shown again as if it had changed.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) fb_.Changed = true;
       break;
     case SDL_KEYDOWN: {
       SDL_Keycode key = event.key.keysym.sym;
@@ -310,7 +310,7 @@ WaitEnd SdlScreen::WaitUntil(std::int64_t endTime) {
     // Asleep until an event comes, the picture waiting to be shown is due,
     // or the wait ends.
     std::int64_t sleep = std::min<std::int64_t>(endTime - now, kLongestSleepMs);
-    if (fb_.Changed || exposed_)
+    if (fb_.Changed)
       sleep = std::min<std::int64_t>(sleep, std::max<std::int64_t>(1, lastPresent_ + kFrameIntervalMs - now));
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(sleep))) HandleEvent(event);

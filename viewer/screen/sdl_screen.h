@@ -64,7 +64,6 @@ class SdlScreen : public FramebufferScreen {
   int textureHeight_ = 0;
   int shownScale_ = 1;
   bool closed_ = false;
-  bool exposed_ = false;
   std::int64_t lastPresent_ = -1000;
   std::int64_t lastService_ = -1000;
   std::deque<TypedKey> keyboard_;
