@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "viewer/screen/headless_screen.h"
 
@@ -301,6 +302,53 @@ TEST_F(FramebufferTest, TypedTextIsDrawnThroughTheUnicodeTable) {
   EXPECT_NE(cell(3), cell(4));
   EXPECT_FALSE(CellIsBlank(Fb(), 1, 6)) << "the stray byte shows as one unknown character";
   EXPECT_TRUE(CellIsBlank(Fb(), 1, 7)) << "each character takes one cell";
+}
+
+// The recording compares only the touched area with the frame before, so
+// a pixel changed outside it would be missing from the animation: every
+// operation that draws touches all it changed, and recording a frame
+// empties the area.
+TEST_F(FramebufferTest, EveryPixelADrawingChangesLiesInTheTouchedArea) {
+  const struct {
+    const char* What;
+    void (*Draw)(HeadlessScreen&);
+  } cases[] = {
+      {"pixel", [](HeadlessScreen& s) { s.PutPixel(17, 9); }},
+      {"line", [](HeadlessScreen& s) { s.MoveTo(-5000, 30); s.LineTo(9000, 400); }},
+      {"border", [](HeadlessScreen& s) { s.Rectangle(20, 30, 200, 90, false); }},
+      {"fill in a viewport", [](HeadlessScreen& s) { s.SetViewport(100, 50, 300, 70); s.Rectangle(-10, -10, 500, 5, true); }},
+      {"text", [](HeadlessScreen& s) { s.SetTextPosition(30, 78); s.OutText("abcd"); }},
+      {"line of text", [](HeadlessScreen& s) { s.SetTextPosition(3, 1); s.WriteLine("OPCIONES"); }},
+      {"mode", [](HeadlessScreen& s) { s.SetVideoMode(14); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Enter(18);
+    screen_.Rectangle(0, 0, 639, 479, true);  // a white screen: a black pixel drawn shows too
+    screen_.SetColor(3);
+    screen_.RecordFrame(kChangedPicture);
+    EXPECT_LT(Fb().Touched.X2, Fb().Touched.X1) << "a recorded frame leaves nothing touched";
+    const std::vector<std::uint8_t> before = Fb().Pixels;
+    c.Draw(screen_);
+    const PictureArea& t = Fb().Touched;
+    int changed = 0, outside = 0;
+    for (int y = 0; y < Fb().Height; ++y)
+      for (int x = 0; x < Fb().Width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * Fb().Width + x;
+        if (i < before.size() && Fb().Pixels[i] == before[i]) continue;
+        ++changed;
+        if (x < t.X1 || x > t.X2 || y < t.Y1 || y > t.Y2) ++outside;
+      }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(outside, 0);
+  }
+  Enter(18);
+  screen_.RecordFrame(kChangedPicture);
+  screen_.PutPixel(5, 6);
+  EXPECT_EQ(Fb().Touched.X1, 5);
+  EXPECT_EQ(Fb().Touched.Y1, 6);
+  EXPECT_EQ(Fb().Touched.X2, 5);
+  EXPECT_EQ(Fb().Touched.Y2, 6) << "one pixel touches only itself";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // doubled for 640 x 200, and an animation that cannot be written.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct Shot {
   Picture Shown;
   std::int64_t Time;
   bool Played = false;
+  PictureArea Touched{0, 0, INT_MAX, INT_MAX};  // where it may differ from the shot before
 };
 
 // Records the shots into path; returns what FinishGifRecording said.  The
@@ -44,7 +46,11 @@ bool Record(const std::string& path, const std::vector<Shot>& shots, bool closeM
   std::FILE* out = std::fopen(path.c_str(), "wb");
   GifRecording r;
   EXPECT_TRUE(StartGifRecording(r, out));
-  for (const Shot& s : shots) RecordGifFrame(r, s.Shown.View(), s.Time, s.Played);
+  for (const Shot& s : shots) {
+    IndexedPicture view = s.Shown.View();
+    view.Touched = s.Touched;
+    RecordGifFrame(r, view, s.Time, s.Played);
+  }
   const bool finished = FinishGifRecording(r);
   int closed = std::fclose(out);
   EXPECT_TRUE(closeMayFail || closed == 0);
@@ -61,15 +67,23 @@ TEST(GifDelay, HundredthsRoundedNeverBelowTwo) {
 }
 
 // A dot moving over a 640 x 480 picture with a fixed mark, as playback
-// draws it: each frame holds just the rectangle that changed.
-TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
-  TempDir dir;
+// draws it: the mark alone, then a dot, then that dot erased and another
+// drawn.
+std::vector<Picture> MovingDot() {
   Picture first(640, 480, 15);
   first.Fill(0, 0, 639, 0, 15);  // a line along the top
   Picture second = first;
   second.Fill(100, 200, 100, 200, 14);
-  Picture third = first;          // the dot erased, another drawn
+  Picture third = first;
   third.Fill(300, 50, 301, 51, 4);
+  return {first, second, third};
+}
+
+// Each frame holds just the rectangle that changed.
+TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
+  TempDir dir;
+  const std::vector<Picture> dot = MovingDot();
+  const Picture &first = dot[0], &second = dot[1], &third = dot[2];
   Picture fourth = third;         // the same picture later: no frame of its own
   std::vector<Shot> shots = {{first, 0}, {second, 20}, {third, 520}, {fourth, 900}, {first, 1900}};
   ASSERT_TRUE(Record(dir / "a.gif", shots));
@@ -111,6 +125,35 @@ TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
     EXPECT_EQ(f.Transparent, e.Transparent) << i;
     EXPECT_TRUE(f.Picture == e.Shows->Pixels) << "frame " << i << " composited";
   }
+}
+
+// Told where each picture may have changed, the recorder looks only
+// there, and writes the same animation as when it looks everywhere: the
+// area may be larger than the change, run past the picture, or be empty.
+TEST(GifRecorder, LooksForChangesOnlyWhereThePictureWasTouched) {
+  TempDir dir;
+  const std::vector<Picture> dot = MovingDot();
+  const Picture &first = dot[0], &second = dot[1], &third = dot[2];
+  Picture fourth = third;
+  fourth.Fill(639, 479, 639, 479, 9);
+  std::vector<Shot> everywhere = {{first, 0}, {second, 20}, {third, 520}, {third, 900}, {fourth, 950}, {first, 1900}};
+  std::vector<Shot> touched = everywhere;
+  touched[1].Touched = {100, 200, 100, 200};
+  touched[2].Touched = {90, 40, 400, 300};
+  touched[3].Touched = {};
+  touched[4].Touched = {639, 479, 639, 479};
+  touched[5].Touched = {-50, -50, 5000, 5000};
+  ASSERT_TRUE(Record(dir / "everywhere.gif", everywhere));
+  ASSERT_TRUE(Record(dir / "touched.gif", touched));
+  EXPECT_EQ(testing_support::ReadFileBytes(dir / "touched.gif"),
+            testing_support::ReadFileBytes(dir / "everywhere.gif"));
+  EXPECT_EQ(ReadAnimation(dir / "touched.gif").Frames.size(), 5u);
+
+  // A change outside the area is taken as no change at all.
+  std::vector<Shot> hidden = {{first, 0}, {second, 20}};
+  hidden[1].Touched = {0, 0, 99, 479};
+  ASSERT_TRUE(Record(dir / "hidden.gif", hidden));
+  EXPECT_EQ(ReadAnimation(dir / "hidden.gif").Frames.size(), 1u);
 }
 
 // Frames of a playback that look alike are written as one, shown as long

@@ -38,9 +38,23 @@ bool InClip(const Framebuffer& fb, std::int64_t px, std::int64_t py) {
   return px >= fb.ClipX1 && px <= fb.ClipX2 && py >= fb.ClipY1 && py <= fb.ClipY2;
 }
 
+// Marks the physical rectangle as set, for the recording and the window.
+void Touch(Framebuffer& fb, int x1, int y1, int x2, int y2) {
+  PictureArea& t = fb.Touched;
+  if (t.X2 < t.X1) {
+    t = PictureArea{x1, y1, x2, y2};
+  } else {
+    t.X1 = std::min(t.X1, x1);
+    t.Y1 = std::min(t.Y1, y1);
+    t.X2 = std::max(t.X2, x2);
+    t.Y2 = std::max(t.Y2, y2);
+  }
+  fb.Changed = true;
+}
+
 void SetPhysical(Framebuffer& fb, int px, int py, int colour) {
   fb.Pixels[static_cast<std::size_t>(py) * fb.Width + px] = static_cast<std::uint8_t>(colour);
-  fb.Changed = true;
+  Touch(fb, px, py, px, py);
 }
 
 // Fills the physical rectangle, cut to the clip region.
@@ -50,9 +64,11 @@ void FillClipped(Framebuffer& fb, std::int64_t x1, std::int64_t y1, std::int64_t
   y1 = std::max<std::int64_t>(y1, fb.ClipY1);
   x2 = std::min<std::int64_t>(x2, fb.ClipX2);
   y2 = std::min<std::int64_t>(y2, fb.ClipY2);
+  if (x1 > x2 || y1 > y2) return;
   for (std::int64_t y = y1; y <= y2; ++y)
-    for (std::int64_t x = x1; x <= x2; ++x)
-      SetPhysical(fb, static_cast<int>(x), static_cast<int>(y), fb.DrawColour);
+    std::memset(fb.Pixels.data() + static_cast<std::size_t>(y) * fb.Width + x1,
+                static_cast<std::uint8_t>(fb.DrawColour), static_cast<std::size_t>(x2 - x1 + 1));
+  Touch(fb, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2));
 }
 
 // Steps i of the line x0 + i * step (0 <= i <= n) whose coordinate lies in
@@ -85,7 +101,8 @@ void DrawCell(Framebuffer& fb, int row, int column, char32_t c, int colour) {
     const std::uint64_t pixels = kCellRowMasks[bits] & ink;
     std::memcpy(line, &pixels, sizeof pixels);
   }
-  fb.Changed = true;
+  const int x = (column - 1) * kCellWidth, y = (row - 1) * fb.CellHeight;
+  Touch(fb, x, y, x + kCellWidth - 1, y + fb.CellHeight - 1);
 }
 
 }  // namespace
@@ -115,7 +132,7 @@ bool EnterVideoMode(Framebuffer& fb, int mode) {
   fb.ClipY2 = fb.Height - 1;
   fb.PenX = fb.PenY = 0;
   fb.TextRow = fb.TextColumn = 1;
-  fb.Changed = true;
+  Touch(fb, 0, 0, fb.Width - 1, fb.Height - 1);
   return true;
 }
 

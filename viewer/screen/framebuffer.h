@@ -41,6 +41,11 @@ constexpr int ShownRowFactor(int height) { return height < 400 ? 2 : 1; }
 
 constexpr int kCellWidth = 8;
 
+// A rectangle of the picture, corners inclusive; empty when X2 < X1.
+struct PictureArea {
+  int X1 = 0, Y1 = 0, X2 = -1, Y2 = -1;
+};
+
 struct Framebuffer {
   int Mode = -1;            // -1: no graphics mode (the start-up text mode)
   int Width = 0;
@@ -59,6 +64,9 @@ struct Framebuffer {
   // Set by every change of the pixels (and by the window when it is
   // uncovered); the window clears it when it shows them.
   bool Changed = false;
+  // Every pixel set since the recording last took the picture lies in it,
+  // so the recording looks for changes only there; the recording empties it.
+  PictureArea Touched;
 };
 
 // The geometry of a mode, or nullptr for a mode we do not have.

@@ -46,8 +46,10 @@ bool FramebufferScreen::StartRecording(common::AtomicOutput& out) {
 
 void FramebufferScreen::RecordFrame(FrameKind kind) {
   if (fb_.Mode < 0) return;
-  RecordGifFrame(recording_, IndexedPicture{fb_.Width, fb_.Height, fb_.HighestColour, fb_.Pixels.data()},
+  RecordGifFrame(recording_,
+                 IndexedPicture{fb_.Width, fb_.Height, fb_.HighestColour, fb_.Pixels.data(), fb_.Touched},
                  Milliseconds(), kind == kPlayedFrame);
+  fb_.Touched = PictureArea{};
 }
 
 bool FramebufferScreen::FinishRecording() { return FinishGifRecording(recording_); }

@@ -28,17 +28,21 @@ bool Wrote(GifRecording& r, int giflibResult) {
 }
 
 // The rows and columns where the two pictures differ; empty (X2 < X1)
-// when they are the same.
-PictureArea ChangedArea(const std::uint8_t* before, const std::uint8_t* after, int width,
-                        int height) {
+// when they are the same.  Only the touched area is compared: outside it
+// they are the same.
+PictureArea ChangedArea(const std::uint8_t* before, const IndexedPicture& after) {
+  const int width = after.Width;
+  const PictureArea& t = after.Touched;
+  const int x1 = std::max(t.X1, 0), x2 = std::min(t.X2, width - 1);
+  const int y1 = std::max(t.Y1, 0), y2 = std::min(t.Y2, after.Height - 1);
   PictureArea area;
   area.X1 = width;
-  area.Y1 = height;
-  for (int y = 0; y < height; ++y) {
+  area.Y1 = after.Height;
+  for (int y = y1; x1 <= x2 && y <= y2; ++y) {
     const std::uint8_t* b = before + static_cast<std::size_t>(y) * width;
-    const std::uint8_t* a = after + static_cast<std::size_t>(y) * width;
-    if (std::memcmp(b, a, static_cast<std::size_t>(width)) == 0) continue;
-    int left = 0, right = width - 1;
+    const std::uint8_t* a = after.Pixels + static_cast<std::size_t>(y) * width;
+    if (std::memcmp(b + x1, a + x1, static_cast<std::size_t>(x2 - x1 + 1)) == 0) continue;
+    int left = x1, right = x2;
     while (b[left] == a[left]) ++left;
     while (b[right] == a[right]) --right;
     area.X1 = std::min(area.X1, left);
@@ -172,7 +176,7 @@ void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t
       r.Failed = 1;
       return;
     }
-    const PictureArea changed = ChangedArea(r.Shown.data(), picture.Pixels, r.Width, r.Height);
+    const PictureArea changed = ChangedArea(r.Shown.data(), picture);
     if (changed.X2 < changed.X1) {
       if (played) BankDelay(r, timeMs);
       return;

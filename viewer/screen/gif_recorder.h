@@ -7,26 +7,26 @@
 // shown and the rectangle of the frame waiting to be written.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include "viewer/screen/framebuffer.h"
 
 struct GifFileType;
 
 namespace screen {
 
 // Colour indices row by row, Width bytes a row, in a mode whose highest
-// colour is HighestColour.
+// colour is HighestColour.  Outside Touched (cut to the picture) it is the
+// picture recorded before; unless told, it may differ anywhere.
 struct IndexedPicture {
   int Width = 0;
   int Height = 0;
   int HighestColour = 0;
   const std::uint8_t* Pixels = nullptr;
-};
-
-// A rectangle of the picture, corners inclusive.
-struct PictureArea {
-  int X1 = 0, Y1 = 0, X2 = -1, Y2 = -1;
+  PictureArea Touched{0, 0, INT_MAX, INT_MAX};
 };
 
 struct GifRecording {
