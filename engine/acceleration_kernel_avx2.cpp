@@ -40,11 +40,8 @@ struct Avx2Lanes {
 }  // namespace
 
 void Avx2Accelerations(SystemModel& m, const KernelInput& in, int first, int last) {
-  static_assert(kAvx2Block == 2 * Avx2Lanes::kWidth);
-  // Half a block (see ShareBlocks) fills one register: two, the second
-  // all past the range, would cost as much as a whole block.
-  if (last - first <= Avx2Lanes::kWidth) LaneAccelerations<Avx2Lanes, 1, 4>(m, in, first, last);
-  else LaneAccelerations<Avx2Lanes, 2, 4>(m, in, first, last);
+  static_assert(kAvx2Block % Avx2Lanes::kWidth == 0);
+  BlockAccelerations<Avx2Lanes, kAvx2Block / Avx2Lanes::kWidth, 4>(m, in, first, last);
 }
 
 }  // namespace engine

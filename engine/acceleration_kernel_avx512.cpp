@@ -39,10 +39,7 @@ struct Avx512Lanes {
 
 void Avx512Accelerations(SystemModel& m, const KernelInput& in, int first, int last) {
   static_assert(kAvx512Block % Avx512Lanes::kWidth == 0);
-  // Half a block (see ShareBlocks) fills one register: two, the second
-  // all past the range, would cost as much as a whole block.
-  if (last - first <= Avx512Lanes::kWidth) LaneAccelerations<Avx512Lanes, 1, 6>(m, in, first, last);
-  else LaneAccelerations<Avx512Lanes, kAvx512Block / Avx512Lanes::kWidth, 6>(m, in, first, last);
+  BlockAccelerations<Avx512Lanes, kAvx512Block / Avx512Lanes::kWidth, 6>(m, in, first, last);
 }
 
 }  // namespace engine

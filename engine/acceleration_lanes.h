@@ -247,5 +247,14 @@ void LaneAccelerations(SystemModel& m, const KernelInput& in, int first, int las
   }
 }
 
+// Phase 1 for bodies first .. last-1 on a path whose block is kRegs
+// registers.  Half a block (see ShareBlocks) fills one register: kRegs of
+// them, the others all past the range, would cost as much as a whole block.
+template <class L, int kRegs, int kGroup>
+void BlockAccelerations(SystemModel& m, const KernelInput& in, int first, int last) {
+  if (last - first <= L::kWidth) LaneAccelerations<L, 1, kGroup>(m, in, first, last);
+  else LaneAccelerations<L, kRegs, kGroup>(m, in, first, last);
+}
+
 }  // namespace
 }  // namespace engine
