@@ -45,14 +45,14 @@ char* TrimFraction(char* first, char* last) {
   return last;
 }
 
+// The exponent as the file writes it: "e", the sign and three digits, in
+// one 8-byte word stored whole (the room past it is the caller's).
 char* PutExponent(char* p, int exponent) {
-  *p++ = 'e';
-  *p++ = exponent < 0 ? '-' : '+';
-  int magnitude = exponent < 0 ? -exponent : exponent;
-  *p++ = static_cast<char>('0' + magnitude / 100);
-  *p++ = static_cast<char>('0' + magnitude / 10 % 10);
-  *p++ = static_cast<char>('0' + magnitude % 10);
-  return p;
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  const std::uint64_t text = 'e' | static_cast<std::uint64_t>(exponent < 0 ? '-' : '+') << 8 |
+                             static_cast<std::uint64_t>(kDigitTriples.Text[magnitude]) << 16;
+  std::memcpy(p, &text, 8);
+  return p + 5;
 }
 
 // The general conversion: the library rounds the exact value of the
@@ -152,11 +152,7 @@ std::size_t FormatReal(double value, char* out) {
   const std::uint64_t text = significant > 1 ? mantissa : word;
   std::memcpy(p, &text, 8);
   p += significant > 1 ? significant + 1 : 1;
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  const std::uint64_t tail = 'e' | static_cast<std::uint64_t>(exponent < 0 ? '-' : '+') << 8 |
-                             static_cast<std::uint64_t>(kDigitTriples.Text[magnitude]) << 16;
-  std::memcpy(p, &tail, 8);
-  return p + 5 - out;
+  return PutExponent(p, exponent) - out;
 }
 
 std::size_t FormatInteger(long long value, char* out) {
