@@ -19,10 +19,8 @@ void WriteBlocks(BlockWriter& w) {
     // Only this thread touches the output while a block is in flight.
     hold.unlock();
     common::WriteOutput(*w.Output, w.InFlight.data(), w.InFlight.size());
-    const bool failed = w.Output->Failed != 0;
     w.InFlight.clear();
     hold.lock();
-    w.Written = failed;
     w.Busy = false;
     w.Changed.notify_all();
   }
@@ -56,7 +54,8 @@ void HandOverIfFull(BlockWriter& w) {
   }
   std::unique_lock<std::mutex> hold(w.Lock);
   AwaitBlock(w, hold);
-  w.Failed = w.Written;
+  // With no block in flight the output is this thread's to read.
+  w.Failed = w.Output->Failed != 0;
   if (w.Failed) return;
   std::swap(w.InFlight, w.Text->Pending);
   w.Busy = true;

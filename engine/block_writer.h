@@ -25,9 +25,9 @@ struct BlockWriter {
   std::condition_variable Changed;
   bool Busy = false;        // true while InFlight is being written
   bool Stopping = false;
-  bool Written = false;     // what the last block's write gave: true when it failed
-  // Read at each hand-over, so that a run notices a failed write at the
-  // same cycle however long the writing took: the run's own thread only.
+  // The output's Failed as read at each hand-over, once no block is in
+  // flight, so that a run notices a failed write at the same cycle however
+  // long the writing took: the run's own thread only.
   bool Failed = false;
 
   BlockWriter(MovementWriter& text, common::AtomicOutput& output) : Text(&text), Output(&output) {}
