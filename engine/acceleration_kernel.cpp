@@ -134,8 +134,7 @@ KernelPath WidestPath() {
 int ChooseThreadCount(const SystemModel& m, const KernelState& k, int first, int last) {
   const long n = std::max<long>(0, m.Environment.NumBodys);
   const long bodies = std::max(0, last - first);
-  const long block = k.Started ? k.Block : BlockOf(WidestPath());
-  const long blocks = std::max(1L, (bodies + block - 1) / block);
+  const long blocks = std::max(1L, (bodies + k.Block - 1) / k.Block);
   long wanted = k.ThreadsAsked;
   if (wanted <= 0) {
     const long processors = HardwareThreads();

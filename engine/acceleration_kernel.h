@@ -54,8 +54,8 @@ int HardwareThreads();
 
 // The number of threads a cycle of m uses for the bodies first .. last-1:
 // k.ThreadsAsked when set, else as many as those bodies have pairs
-// enough to keep busy, never more than the blocks of bodies there are to
-// share out.
+// enough to keep busy, never more than the blocks of k.Block bodies there
+// are to share out (StartKernel settles the block before it asks).
 int ChooseThreadCount(const SystemModel& m, const KernelState& k, int first, int last);
 
 // Settles the path (kChoose: the widest one this processor has), the

@@ -346,7 +346,6 @@ TEST_P(FastPhase, AnySplitIntoContiguousBlocksGivesThePlainStep) {
 // time, whatever this processor's widest path is.
 Engine KernelWithBlocksOf8() {
   Engine e;
-  e.Kernel.Started = 1;
   e.Kernel.Block = 8;
   return e;
 }
