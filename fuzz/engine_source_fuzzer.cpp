@@ -24,6 +24,7 @@
 #include "engine/number_format.h"
 #include "engine/simulation.h"
 #include "engine/source_parser.h"
+#include "tests/library_real_text.h"
 
 namespace {
 
@@ -70,24 +71,14 @@ int ReadSource(engine::Engine& e, const std::uint8_t* data, std::size_t size) {
   return failed;
 }
 
-// "%g" as the C library writes it, with an exponent of three digits.
-std::string ReferenceText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  std::string s = text;
-  const std::size_t e = s.find('e');
-  if (e == std::string::npos) return s;
-  std::string digits = s.substr(e + 2);
-  while (digits.size() < 3) digits.insert(0, "0");
-  return s.substr(0, e + 2) + digits;
-}
+using testing_support::LibraryRealText;
 
 void CheckNumberText(double value) {
   char text[engine::kRealTextMax];
   const std::size_t length = engine::FormatReal(value, text);
-  if (std::string(text, length) == ReferenceText(value)) return;
+  if (std::string(text, length) == LibraryRealText(value)) return;
   std::fprintf(stderr, "%a is written %.*s, not %s\n", value, static_cast<int>(length), text,
-               ReferenceText(value).c_str());
+               LibraryRealText(value).c_str());
   std::abort();
 }
 
@@ -102,7 +93,7 @@ void WriteAndCheckFrame(engine::Engine& e) {
     expected += i ? ",{" : "{";
     for (int k = 0; k < e.Model.Environment.SpaceDimension; ++k) {
       CheckNumberText(p[k]);
-      expected += (k ? "," : "") + ReferenceText(p[k]);
+      expected += (k ? "," : "") + LibraryRealText(p[k]);
     }
     expected += "}";
   }

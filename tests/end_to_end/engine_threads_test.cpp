@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,20 +15,12 @@
 
 #include "tests/end_to_end/engine_run.h"
 #include "tests/end_to_end/generated_cloud.h"
+#include "tests/library_real_text.h"
 
 namespace engine_e2e {
 namespace {
 
-// "%g" as the C library writes it, with an exponent of three digits.
-std::string LibraryText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  std::string s = text;
-  const std::size_t e = s.find('e');
-  if (e == std::string::npos) return s;
-  const std::string digits = s.substr(e + 2);
-  return s.substr(0, e + 2) + std::string(3 - std::min<std::size_t>(3, digits.size()), '0') + digits;
-}
+using testing_support::LibraryRealText;
 
 std::string LibraryFrame(const engine::Engine& e) {
   std::string frame = "{";
@@ -38,7 +29,7 @@ std::string LibraryFrame(const engine::Engine& e) {
     frame += i ? ",{" : "{";
     for (int k = 0; k < e.Model.Environment.SpaceDimension; ++k) {
       if (k) frame += ',';
-      frame += LibraryText(p[k]);
+      frame += LibraryRealText(p[k]);
     }
     frame += "}";
   }
@@ -63,7 +54,7 @@ std::string ExpectedMovement(const std::string& source, int plain) {
   const engine::EngineEnvironment& env = e.Model.Environment;
   const long cycles = env.CycleCount;
   e.Kernel.ThreadsAsked = 1;
-  std::string text = "DefEntorno =\r\n{\r\n IncTemporal    = " + LibraryText(env.IncTemporal) +
+  std::string text = "DefEntorno =\r\n{\r\n IncTemporal    = " + LibraryRealText(env.IncTemporal) +
                      ";\r\n Ciclos         = " + std::to_string(cycles + 1) +
                      ";\r\n NumBodys       = " + std::to_string(env.NumBodys) +
                      ";\r\n SpaceDimension = " + std::to_string(env.SpaceDimension) +

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "tests/library_real_text.h"
+
 namespace {
+
+using testing_support::LibraryRealText;
 
 std::string Text(double v) {
   char out[engine::kRealTextMax];
@@ -52,12 +55,7 @@ TEST(FormatReal, AgreesWithTheCLibraryOnTheDigits) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     if (!std::isfinite(f)) continue;
-    char c[64];
-    std::snprintf(c, sizeof c, "%g", static_cast<double>(f));
-    std::string theirs = c;
-    std::size_t e = theirs.find('e');
-    if (e != std::string::npos && theirs.size() - e == 4) theirs.insert(e + 2, 1, '0');
-    ASSERT_EQ(Text(f), theirs) << "bits " << bits;
+    ASSERT_EQ(Text(f), LibraryRealText(f)) << "bits " << bits;
   }
 }
 
@@ -68,29 +66,16 @@ TEST(FormatInteger, WritesPlainDecimal) {
   EXPECT_EQ(std::string(out, engine::FormatInteger(0, out)), "0");
 }
 
-}  // namespace
-
-namespace {
-
-std::string LibraryText(double v) {
-  char c[64];
-  std::snprintf(c, sizeof c, "%g", v);
-  std::string text = c;
-  std::size_t e = text.find('e');
-  if (e != std::string::npos && text.size() - e == 4) text.insert(e + 2, 1, '0');
-  return text;
-}
-
 // Values whose seventh significant digit is an exact 5 are ties: they are
 // rounded to even, as the C library rounds them; so are the values that
 // round up into the next power of ten.
 TEST(FormatReal, RoundsTiesAndCarriesAsTheCLibrary) {
   for (int v = 1000005; v < 1000005 + 2000000; v += 10) {
-    ASSERT_EQ(Text(v), LibraryText(v)) << v;
-    ASSERT_EQ(Text(-v / 16.0), LibraryText(-v / 16.0)) << v;
+    ASSERT_EQ(Text(v), LibraryRealText(v)) << v;
+    ASSERT_EQ(Text(-v / 16.0), LibraryRealText(-v / 16.0)) << v;
   }
   for (double v : {999999.5, 9999995.0, 99999.95, 0.000999999, 0.0000999995, 9.999995e20, 1e21, 4e22})
-    EXPECT_EQ(Text(v), LibraryText(v)) << v;
+    EXPECT_EQ(Text(v), LibraryRealText(v)) << v;
 }
 
 }  // namespace
