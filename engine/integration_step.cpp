@@ -83,8 +83,8 @@ bool StateIsFinite(const SystemModel& m, int first, int last) {
   const int dims = m.Environment.SpaceDimension;
   for (int i = first; i < last; ++i) {
     const BodyRecord& b = m.BodyTable[i];
-    const float* p = m.CurrentBuffer ? b.PositionA : b.PositionB;
-    const float* v = m.CurrentBuffer ? b.VelocityA : b.VelocityB;
+    const float* p = CurrentPosition(m, b);
+    const float* v = CurrentVelocity(m, b);
     for (int k = 0; k < dims; ++k)
       if (!std::isfinite(p[k]) || !std::isfinite(v[k])) return false;
   }

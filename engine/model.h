@@ -97,5 +97,8 @@ inline float* NewVelocity(const SystemModel& m, BodyRecord& b) {
 inline const float* CurrentPosition(const SystemModel& m, const BodyRecord& b) {
   return m.CurrentBuffer ? b.PositionA : b.PositionB;
 }
+inline const float* CurrentVelocity(const SystemModel& m, const BodyRecord& b) {
+  return m.CurrentBuffer ? b.VelocityA : b.VelocityB;
+}
 
 }  // namespace engine
