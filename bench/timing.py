@@ -58,18 +58,14 @@ def rounds(contenders, count):
 def machine():
     """The processor, its threads, the date and how busy the machine is."""
     model = platform.processor() or "unknown processor"
-    try:
-        with open("/proc/cpuinfo") as cpuinfo:
-            for line in cpuinfo:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
-    except OSError:
-        pass
     flags = ""
     try:
         with open("/proc/cpuinfo") as cpuinfo:
             text = cpuinfo.read()
+        for line in text.splitlines():
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
         flags = "AVX-512F" if " avx512f" in text else "AVX2" if " avx2" in text else "no AVX2"
     except OSError:
         pass
