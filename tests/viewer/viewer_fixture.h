@@ -60,8 +60,8 @@ class ViewerFixture {
   void SetStore(int dimension, int bodies, const std::vector<float>& elements) {
     v.Environment.SpaceDimension = static_cast<std::int16_t>(dimension);
     v.Environment.NumBodys = static_cast<std::int16_t>(bodies);
-    SetElements(elements);
     v.Store.StoredFrames = static_cast<std::int32_t>(elements.size() / (dimension * bodies));
+    SetElements(elements);
   }
   void SetElements(const std::vector<float>& elements) {
     float* block = static_cast<float*>(std::calloc(elements.size() + 1, sizeof(float)));
