@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/acceleration_kernel.h"
+#include "engine/engine.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
-#include "engine/engine.h"
 #include "engine/worker_pool.h"
 
 namespace {
@@ -66,7 +66,9 @@ void Kernel(benchmark::State& state) {
 }
 BENCHMARK(Kernel)
     ->ArgNames({"n", "threads", "path"})
-    ->ArgsProduct({{1024, 4096}, {1, 0}, {static_cast<int>(engine::KernelPath::kAvx2), static_cast<int>(engine::KernelPath::kAvx512)}})
+    ->ArgsProduct({{1024, 4096},
+                   {1, 0},
+                   {static_cast<int>(engine::KernelPath::kAvx2), static_cast<int>(engine::KernelPath::kAvx512)}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

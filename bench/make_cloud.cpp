@@ -38,15 +38,15 @@ int WriteSource(const char* path, const std::vector<Body>& bodies, int cycles, c
   if (!f) return 1;
   const bool charged = law == "UnitR";
   const int fields = law == "Null" ? 0 : charged ? 2 : 1;
-  std::fprintf(f, "DefEntorno = { Tiempo = %d; IncTemporal = 0.5; SpaceDimension = 3; NumCampos = %d;\n",
-               cycles / 2, fields);
+  std::fprintf(f, "DefEntorno = { Tiempo = %d; IncTemporal = 0.5; SpaceDimension = 3; NumCampos = %d;\n", cycles / 2,
+               fields);
   std::fprintf(f, "  NumBodys = %zu; SinInteraccion = No; }\nDefSistema = {\n", bodies.size());
   for (size_t i = 0; i < bodies.size(); ++i) {
     const Body& b = bodies[i];
     std::string kinds = charged ? "{Null, UnitR}" : fields ? "{Grav}" : "{}";
     std::string params = charged ? "{1, " + Real(b.Charge) + "}" : fields ? "{1e6}" : "{}";
-    std::fprintf(f, " { {%s, %s, %s}, {0, 0, 0}, %s, %s }%s\n", Real(b.X).c_str(), Real(b.Y).c_str(),
-                 Real(b.Z).c_str(), kinds.c_str(), params.c_str(), i + 1 < bodies.size() ? "," : "");
+    std::fprintf(f, " { {%s, %s, %s}, {0, 0, 0}, %s, %s }%s\n", Real(b.X).c_str(), Real(b.Y).c_str(), Real(b.Z).c_str(),
+                 kinds.c_str(), params.c_str(), i + 1 < bodies.size() ? "," : "");
   }
   std::fputs("}\n", f);
   return std::fclose(f) != 0;
@@ -56,8 +56,8 @@ int WriteLammpsData(const char* path, const std::vector<Body>& bodies) {
   std::FILE* f = std::fopen(path, "wb");
   if (!f) return 1;
   std::fprintf(f, "cloud for the engine comparison\n\n%zu atoms\n1 atom types\n\n", bodies.size());
-  std::fprintf(f, "%g %g xlo xhi\n%g %g ylo yhi\n%g %g zlo zhi\n\nMasses\n\n1 1.0\n\nAtoms # charge\n\n",
-               -kSide, 2 * kSide, -kSide, 2 * kSide, -kSide, 2 * kSide);
+  std::fprintf(f, "%g %g xlo xhi\n%g %g ylo yhi\n%g %g zlo zhi\n\nMasses\n\n1 1.0\n\nAtoms # charge\n\n", -kSide,
+               2 * kSide, -kSide, 2 * kSide, -kSide, 2 * kSide);
   for (size_t i = 0; i < bodies.size(); ++i) {
     const Body& b = bodies[i];
     std::fprintf(f, "%zu 1 %s %s %s %s\n", i + 1, Real(b.Charge).c_str(), Real(b.X).c_str(), Real(b.Y).c_str(),

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "engine/body_table.h"
-#include "engine/integration_step.h"
 #include "engine/engine.h"
+#include "engine/integration_step.h"
 #include "engine/simulation.h"
 #include "engine/source_parser.h"
 
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   e.Console = std::fopen("/dev/null", "w");
   e.Options.SourceName = argv[1];
   e.Files.Source.File = std::fopen(argv[1], "rb");
-  if (!e.Files.Source.File || engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e)) return 1;
+  if (!e.Files.Source.File || engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e))
+    return 1;
   for (const engine::BodyRecord& b : e.Model.BodyTable)
     for (int f = 0; f < e.Model.Environment.NumCampos; ++f)
       if (b.FieldKind[f] != engine::kLawNull) {

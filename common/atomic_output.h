@@ -30,7 +30,7 @@ struct AtomicOutput {
   // temporaries a signal removes, which holds that name; -1 while it has
   // none (a file without a name, linked in at the commit).
   int Slot = -1;
-  std::string FinalPath;     // the file to create or replace, links followed
+  std::string FinalPath;        // the file to create or replace, links followed
   std::FILE* Stream = nullptr;  // a buffered stream over the output, once asked for
 };
 

@@ -67,8 +67,8 @@ int RefuseUnknownOption(const char* program, const LongOption& o) { return Refus
 
 bool AsksForHelpOrVersion(int argc, const char* const* argv) { return Asked(argc, argv) != kNothingAsked; }
 
-bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help,
-                         const char* program, const char* version) {
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help, const char* program,
+                         const char* version) {
   switch (Asked(argc, argv)) {
     case kHelpAsked: std::fputs(help, out); return true;
     case kVersionAsked: std::fprintf(out, "%s %s\n", program, version); return true;

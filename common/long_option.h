@@ -34,7 +34,7 @@ bool AsksForHelpOrVersion(int argc, const char* const* argv);
 // When an argument is exactly --help or --version (the first of them
 // counts), writes help, or the line "PROGRAM VERSION", on out and returns
 // true: the program then ends with exit code 0 without running.
-bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help,
-                         const char* program, const char* version);
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help, const char* program,
+                         const char* version);
 
 }  // namespace common

@@ -27,8 +27,10 @@ void TakeMantissaDigit(RealTextMatcher& m, int c, int inFraction) {
     return;
   }
   if (!inFraction && m.PointShift < kPointShiftCap) ++m.PointShift;
-  if (m.KeptCount < kDecidingDigits) m.Kept[m.KeptCount++] = static_cast<char>(c);
-  else if (c != '0') m.DroppedNonZero = 1;
+  if (m.KeptCount < kDecidingDigits)
+    m.Kept[m.KeptCount++] = static_cast<char>(c);
+  else if (c != '0')
+    m.DroppedNonZero = 1;
 }
 
 }  // namespace
@@ -38,19 +40,43 @@ void StartReal(RealTextMatcher& m) { m = RealTextMatcher{}; }
 bool FeedReal(RealTextMatcher& m, int c) {
   switch (m.Stage) {
     case 0:
-      if (c == '-') { m.Stage = 1; m.Negative = 1; return true; }
+      if (c == '-') {
+        m.Stage = 1;
+        m.Negative = 1;
+        return true;
+      }
       [[fallthrough]];
     case 1:
-      if (IsDigit(c)) { m.Stage = 1; TakeMantissaDigit(m, c, 0); return true; }
-      if (c == '.') { m.Stage = 2; return true; }
-      if ((c == 'e' || c == 'E') && m.Digits > 0) { m.Stage = 3; return true; }
+      if (IsDigit(c)) {
+        m.Stage = 1;
+        TakeMantissaDigit(m, c, 0);
+        return true;
+      }
+      if (c == '.') {
+        m.Stage = 2;
+        return true;
+      }
+      if ((c == 'e' || c == 'E') && m.Digits > 0) {
+        m.Stage = 3;
+        return true;
+      }
       return false;
     case 2:
-      if (IsDigit(c)) { TakeMantissaDigit(m, c, 1); return true; }
-      if ((c == 'e' || c == 'E') && m.Digits > 0) { m.Stage = 3; return true; }
+      if (IsDigit(c)) {
+        TakeMantissaDigit(m, c, 1);
+        return true;
+      }
+      if ((c == 'e' || c == 'E') && m.Digits > 0) {
+        m.Stage = 3;
+        return true;
+      }
       return false;
     case 3:
-      if (c == '+' || c == '-') { m.Stage = 4; m.ExponentNegative = c == '-'; return true; }
+      if (c == '+' || c == '-') {
+        m.Stage = 4;
+        m.ExponentNegative = c == '-';
+        return true;
+      }
       [[fallthrough]];
     case 4:
     case 5:
@@ -58,8 +84,7 @@ bool FeedReal(RealTextMatcher& m, int c) {
       m.Stage = 5;
       m.Exponent = std::min(m.Exponent * 10 + (c - '0'), kExponentCap);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -77,11 +102,9 @@ bool FinishReal(const RealTextMatcher& m, float& value) {
     *p++ = '.';
     p = std::copy(m.Kept, m.Kept + m.KeptCount, p);
     if (m.DroppedNonZero) *p++ = '1';
-    const std::int64_t exponent =
-        std::clamp(m.PointShift + (m.ExponentNegative ? -m.Exponent : m.Exponent), -kWrittenExponentCap,
-                   kWrittenExponentCap);
-    p += std::snprintf(p, static_cast<std::size_t>(text + sizeof text - p), "e%lld",
-                       static_cast<long long>(exponent));
+    const std::int64_t exponent = std::clamp(m.PointShift + (m.ExponentNegative ? -m.Exponent : m.Exponent),
+                                             -kWrittenExponentCap, kWrittenExponentCap);
+    p += std::snprintf(p, static_cast<std::size_t>(text + sizeof text - p), "e%lld", static_cast<long long>(exponent));
   }
   *p = '\0';
   float parsed = 0.0f;

@@ -26,19 +26,19 @@ namespace common {
 constexpr int kDecidingDigits = 113;
 
 struct RealTextMatcher {
-  int Stage = 0;                   // 0 sign, 1 integer digits, 2 fraction, 3 after 'e', 4 after exponent sign, 5 exponent digits
+  int Stage = 0;  // 0 sign, 1 integer digits, 2 fraction, 3 after 'e', 4 after exponent sign, 5 exponent digits
   int Negative = 0;
-  std::int64_t Digits = 0;         // mantissa digits seen, leading zeros included
-  char Kept[kDecidingDigits] = {}; // the first significant digits
+  std::int64_t Digits = 0;          // mantissa digits seen, leading zeros included
+  char Kept[kDecidingDigits] = {};  // the first significant digits
   int KeptCount = 0;
-  int DroppedNonZero = 0;          // a significant digit past the kept ones was not zero
+  int DroppedNonZero = 0;  // a significant digit past the kept ones was not zero
   // The value is 0.Kept x 10^(PointShift + exponent): one up for every
   // significant integer digit, one down for every zero between the point
   // and the first significant digit.
   std::int64_t PointShift = 0;
   int ExponentNegative = 0;
-  std::int64_t Exponent = 0;       // its digits' value, held at a cap far past any float's
-  std::uint64_t IntegerDigits = 0; // the integer digits' value, modulo 2^64
+  std::int64_t Exponent = 0;        // its digits' value, held at a cap far past any float's
+  std::uint64_t IntegerDigits = 0;  // the integer digits' value, modulo 2^64
 };
 
 // Starts a new number.
@@ -59,10 +59,10 @@ bool FinishReal(const RealTextMatcher& m, float& value);
 // A number text read as a whole number, for the fields that take a whole
 // number exactly rather than through a float.
 struct WholeNumberText {
-  int IsWhole = 0;            // digits only, after an optional '-'
+  int IsWhole = 0;  // digits only, after an optional '-'
   int Negative = 0;
   std::uint64_t Magnitude = 0;  // the digits' value modulo 2^64
-  int Exact = 0;              // Magnitude is the whole value (at most 18 digits)
+  int Exact = 0;                // Magnitude is the whole value (at most 18 digits)
 };
 
 // The whole number of a text of digits digits (leading zeros included)

@@ -28,12 +28,12 @@ constexpr std::size_t kRealTextPadding = 8;
 
 // The number text matched at the start of a buffer.
 struct RealTextInPlace {
-  std::size_t Used = 0;          // bytes that belong to it
-  int Digits = 0;                // mantissa digits, leading zeros included
+  std::size_t Used = 0;  // bytes that belong to it
+  int Digits = 0;        // mantissa digits, leading zeros included
   int Negative = 0;
-  std::uint64_t Mantissa = 0;    // the digits without the point, modulo 2^64
-  int Scale = 0;                 // the value is Mantissa x 10^Scale
-  int Whole = 0;                 // digits only: no point, no exponent
+  std::uint64_t Mantissa = 0;  // the digits without the point, modulo 2^64
+  int Scale = 0;               // the value is Mantissa x 10^Scale
+  int Whole = 0;               // digits only: no point, no exponent
 };
 
 // Defined here, inline: every number of a movement file passes through,
@@ -61,9 +61,8 @@ constexpr int kMantissaDigitLimit = 19;  // any 19 digits fit 64 bits
 inline int LeadingDigits(const unsigned char* p) {
   std::uint64_t x;
   std::memcpy(&x, p, 8);
-  std::uint64_t marks = ((x & 0xF0F0F0F0F0F0F0F0u) |
-                         (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ^
-                        0x3333333333333333u;
+  std::uint64_t marks =
+      ((x & 0xF0F0F0F0F0F0F0F0u) | (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ^ 0x3333333333333333u;
   return marks == 0 ? 8 : std::countr_zero(marks) / 8;
 }
 
@@ -78,13 +77,13 @@ inline std::uint64_t DigitsValue(const unsigned char* p, int count) {
   x = (x - 0x3030303030303030u) << (8 * (8 - count));
   x = x * 10 + (x >> 8);
   x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
   return x;
 }
 
 // Row n is 10^n, for the n (0 to 8) digits read at once.
-constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                          100000000};
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 constexpr bool PowersInOrder() {
   std::uint64_t power = 1;
   for (std::uint64_t p : kPowersOfTen) {
@@ -153,8 +152,7 @@ inline bool ExactShortValue(const RealTextInPlace& t, float& value) {
   if (t.Digits > kMantissaDigitLimit) return false;
   float magnitude = 0.0f;
   if (t.Mantissa != 0) {
-    if (t.Mantissa > kLargestExactMantissa || t.Scale < -kLargestShortScale ||
-        t.Scale > kLargestShortScale)
+    if (t.Mantissa > kLargestExactMantissa || t.Scale < -kLargestShortScale || t.Scale > kLargestShortScale)
       return false;
     // Through a signed integer: one instruction, and the mantissa fits.
     magnitude = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(t.Mantissa)) *
@@ -172,8 +170,7 @@ inline bool ExactShortValue(const RealTextInPlace& t, float& value) {
 // left alone when the text holds no digit: t.Digits is 0); returns false
 // when it must be read byte by byte instead: it may go on past end, or its
 // value is out of range.
-inline bool ConvertRealInPlace(const unsigned char* p, const unsigned char* end, float& value,
-                               RealTextInPlace& t) {
+inline bool ConvertRealInPlace(const unsigned char* p, const unsigned char* end, float& value, RealTextInPlace& t) {
   using namespace real_text_in_place_detail;
   t = MatchNumber(p);
   if (p + t.Used >= end) return false;

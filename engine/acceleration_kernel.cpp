@@ -161,7 +161,9 @@ int StartKernel(SystemModel& m, KernelState& k, KernelPath path, int first, int 
   return 0;
 }
 
-int StartKernel(SystemModel& m, KernelState& k, KernelPath path) { return StartKernel(m, k, path, 0, m.Environment.NumBodys); }
+int StartKernel(SystemModel& m, KernelState& k, KernelPath path) {
+  return StartKernel(m, k, path, 0, m.Environment.NumBodys);
+}
 
 namespace {
 

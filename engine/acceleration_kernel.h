@@ -27,22 +27,22 @@ struct KernelInput {
   int Count = 0;
   int Dimensions = 0;
   int Fields = 0;
-  std::vector<float> X, Y, Z;        // current positions (0 beyond the dimension)
-  std::vector<double> Mass;          // m(b) of the accelerated body
-  std::vector<double> Receiver;      // q(i) for field f at [f * Count + i]
-  std::vector<double> Actor;         // the acting body's law factor at [f * Count + j]
-  std::vector<std::int16_t> Code;    // the acting body's law at [f * Count + j], -1 for none
+  std::vector<float> X, Y, Z;      // current positions (0 beyond the dimension)
+  std::vector<double> Mass;        // m(b) of the accelerated body
+  std::vector<double> Receiver;    // q(i) for field f at [f * Count + i]
+  std::vector<double> Actor;       // the acting body's law factor at [f * Count + j]
+  std::vector<std::int16_t> Code;  // the acting body's law at [f * Count + j], -1 for none
 };
 
 // What the fast phase settles once for a run: nothing here is looked up or
 // allocated again from one cycle to the next.
 struct KernelState {
-  bool Started = false;                   // true once StartKernel has filled what follows
+  bool Started = false;  // true once StartKernel has filled what follows
   KernelPath Path = KernelPath::kPortable;
-  int Block = 1;                          // bodies a thread takes at a time on this path
-  int Threads = 1;                        // threads that share a cycle
-  int ThreadsAsked = 0;                   // --threads: 0 lets the engine choose
-  bool Acting = false;                    // false: no body acts in any field, every sum stays 0
+  int Block = 1;         // bodies a thread takes at a time on this path
+  int Threads = 1;       // threads that share a cycle
+  int ThreadsAsked = 0;  // --threads: 0 lets the engine choose
+  bool Acting = false;   // false: no body acts in any field, every sum stays 0
   KernelInput Input;
 };
 

@@ -168,9 +168,12 @@ void Laws(const SystemModel& m, const KernelInput& in, const LaneBlock<L, kRegs>
       }
       for (int r = 0; r < kRegs; ++r) {
         D law;
-        if (c == kLawGrav) law = L::Div(actor, rr[r]);
-        else if (c == kLawElast) law = SpringLaw(m, b, r, j, f, g.Dist[p][r], g.Skip[p][r]);
-        else law = L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]);
+        if (c == kLawGrav)
+          law = L::Div(actor, rr[r]);
+        else if (c == kLawElast)
+          law = SpringLaw(m, b, r, j, f, g.Dist[p][r], g.Skip[p][r]);
+        else
+          law = L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]);
         g.G[p][f][r] = L::RoundToSingle(law);
       }
     }
@@ -232,9 +235,12 @@ void LaneAccelerations(SystemModel& m, const KernelInput& in, int first, int las
   for (int start = first; start < last; start += Block::kBodies) {
     Block b;
     StartBlock(m, in, start, last < start + Block::kBodies ? last : start + Block::kBodies, b);
-    if (dims == 1) AllPairs<L, kRegs, kGroup, 1>(m, in, b);
-    else if (dims == 2) AllPairs<L, kRegs, kGroup, 2>(m, in, b);
-    else AllPairs<L, kRegs, kGroup, 3>(m, in, b);
+    if (dims == 1)
+      AllPairs<L, kRegs, kGroup, 1>(m, in, b);
+    else if (dims == 2)
+      AllPairs<L, kRegs, kGroup, 2>(m, in, b);
+    else
+      AllPairs<L, kRegs, kGroup, 3>(m, in, b);
     for (int r = 0; r < kRegs; ++r) {
       alignas(64) double acc[kMaxDimensions][L::kWidth];
       for (int k = 0; k < kMaxDimensions; ++k) L::Store(acc[k], b.Acc[k][r]);
@@ -252,8 +258,10 @@ void LaneAccelerations(SystemModel& m, const KernelInput& in, int first, int las
 // them, the others all past the range, would cost as much as a whole block.
 template <class L, int kRegs, int kGroup>
 void BlockAccelerations(SystemModel& m, const KernelInput& in, int first, int last) {
-  if (last - first <= L::kWidth) LaneAccelerations<L, 1, kGroup>(m, in, first, last);
-  else LaneAccelerations<L, kRegs, kGroup>(m, in, first, last);
+  if (last - first <= L::kWidth)
+    LaneAccelerations<L, 1, kGroup>(m, in, first, last);
+  else
+    LaneAccelerations<L, kRegs, kGroup>(m, in, first, last);
 }
 
 }  // namespace

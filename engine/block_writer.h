@@ -17,13 +17,13 @@
 namespace engine {
 
 struct BlockWriter {
-  MovementWriter* Text = nullptr;           // whose pending text is handed over
-  common::AtomicOutput* Output = nullptr;   // where the blocks go
-  std::string InFlight;     // the block being written
-  std::thread Thread;       // none until the first block, or when the system refuses it
+  MovementWriter* Text = nullptr;          // whose pending text is handed over
+  common::AtomicOutput* Output = nullptr;  // where the blocks go
+  std::string InFlight;                    // the block being written
+  std::thread Thread;                      // none until the first block, or when the system refuses it
   std::mutex Lock;
   std::condition_variable Changed;
-  bool Busy = false;        // true while InFlight is being written
+  bool Busy = false;  // true while InFlight is being written
   bool Stopping = false;
   // The output's Failed as read at each hand-over, once no block is in
   // flight, so that a run notices a failed write at the same cycle however

@@ -13,10 +13,10 @@ struct Engine;
 // records of the modules that use them: the kernel's threads, the frame
 // selection.
 struct EngineOptions {
-  std::int16_t TechMessages = 0;     // "/t" options given: non-zero writes the " TEC:" lines
+  std::int16_t TechMessages = 0;  // "/t" options given: non-zero writes the " TEC:" lines
   std::string SourceName;
   std::string DestinationName;
-  bool DestinationDerived = false;   // no destination was named: it came from the source's name
+  bool DestinationDerived = false;  // no destination was named: it came from the source's name
 };
 
 // Run step 1.  0 when a source was named, 1 on /h before any name, on no

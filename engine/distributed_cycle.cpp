@@ -39,8 +39,7 @@ CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local) {
   MPI_Iallreduce(MPI_IN_PLACE, &local, 1, MPI_INT, MPI_MAX, d.Job, &agreement);
   if (!e.Model.BodyTable.empty()) {
     float* positions = CurrentPosition(e.Model, e.Model.BodyTable[0]);
-    MPI_Allgatherv(MPI_IN_PLACE, 0, MPI_DATATYPE_NULL, positions, d.Counts.data(), d.Starts.data(), d.Position,
-                   d.Job);
+    MPI_Allgatherv(MPI_IN_PLACE, 0, MPI_DATATYPE_NULL, positions, d.Counts.data(), d.Starts.data(), d.Position, d.Job);
   }
   MPI_Wait(&agreement, MPI_STATUS_IGNORE);
   ++d.CyclesAgreed;
@@ -79,7 +78,8 @@ class EndOfSimulation {
  public:
   EndOfSimulation(Engine& e, Distribution& d) : e_(e), d_(d) {}
   ~EndOfSimulation() {
-    if (!d_.Stopped && d_.CyclesAgreed < e_.Model.Environment.CycleCount) ExchangeCycle(e_, d_, kCycleStoppedByProcessZero);
+    if (!d_.Stopped && d_.CyclesAgreed < e_.Model.Environment.CycleCount)
+      ExchangeCycle(e_, d_, kCycleStoppedByProcessZero);
     ReleaseBlocks(d_);
   }
   EndOfSimulation(const EndOfSimulation&) = delete;

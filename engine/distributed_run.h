@@ -21,13 +21,13 @@ struct Distribution {
   MPI_Comm Job = MPI_COMM_WORLD;
   int Rank = 0;
   int Processes = 1;
-  int First = 0;                  // this process moves bodies First .. Last-1
+  int First = 0;  // this process moves bodies First .. Last-1
   int Last = 0;
-  std::vector<int> Counts;        // bodies of every block, by process
-  std::vector<int> Starts;        // first body of every block, by process
+  std::vector<int> Counts;                    // bodies of every block, by process
+  std::vector<int> Starts;                    // first body of every block, by process
   MPI_Datatype Position = MPI_DATATYPE_NULL;  // one body's position inside its record
-  long long CyclesAgreed = 0;     // cycles whose verdict every process has
-  bool Stopped = false;           // true once a verdict ended the cycles
+  long long CyclesAgreed = 0;                 // cycles whose verdict every process has
+  bool Stopped = false;                       // true once a verdict ended the cycles
 };
 
 // What the processes agree on after each cycle; the greatest one wins.

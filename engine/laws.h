@@ -25,9 +25,8 @@ double LawUnitR(const SystemModel& m, int i, int j, int f, float r);
 
 // The law of each code, indexed by LawCode: fixed for every run.
 constexpr LawFunction LawTable[kLawCount] = {LawGrav, LawCoulomb, LawElast, LawUnitA, LawUnitR};
-static_assert(LawTable[kLawGrav] == LawGrav && LawTable[kLawCoulomb] == LawCoulomb &&
-                  LawTable[kLawElast] == LawElast && LawTable[kLawUnitA] == LawUnitA &&
-                  LawTable[kLawUnitR] == LawUnitR,
+static_assert(LawTable[kLawGrav] == LawGrav && LawTable[kLawCoulomb] == LawCoulomb && LawTable[kLawElast] == LawElast &&
+                  LawTable[kLawUnitA] == LawUnitA && LawTable[kLawUnitR] == LawUnitR,
               "the law table is indexed by LawCode");
 
 // The spring search of LawElast on its own: the list entry (k, L) of body

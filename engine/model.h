@@ -85,15 +85,11 @@ struct SystemModel {
 inline float* CurrentPosition(const SystemModel& m, BodyRecord& b) {
   return m.CurrentBuffer ? b.PositionA : b.PositionB;
 }
-inline float* NewPosition(const SystemModel& m, BodyRecord& b) {
-  return m.CurrentBuffer ? b.PositionB : b.PositionA;
-}
+inline float* NewPosition(const SystemModel& m, BodyRecord& b) { return m.CurrentBuffer ? b.PositionB : b.PositionA; }
 inline float* CurrentVelocity(const SystemModel& m, BodyRecord& b) {
   return m.CurrentBuffer ? b.VelocityA : b.VelocityB;
 }
-inline float* NewVelocity(const SystemModel& m, BodyRecord& b) {
-  return m.CurrentBuffer ? b.VelocityB : b.VelocityA;
-}
+inline float* NewVelocity(const SystemModel& m, BodyRecord& b) { return m.CurrentBuffer ? b.VelocityB : b.VelocityA; }
 inline const float* CurrentPosition(const SystemModel& m, const BodyRecord& b) {
   return m.CurrentBuffer ? b.PositionA : b.PositionB;
 }

@@ -37,12 +37,12 @@ void WriteFrame(MovementWriter& w, const SystemModel& m);
 // a cycle can share it out; the pieces are then joined in order.  The room
 // is taken once for the run.
 struct FrameText {
-  const SystemModel* Model;   // whose current positions the frames show
+  const SystemModel* Model;  // whose current positions the frames show
   MovementWriter* Writer;
-  BlockWriter* Blocks;        // where full blocks of text go; none: the text stays pending
-  long long Written;          // frames joined so far
-  std::size_t PieceRoom;      // bytes for the longest text of a piece
-  std::vector<char> Room;     // PieceRoom for every piece
+  BlockWriter* Blocks;     // where full blocks of text go; none: the text stays pending
+  long long Written;       // frames joined so far
+  std::size_t PieceRoom;   // bytes for the longest text of a piece
+  std::vector<char> Room;  // PieceRoom for every piece
   std::vector<std::size_t> Length;
 };
 

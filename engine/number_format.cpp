@@ -14,13 +14,12 @@ namespace {
 constexpr int kLowestPower = -40;
 constexpr int kHighestPower = 55;
 constexpr double kPowers[] = {
-    1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
-    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
-    1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,
-    1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,
-    1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,
-    1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,
-    1e50,  1e51,  1e52,  1e53,  1e54,  1e55};
+    1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25,
+    1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
+    1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,
+    1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,
+    1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,
+    1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51,  1e52,  1e53,  1e54,  1e55};
 static_assert(sizeof kPowers / sizeof kPowers[0] == kHighestPower - kLowestPower + 1);
 
 double Power(int k) { return kPowers[k - kLowestPower]; }
@@ -123,13 +122,12 @@ std::size_t FormatReal(double value, char* out) {
   }
   std::uint32_t digits = 0;
   int exponent = 0;
-  if (!std::isfinite(value) || !SixDigits(std::fabs(value), digits, exponent))
-    return FormatThroughLibrary(value, out);
+  if (!std::isfinite(value) || !SixDigits(std::fabs(value), digits, exponent)) return FormatThroughLibrary(value, out);
 
   // d0 in the lowest byte; the digits that are not zero end at the highest
   // byte of the word that differs from '0'.
-  const std::uint64_t word = kDigitTriples.Text[digits / 1000] |
-                             static_cast<std::uint64_t>(kDigitTriples.Text[digits % 1000]) << 24;
+  const std::uint64_t word =
+      kDigitTriples.Text[digits / 1000] | static_cast<std::uint64_t>(kDigitTriples.Text[digits % 1000]) << 24;
   const int significant = ((63 - __builtin_clzll(word ^ 0x303030303030ull)) >> 3) + 1;
   if (exponent >= 0 && exponent < 6) {
     // The integer digits, then the point and the rest when there is any.

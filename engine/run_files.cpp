@@ -39,7 +39,8 @@ bool SourceNeedsNamedDestination(const Engine& e) {
 bool DestinationIsTheSource(const Engine& e) {
   struct stat source, destination;
   return fstat(fileno(e.Files.Source.File), &source) == 0 &&
-         stat(e.Options.DestinationName.c_str(), &destination) == 0 && source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;
+         stat(e.Options.DestinationName.c_str(), &destination) == 0 && source.st_dev == destination.st_dev &&
+         source.st_ino == destination.st_ino;
 }
 
 int RefuseDestination(Engine& e, const std::string& name, const char* reason) {
@@ -67,7 +68,8 @@ int OpenFiles(Engine& e) {
     common::ShowFileReason(kProgramName, e.Options.SourceName, error);
     return 1;
   }
-  if (DestinationIsTheSource(e)) return RefuseDestination(e, e.Options.DestinationName, "the destination is the source file");
+  if (DestinationIsTheSource(e))
+    return RefuseDestination(e, e.Options.DestinationName, "the destination is the source file");
   if (common::OpenOutput(e.Files.Destination, e.Options.DestinationName))
     return RefuseDestination(e, e.Options.DestinationName, std::strerror(e.Files.Destination.Error));
   e.Console = common::SettleConsole(e.Held, e.Console, e.Files.Destination.ToStandardOutput ? stderr : stdout);
@@ -90,8 +92,6 @@ int CloseAllFiles(Engine& e) {
   return 0;
 }
 
-void DiscardDestination(Engine& e) {
-  common::DiscardOutput(e.Files.Destination);
-}
+void DiscardDestination(Engine& e) { common::DiscardOutput(e.Files.Destination); }
 
 }  // namespace engine

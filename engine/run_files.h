@@ -15,7 +15,7 @@ struct Engine;
 
 // The engine's two files, open from step 2 to step 8.
 struct RunFiles {
-  SourceInput Source;              // read by the scanner
+  SourceInput Source;                // read by the scanner
   common::AtomicOutput Destination;  // the movement file
 };
 

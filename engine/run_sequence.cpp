@@ -33,12 +33,18 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
   // From here on a failing step leaves whatever stood under the
   // destination's name as it was.
   int failed = 0;
-  if (Guarded(e, ReadEnvironment)) failed = 3;
-  else if (Guarded(e, ReserveBodyTable)) failed = 4;
-  else if (Guarded(e, ReadSystem)) failed = 5;
-  else if (Guarded(e, [&](Engine& x) { return simulate(x, context); })) failed = 6;
-  else if (Guarded(e, ReleaseBodyTable)) failed = 7;
-  else if (Guarded(e, CloseAllFiles)) failed = 8;
+  if (Guarded(e, ReadEnvironment))
+    failed = 3;
+  else if (Guarded(e, ReserveBodyTable))
+    failed = 4;
+  else if (Guarded(e, ReadSystem))
+    failed = 5;
+  else if (Guarded(e, [&](Engine& x) { return simulate(x, context); }))
+    failed = 6;
+  else if (Guarded(e, ReleaseBodyTable))
+    failed = 7;
+  else if (Guarded(e, CloseAllFiles))
+    failed = 8;
   if (failed) DiscardDestination(e);
   return failed;
 }

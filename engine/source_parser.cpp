@@ -153,10 +153,8 @@ void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env) {
     case kIncTemporal:
     case kSpaceDimension:
     case kNumCampos:
-    case kNumBodys:
-      break;
-    case kEndOfInput:
-      return;
+    case kNumBodys: break;
+    case kEndOfInput: return;
     default:
       // Anything else ends the block as its closing brace would.
       s.CurrentToken = '}';
@@ -170,11 +168,23 @@ void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env) {
   const std::int16_t truncated = common::TruncToInt16(value);
   switch (key) {
     case kSinInteraccion: env.SinInteraccion = truncated; break;
-    case kTiempo: env.Tiempo = truncated; env.TiempoRead = value; break;
+    case kTiempo:
+      env.Tiempo = truncated;
+      env.TiempoRead = value;
+      break;
     case kIncTemporal: env.IncTemporal = value; break;
-    case kSpaceDimension: env.SpaceDimension = truncated; env.SpaceDimensionRead = value; break;
-    case kNumCampos: env.NumCampos = truncated; env.NumCamposRead = value; break;
-    default: env.NumBodys = truncated; env.NumBodysRead = value; break;
+    case kSpaceDimension:
+      env.SpaceDimension = truncated;
+      env.SpaceDimensionRead = value;
+      break;
+    case kNumCampos:
+      env.NumCampos = truncated;
+      env.NumCamposRead = value;
+      break;
+    default:
+      env.NumBodys = truncated;
+      env.NumBodysRead = value;
+      break;
   }
   Expect(s, kNumber);
   Expect(s, ';');
@@ -185,10 +195,8 @@ void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env) {
 void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env) {
   if (OutsideRange(env.SpaceDimensionRead, 1, kMaxDimensions))
     RangeError(s, "SpaceDimension", env.SpaceDimensionRead, "1 a 3");
-  if (OutsideRange(env.NumCamposRead, 0, kMaxFields))
-    RangeError(s, "NumCampos", env.NumCamposRead, "0 a 5");
-  if (OutsideRange(env.NumBodysRead, 0, 32767))
-    RangeError(s, "NumBodys", env.NumBodysRead, "0 a 32767");
+  if (OutsideRange(env.NumCamposRead, 0, kMaxFields)) RangeError(s, "NumCampos", env.NumCamposRead, "0 a 5");
+  if (OutsideRange(env.NumBodysRead, 0, 32767)) RangeError(s, "NumBodys", env.NumBodysRead, "0 a 32767");
   const bool tiempoOk = !OutsideRange(env.TiempoRead, -32768, 32767);
   if (!tiempoOk) RangeError(s, "Tiempo", env.TiempoRead, "-32768 a 32767");
   const bool stepOk = env.IncTemporal != 0.0f && std::isfinite(env.IncTemporal);
@@ -197,8 +205,7 @@ void CheckEnvironmentRanges(SourceScanner& s, const EngineEnvironment& env) {
   // bad value is one error.
   if (tiempoOk && stepOk) {
     const double cycles = CyclesOf(env);
-    if (!(cycles >= 0 && cycles <= 2147483646.0))
-      RangeError(s, "Tiempo / IncTemporal", cycles, "0 a 2147483646");
+    if (!(cycles >= 0 && cycles <= 2147483646.0)) RangeError(s, "Tiempo / IncTemporal", cycles, "0 a 2147483646");
   }
 }
 

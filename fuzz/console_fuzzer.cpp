@@ -71,15 +71,24 @@ std::FILE* Discard() {
 // Six records of three bodies, every coordinate drawn from the values
 // below in turn.
 int FillStore(viewer::Viewer& v, int dimension) {
-  static const float kValues[] = {0.0f, 1.5f, -3.0f, 1e30f, -1e-30f, 32767.0f, -40000.0f,
+  static const float kValues[] = {0.0f,
+                                  1.5f,
+                                  -3.0f,
+                                  1e30f,
+                                  -1e-30f,
+                                  32767.0f,
+                                  -40000.0f,
                                   std::numeric_limits<float>::infinity(),
                                   -std::numeric_limits<float>::infinity(),
-                                  std::numeric_limits<float>::quiet_NaN(), 7.25f};
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  7.25f};
   v.Environment.Ciclos = 6;
   v.Environment.NumBodys = 3;
   v.Environment.SpaceDimension = static_cast<std::int16_t>(dimension);
   v.Environment.Steep = 1;
-  if (viewer::ReserveFrameStore(v) || viewer::MakeRoomForFrames(v.Store, v.Environment, v.Store.ReservedFrames, v.Console)) return 1;
+  if (viewer::ReserveFrameStore(v) ||
+      viewer::MakeRoomForFrames(v.Store, v.Environment, v.Store.ReservedFrames, v.Console))
+    return 1;
   for (std::int64_t k = 0; k < v.Store.ElementCount; ++k)
     v.Store.Elements[k] = kValues[k % (sizeof kValues / sizeof kValues[0])];
   v.Store.StoredFrames = v.Environment.Ciclos;

@@ -17,9 +17,9 @@
 
 #include "engine/acceleration_kernel.h"
 #include "engine/body_table.h"
+#include "engine/engine.h"
 #include "engine/integration_step.h"
 #include "engine/laws.h"
-#include "engine/engine.h"
 #include "engine/movement_writer.h"
 #include "engine/number_format.h"
 #include "engine/simulation.h"
@@ -139,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int Threads;
   };
   std::vector<Fast> fast;
-  for (engine::KernelPath path : {engine::KernelPath::kPortable, engine::KernelPath::kAvx2, engine::KernelPath::kAvx512})
+  for (engine::KernelPath path :
+       {engine::KernelPath::kPortable, engine::KernelPath::kAvx2, engine::KernelPath::kAvx512})
     if (engine::ProcessorHas(path)) fast.push_back({std::make_unique<engine::Engine>(*plain), path, 1});
   if (plain->Model.Environment.NumBodys > engine::kAvx512Block)
     fast.push_back({std::make_unique<engine::Engine>(*plain), engine::KernelPath::kChoose, 2});

@@ -52,8 +52,8 @@ int Load(viewer::Viewer& v, std::size_t size) {
   if (viewer::ReadMovementEnvironment(v)) return 3;
   if (viewer::ReserveFrameStore(v)) return 4;
   const int failed = viewer::ReadMovements(v);
-  const std::int64_t bound = kElementsPerInputByte * static_cast<std::int64_t>(size) +
-                             2 * viewer::FrameElements(v.Environment) + 4096;
+  const std::int64_t bound =
+      kElementsPerInputByte * static_cast<std::int64_t>(size) + 2 * viewer::FrameElements(v.Environment) + 4096;
   if (v.Store.ElementCount > bound) std::abort();
   if (failed) return 5;
   return 0;

@@ -23,17 +23,17 @@ static mode_t ModeOf(int flags, va_list args) {
 
 /* The open call name, of type Function, taking params (flags the last
  * named one) and passing args on to the next definition of name. */
-#define SHIM(name, Function, params, args)                              \
-  int name params {                                                     \
-    static Function next;                                               \
-    va_list varying;                                                    \
-    mode_t mode;                                                        \
-    if (Refused(flags)) return -1;                                      \
-    if (!next) next = (Function)dlsym(RTLD_NEXT, #name);                \
-    va_start(varying, flags);                                           \
-    mode = ModeOf(flags, varying);                                      \
-    va_end(varying);                                                    \
-    return next args;                                                   \
+#define SHIM(name, Function, params, args)               \
+  int name params {                                      \
+    static Function next;                                \
+    va_list varying;                                     \
+    mode_t mode;                                         \
+    if (Refused(flags)) return -1;                       \
+    if (!next) next = (Function)dlsym(RTLD_NEXT, #name); \
+    va_start(varying, flags);                            \
+    mode = ModeOf(flags, varying);                       \
+    va_end(varying);                                     \
+    return next args;                                    \
   }
 
 SHIM(open, OpenFunction, (const char* path, int flags, ...), (path, flags, mode))

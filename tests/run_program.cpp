@@ -50,9 +50,8 @@ int ExitCodeOf(int status) {
 
 // RunProgram, with the child's address space held to addressSpace bytes
 // when that is not 0.
-RunResult Spawn(const std::string& program, const std::vector<std::string>& args,
-                const std::string& workdir, const std::string& input,
-                const std::vector<std::string>& extraEnvironment, std::size_t addressSpace) {
+RunResult Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
+                const std::string& input, const std::vector<std::string>& extraEnvironment, std::size_t addressSpace) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -76,8 +75,11 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
   RunResult result;
   std::size_t written = 0;
   int inFd = in[1];
-  if (input.empty()) { close(inFd); inFd = -1; }
-  else fcntl(inFd, F_SETFL, O_NONBLOCK);
+  if (input.empty()) {
+    close(inFd);
+    inFd = -1;
+  } else
+    fcntl(inFd, F_SETFL, O_NONBLOCK);
   int outFd = out[0], errFd = err[0];
   char buffer[65536];
   while (outFd >= 0 || errFd >= 0) {
@@ -95,20 +97,30 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
       if (fds[k].fd == inFd) {
         ssize_t w = write(inFd, input.data() + written, input.size() - written);
         if (w > 0) written += static_cast<std::size_t>(w);
-        if (w < 0 || written == input.size()) { close(inFd); inFd = -1; }
+        if (w < 0 || written == input.size()) {
+          close(inFd);
+          inFd = -1;
+        }
         continue;
       }
       ssize_t r = read(fds[k].fd, buffer, sizeof buffer);
       std::string& sink = fds[k].fd == outFd ? result.Out : result.Err;
-      if (r > 0) { sink.append(buffer, static_cast<std::size_t>(r)); continue; }
+      if (r > 0) {
+        sink.append(buffer, static_cast<std::size_t>(r));
+        continue;
+      }
       close(fds[k].fd);
-      if (fds[k].fd == outFd) outFd = -1; else errFd = -1;
+      if (fds[k].fd == outFd)
+        outFd = -1;
+      else
+        errFd = -1;
     }
   }
   if (inFd >= 0) close(inFd);
   int status = 0;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
   result.PeakResidentKb = usage.ru_maxrss;
   result.ExitCode = ExitCodeOf(status);
   return result;
@@ -116,15 +128,13 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
 
 }  // namespace
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workdir, const std::string& input,
-                     const std::vector<std::string>& extraEnvironment) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
+                     const std::string& input, const std::vector<std::string>& extraEnvironment) {
   return Spawn(program, args, workdir, input, extraEnvironment, 0);
 }
 
-RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program,
-                           const std::vector<std::string>& args, const std::string& workdir,
-                           const std::string& input) {
+RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workdir, const std::string& input) {
 #if defined(__SANITIZE_ADDRESS__)
   // Room for the shadow beside the program's own memory, and freed blocks
   // held back from reuse (the quarantine, which a realloc fills with the
@@ -134,8 +144,7 @@ RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program,
   const std::string limits = std::string("ASAN_OPTIONS=") + (options ? options : "") +
                              ":hard_rss_limit_mb=" + std::to_string(2 * megabytes) +
                              ":max_allocation_size_mb=" + std::to_string(megabytes / 2) +
-                             ":quarantine_size_mb=" + std::to_string(megabytes / 4) +
-                             ":allocator_may_return_null=1";
+                             ":quarantine_size_mb=" + std::to_string(megabytes / 4) + ":allocator_may_return_null=1";
   return Spawn(program, args, workdir, input, {limits}, 0);
 #else
   return Spawn(program, args, workdir, input, {}, memoryBytes);
@@ -144,8 +153,7 @@ RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program,
 
 SignalledRun SignalWhenShown(const std::string& program, const std::vector<std::string>& args,
                              const std::string& workdir, const std::string& sign, int signal,
-                             const std::vector<std::string>& extraEnvironment,
-                             const std::function<void()>& whenShown) {
+                             const std::vector<std::string>& extraEnvironment, const std::function<void()>& whenShown) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   std::fflush(nullptr);
@@ -175,7 +183,8 @@ SignalledRun SignalWhenShown(const std::string& program, const std::vector<std::
   while ((n = read(out[0], buffer, sizeof buffer)) > 0) run.Result.Out.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   run.Result.ExitCode = ExitCodeOf(status);
   return run;
 }
@@ -186,7 +195,8 @@ int RunInChild(const std::function<int()>& body) {
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) _exit(body());
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   return ExitCodeOf(status);
 }
 

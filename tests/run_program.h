@@ -12,18 +12,17 @@
 namespace testing_support {
 
 struct RunResult {
-  int ExitCode = -1;     // the exit code, or 128 + signal when it was killed
-  std::string Out;       // standard output, byte for byte
-  std::string Err;       // standard error
+  int ExitCode = -1;        // the exit code, or 128 + signal when it was killed
+  std::string Out;          // standard output, byte for byte
+  std::string Err;          // standard error
   long PeakResidentKb = 0;  // the largest resident size the program reached
 };
 
 // Runs program with args (argument 0 is program itself) in workdir, giving
 // it input on standard input (closed after it), with an optional
 // environment override list of "NAME=VALUE" entries added to ours.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workdir, const std::string& input = "",
-                     const std::vector<std::string>& extraEnvironment = {});
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
+                     const std::string& input = "", const std::vector<std::string>& extraEnvironment = {});
 
 // Starts program as RunProgram does, reads its standard output until it
 // holds sign, calls whenShown (which may look at the files it is writing)
@@ -44,9 +43,8 @@ SignalledRun SignalWhenShown(const std::string& program, const std::vector<std::
 // AddressSanitizer, which reserves terabytes of address space, its own
 // limits stand in: a resident size of twice the bound ends the program,
 // and a single block above half of it cannot be had.
-RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program,
-                           const std::vector<std::string>& args, const std::string& workdir,
-                           const std::string& input = "");
+RunResult RunProgramWithin(std::size_t memoryBytes, const std::string& program, const std::vector<std::string>& args,
+                           const std::string& workdir, const std::string& input = "");
 
 // Runs body in a forked copy of this process: what body returns, or
 // 128 + signal when the copy was killed.
@@ -68,8 +66,7 @@ int BecomeUnprivileged(const Unprivileged& who);
 // RunProgram as that account.
 RunResult RunProgramUnprivileged(const Unprivileged& who, const std::string& program,
                                  const std::vector<std::string>& args, const std::string& workdir,
-                                 const std::string& input = "",
-                                 const std::vector<std::string>& extraEnvironment = {});
+                                 const std::string& input = "", const std::vector<std::string>& extraEnvironment = {});
 
 // A fresh temporary folder, removed with everything in it on destruction.
 class TempDir {

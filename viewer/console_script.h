@@ -19,7 +19,7 @@ struct FileCloser {
 
 struct ConsoleScript {
   std::unique_ptr<std::FILE, FileCloser> File;  // open while lines are left
-  int ReadFailed = 0;                          // it ended in a read error
+  int ReadFailed = 0;                           // it ended in a read error
 };
 
 // Opens the script when one was given.  Returns 0, or 1 with the script's

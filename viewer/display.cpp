@@ -33,10 +33,9 @@ struct MenuEntry {
 
 // The menu panel, top to bottom; Quit and Escala work but are not listed.
 constexpr MenuEntry kMenu[] = {
-    {2, "OPCIONES"}, {4, "Cls"},      {5, "MovSis"},   {6, "Steep"},
-    {7, "Retardo"},  {8, "Marca"},    {9, "CentroX"},  {10, "CentroY"},
-    {11, "Locate"},  {12, "Print"},   {13, "Wait"},    {14, "Color"},
-    {15, "OjoX"},    {16, "OjoY"},    {17, "OjoZ"},    {18, "Ejes"},
+    {2, "OPCIONES"}, {4, "Cls"},      {5, "MovSis"},  {6, "Steep"},  {7, "Retardo"}, {8, "Marca"},
+    {9, "CentroX"},  {10, "CentroY"}, {11, "Locate"}, {12, "Print"}, {13, "Wait"},   {14, "Color"},
+    {15, "OjoX"},    {16, "OjoY"},    {17, "OjoZ"},   {18, "Ejes"},
 };
 constexpr bool TopToBottom() {
   for (std::size_t i = 1; i < std::size(kMenu); ++i)

@@ -44,8 +44,7 @@ int ReserveFrameStore(Viewer& v) {
   std::int64_t frames = std::int64_t{env.Ciclos / env.Steep} + 1;
   std::int64_t count = frames * env.NumBodys * env.SpaceDimension;
   float kilobytes = static_cast<float>(static_cast<double>(count) * 4.0 / 1024.0);
-  if (v.Options.TechMessages)
-    std::fprintf(v.Console, "\n TEC: Memoria requerida: %.1f Kb", kilobytes);
+  if (v.Options.TechMessages) std::fprintf(v.Console, "\n TEC: Memoria requerida: %.1f Kb", kilobytes);
   // Two negative factors make a positive count of records that hold nothing.
   if (count <= 0 || env.NumBodys < 1 || env.SpaceDimension < 1) return RefuseStore(v.Console);
   ReleaseFrameStore(v);
@@ -53,8 +52,7 @@ int ReserveFrameStore(Viewer& v) {
   return 0;
 }
 
-int MakeRoomForFrames(FrameStore& store, const ViewerEnvironment& env, std::int64_t frames,
-                      std::FILE* console) {
+int MakeRoomForFrames(FrameStore& store, const ViewerEnvironment& env, std::int64_t frames, std::FILE* console) {
   const std::int64_t perFrame = FrameElements(env);
   const std::int64_t needed = frames * perFrame;
   if (needed <= store.ElementCount) return 0;

@@ -23,8 +23,8 @@ struct FreeDeleter {
 // its size follows what the file holds, never what its header claims.
 struct FrameStore {
   std::unique_ptr<float[], FreeDeleter> Elements;  // frames 0 to StoredFrames - 1 filled
-  std::int64_t ElementCount = 0;    // room of the block, in reals
-  std::int64_t ReservedFrames = 0;  // the frames the header asks room for: Ciclos / Steep + 1
+  std::int64_t ElementCount = 0;                   // room of the block, in reals
+  std::int64_t ReservedFrames = 0;                 // the frames the header asks room for: Ciclos / Steep + 1
   std::int32_t StoredFrames = 0;
 };
 
@@ -43,17 +43,14 @@ int ReserveFrameStore(Viewer& v);
 // room), at least doubling the block when it grows.  Returns 0, or 1 with
 // the memory message on console when the memory cannot be had or would
 // pass the machine's.
-int MakeRoomForFrames(FrameStore& store, const ViewerEnvironment& env, std::int64_t frames,
-                      std::FILE* console);
+int MakeRoomForFrames(FrameStore& store, const ViewerEnvironment& env, std::int64_t frames, std::FILE* console);
 
 // Gives the block back; always 0.
 int ReleaseFrameStore(Viewer& v);
 
 // Coordinates past the third are never drawn: a position keeps at most
 // three, whatever SpaceDimension says.
-inline int KeptCoordinates(const ViewerEnvironment& env) {
-  return std::clamp<int>(env.SpaceDimension, 0, 3);
-}
+inline int KeptCoordinates(const ViewerEnvironment& env) { return std::clamp<int>(env.SpaceDimension, 0, 3); }
 
 // Reals one frame keeps.
 inline std::int64_t FrameElements(const ViewerEnvironment& env) {
@@ -71,8 +68,7 @@ inline float& FrameElement(FrameStore& store, const ViewerEnvironment& env, std:
   return store.Elements[FrameElementIndex(env, f, b, d)];
 }
 
-inline float FrameElement(const FrameStore& store, const ViewerEnvironment& env, std::int32_t f, int b,
-                          int d) {
+inline float FrameElement(const FrameStore& store, const ViewerEnvironment& env, std::int32_t f, int b, int d) {
   return store.Elements[FrameElementIndex(env, f, b, d)];
 }
 

@@ -26,9 +26,8 @@ namespace {
 
 int ShowDisplay(viewer::Viewer& v) {
   std::unique_ptr<screen::Screen> backEnd =
-      v.Options.Headless
-          ? screen::CreateHeadlessScreen(stdin)
-          : screen::CreateWindowScreen("RUNDAVEX - " + v.Options.MovementFileName, v.Options.Scale);
+      v.Options.Headless ? screen::CreateHeadlessScreen(stdin)
+                         : screen::CreateWindowScreen("RUNDAVEX - " + v.Options.MovementFileName, v.Options.Scale);
   v.Screen = backEnd.get();
   int result = viewer::RunDisplay(v);
   v.Screen = nullptr;

@@ -18,8 +18,7 @@ int ReadMovementByte(MovementInput& in) {
   }
   if (in.Position < in.Length) return in.Buffer[in.Position++];
   if (in.Ended || in.File == nullptr) return -1;
-  if (in.Buffer.size() <= kMovementBufferPadding)
-    in.Buffer.resize(kMovementBufferBytes + kMovementBufferPadding);
+  if (in.Buffer.size() <= kMovementBufferPadding) in.Buffer.resize(kMovementBufferBytes + kMovementBufferPadding);
   in.Position = 0;
   in.Length = std::fread(in.Buffer.data(), 1, in.Buffer.size() - kMovementBufferPadding, in.File);
   std::memset(in.Buffer.data() + in.Length, 0, kMovementBufferPadding);

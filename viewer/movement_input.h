@@ -15,12 +15,12 @@ namespace viewer {
 constexpr std::size_t kMovementBufferPadding = common::kRealTextPadding;
 
 struct MovementInput {
-  std::FILE* File = nullptr;      // opened "rb" by the run sequence
+  std::FILE* File = nullptr;          // opened "rb" by the run sequence
   std::vector<unsigned char> Buffer;  // the bytes read, then kMovementBufferPadding zeros
-  std::size_t Position = 0;       // next byte of Buffer to deliver
-  std::size_t Length = 0;         // bytes of Buffer filled
-  int PushedBack = -1;            // a byte put back, or -1
-  int Ended = 0;                  // the file has no more bytes
+  std::size_t Position = 0;           // next byte of Buffer to deliver
+  std::size_t Length = 0;             // bytes of Buffer filled
+  int PushedBack = -1;                // a byte put back, or -1
+  int Ended = 0;                      // the file has no more bytes
 };
 
 // The next byte (0 to 255), or -1 at the end of the file.

@@ -31,9 +31,7 @@ enum RecordStatus : int {
 // stops at the first one instead of writing the same message for every
 // number still to come, and instead of filling with LastNumber frames the
 // file never held.
-bool IsStray(TokenCode t) {
-  return t != '{' && t != '}' && t != ',' && t != kNumberToken && t != kEndOfInput;
-}
+bool IsStray(TokenCode t) { return t != '{' && t != '}' && t != ',' && t != kNumberToken && t != kEndOfInput; }
 
 // An expectation inside the movement block: kInputEnded or kStray when it
 // failed on the end of the input or on a stray token, so the caller stops
@@ -151,8 +149,7 @@ RecordStatus ReadPosition(Viewer& v, std::int32_t frame, int body) {
     // left fails on it the same way: once those messages are no longer
     // written, a position of thousands of dimensions need not go through
     // them one by one.
-    if (status == kReadOn && MismatchesSilenced(v.MovementScanner) &&
-        (Current(v) == '{' || Current(v) == '}')) {
+    if (status == kReadOn && MismatchesSilenced(v.MovementScanner) && (Current(v) == '{' || Current(v) == '}')) {
       for (++d; d < kept; ++d) coordinates[d] = v.MovementScanner.LastNumber;
       break;
     }
@@ -185,16 +182,20 @@ RecordStatus SkipRecord(Viewer& v) {
       const unsigned char* end = in.Buffer.data() + in.Length;
       while (p < end) {
         int c = *p++;
-        if (c == '{') ++depth;
-        else if (c == '}' && --depth == 0) break;
+        if (c == '{')
+          ++depth;
+        else if (c == '}' && --depth == 0)
+          break;
       }
       in.Position = static_cast<std::size_t>(p - in.Buffer.data());
       continue;
     }
     int c = ReadMovementByte(in);
     if (c < 0) break;
-    if (c == '{') ++depth;
-    else if (c == '}') --depth;
+    if (c == '{')
+      ++depth;
+    else if (c == '}')
+      --depth;
   }
   v.MovementScanner.CurrentToken = static_cast<TokenCode>(depth == 0 ? '}' : kEndOfInput);
   return ExpectInRecord(v, '}');
@@ -226,8 +227,7 @@ int ReadMovements(Viewer& v) {
   v.MovementScanner.Mismatches = 0;
   if (Expect(v, kMovSistema) || Expect(v, '=') || Expect(v, '{')) return 1;
   const ViewerEnvironment& env = v.Environment;
-  if (v.Options.TechMessages)
-    std::fprintf(v.Console, "\n TEC: Leyendo %d ciclos\n", static_cast<int>(env.Ciclos));
+  if (v.Options.TechMessages) std::fprintf(v.Console, "\n TEC: Leyendo %d ciclos\n", static_cast<int>(env.Ciclos));
   v.Store.StoredFrames = 0;
   ProgressLine progress;
   for (std::int32_t r = 0; r < env.Ciclos; ++r) {

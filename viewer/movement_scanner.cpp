@@ -111,17 +111,18 @@ void NextMovementToken(MovementScannerState& s, MovementInput& in) {
     int inBuffer = in.PushedBack < 0 && in.Position < in.Length;
     int c = inBuffer ? in.Buffer[in.Position++] : ReadMovementByte(in);
     switch (c) {
-      case ' ': case '\t': case '\r': case '\n':
-        continue;
-      case '=': case '{': case '}': case ';': case ',':
-        s.CurrentToken = static_cast<TokenCode>(c);
-        return;
+      case ' ':
+      case '\t':
+      case '\r':
+      case '\n': continue;
+      case '=':
+      case '{':
+      case '}':
+      case ';':
+      case ',': s.CurrentToken = static_cast<TokenCode>(c); return;
       case -1:
-      case kEndOfFileByte:
-        s.CurrentToken = kEndOfInput;
-        return;
-      default:
-        break;
+      case kEndOfFileByte: s.CurrentToken = kEndOfInput; return;
+      default: break;
     }
     if (IsDigit(c) || c == '-') {
       ScanNumber(s, in, c, inBuffer);
@@ -135,8 +136,7 @@ void NextMovementToken(MovementScannerState& s, MovementInput& in) {
   }
 }
 
-int ReadCoordinatesInPlace(MovementScannerState& s, MovementInput& in, float* coordinates, int kept,
-                           int dimension) {
+int ReadCoordinatesInPlace(MovementScannerState& s, MovementInput& in, float* coordinates, int kept, int dimension) {
   int d = 0;
   if (in.PushedBack < 0) {
     const unsigned char* end = in.Buffer.data() + in.Length;

@@ -15,7 +15,7 @@ namespace viewer {
 
 constexpr TokenCode kEndOfInput = -1;
 constexpr TokenCode kUnknownToken = 0;
-constexpr TokenCode kNumberToken = 248;   // its value is in MovementScannerState::LastNumber
+constexpr TokenCode kNumberToken = 248;  // its value is in MovementScannerState::LastNumber
 constexpr TokenCode kDefEntorno = 255;
 constexpr TokenCode kMovSistema = 254;
 constexpr TokenCode kNumBodys = 253;
@@ -26,8 +26,8 @@ constexpr TokenCode kSteep = 247;
 
 // What the scanner knows between tokens.
 struct MovementScannerState {
-  TokenCode CurrentToken = 0;   // read ahead: the token the reader looks at
-  float LastNumber = 0.0f;      // the latest number read; kept until the next one
+  TokenCode CurrentToken = 0;  // read ahead: the token the reader looks at
+  float LastNumber = 0.0f;     // the latest number read; kept until the next one
   // The number in LastNumber read as a whole number, for the integer keys
   // of the environment block.
   common::WholeNumberText LastWhole;
@@ -50,8 +50,7 @@ void NextMovementToken(MovementScannerState& s, MovementInput& in);
 // their count.  When it took all dimension of them it has taken the
 // closing '}' too; either way the token after what it took is then
 // current, just as if each had been expected in turn.
-int ReadCoordinatesInPlace(MovementScannerState& s, MovementInput& in, float* coordinates, int kept,
-                           int dimension);
+int ReadCoordinatesInPlace(MovementScannerState& s, MovementInput& in, float* coordinates, int kept, int dimension);
 
 // When the current token is code, moves on to the next one and returns 0.
 // Otherwise writes on console " ERROR - Se esperaba '%c'" (no line end)

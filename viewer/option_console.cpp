@@ -31,8 +31,7 @@ char CharAt(const CommandScannerState& cs, int position) {
 
 TokenCode ScanWord(CommandScannerState& cs) {
   int start = cs.ScanPosition;
-  while (IsLetter(CharAt(cs, cs.ScanPosition)) || IsDigit(CharAt(cs, cs.ScanPosition)))
-    ++cs.ScanPosition;
+  while (IsLetter(CharAt(cs, cs.ScanPosition)) || IsDigit(CharAt(cs, cs.ScanPosition))) ++cs.ScanPosition;
   int length = cs.ScanPosition - start;
   if (length > kWordBytes) return 0;
   return LookupCommand(std::string_view(cs.ConsoleLine).substr(start, length));
@@ -65,11 +64,15 @@ TokenCode NextCommandToken(CommandScannerState& cs) {
       continue;
     }
     switch (c) {
-      case '=': case '{': case '}': case ';': case '(': case ')': case '"': case ',':
-        ++cs.ScanPosition;
-        return c;
-      default:
-        break;
+      case '=':
+      case '{':
+      case '}':
+      case ';':
+      case '(':
+      case ')':
+      case '"':
+      case ',': ++cs.ScanPosition; return c;
+      default: break;
     }
     if (IsLetter(c)) return ScanWord(cs);
     if (IsDigit(c) || c == '-') return ScanNumber(cs);
@@ -170,8 +173,10 @@ CommandResult AfterPause(screen::WaitEnd ended) { return ended == screen::kWindo
 CommandResult DoMovSis(Viewer& v) {
   const std::int16_t dimension = v.Environment.SpaceDimension;
   screen::WaitEnd ended = screen::kWaitEnded;
-  if (dimension < 3) ended = Play2D(v, v.Settings.Steep, v.Settings.Retardo);
-  else if (dimension == 3) ended = Play3D(v, v.Settings.Steep, v.Settings.Retardo);
+  if (dimension < 3)
+    ended = Play2D(v, v.Settings.Steep, v.Settings.Retardo);
+  else if (dimension == 3)
+    ended = Play3D(v, v.Settings.Steep, v.Settings.Retardo);
   return AfterPause(ended);
 }
 
@@ -225,8 +230,7 @@ CommandResult DoLocate(Viewer& v) {
 
 CommandResult DoWait(Viewer& v) {
   ExpectCommandToken(v.Command, kCommandWait);
-  const std::int64_t endTime =
-      v.Screen->Milliseconds() + common::TruncSaturatedToInt32(v.Command.LastNumber);
+  const std::int64_t endTime = v.Screen->Milliseconds() + common::TruncSaturatedToInt32(v.Command.LastNumber);
   if (CheckNumberArgument(v)) return kGoOn;
   return AfterPause(Pause(*v.Screen, endTime, screen::kChangedPicture));
 }
@@ -296,7 +300,6 @@ TokenCode LookupCommand(std::string_view word) {
     if (common::SameWordIgnoringCase(word, entry->Name)) return entry->Code;
   return 0;
 }
-
 
 int RunConsole(Viewer& v) {
   CommandScannerState& cs = v.Command;

@@ -30,9 +30,23 @@ constexpr TokenCode kCommandNumber = 250;
 constexpr TokenCode kCommandEnd = -1;  // the character 26
 
 enum CommandCode : TokenCode {
-  kCommandQuit = 1, kCommandMovSis, kCommandEscala, kCommandCentrox, kCommandCentroy,
-  kCommandRetardo, kCommandSteep, kCommandCls, kCommandMarca, kCommandPrint, kCommandLocate,
-  kCommandWait, kCommandColor, kCommandOjoX, kCommandOjoY, kCommandOjoZ, kCommandEjes,
+  kCommandQuit = 1,
+  kCommandMovSis,
+  kCommandEscala,
+  kCommandCentrox,
+  kCommandCentroy,
+  kCommandRetardo,
+  kCommandSteep,
+  kCommandCls,
+  kCommandMarca,
+  kCommandPrint,
+  kCommandLocate,
+  kCommandWait,
+  kCommandColor,
+  kCommandOjoX,
+  kCommandOjoY,
+  kCommandOjoZ,
+  kCommandEjes,
 };
 
 // The code of the keyword equal to word (letters compared without case),

@@ -43,17 +43,14 @@ void PlotBody2D(Viewer& v, std::int64_t frame, int body) {
 }
 
 void PlotBody3D(Viewer& v, std::int64_t frame, int body) {
-  ProjectAndPlot(v, Element(v, frame, body, 0), Element(v, frame, body, 1),
-                 Element(v, frame, body, 2));
+  ProjectAndPlot(v, Element(v, frame, body, 0), Element(v, frame, body, 1), Element(v, frame, body, 2));
 }
 
 void DrawFrame(Viewer& v, std::int64_t frame, PlotBody plot) {
   for (int body = 0; body < v.Environment.NumBodys; ++body) plot(v, frame, body);
 }
 
-bool IsMarked(const Viewer& v, std::int64_t frame) {
-  return v.Settings.Marca != 0 && frame % v.Settings.Marca == 0;
-}
+bool IsMarked(const Viewer& v, std::int64_t frame) { return v.Settings.Marca != 0 && frame % v.Settings.Marca == 0; }
 
 // The frame loop shared by both playbacks.  The last stored frame is never
 // drawn.  A negative step walks back from the last frame that is drawn.

@@ -93,8 +93,7 @@ void TakeFileName(Viewer& v, const char* arg, bool& haveFile) {
   }
   haveFile = true;
   v.Options.MovementFileName = arg;
-  std::fprintf(v.Console, " Selecionado fichero de movimientos: %s\n",
-               v.Options.MovementFileName.c_str());
+  std::fprintf(v.Console, " Selecionado fichero de movimientos: %s\n", v.Options.MovementFileName.c_str());
 }
 
 }  // namespace

@@ -10,17 +10,17 @@ struct Viewer;
 enum AdapterCode : int { kNoAdapter = 0, kCga = 1, kEga = 2, kVga = 3 };
 
 struct ViewerOptions {
-  std::string ProgramName;        // as started, upper-cased (letters a to z)
-  std::string MovementFileName;   // the whole first plain argument
+  std::string ProgramName;       // as started, upper-cased (letters a to z)
+  std::string MovementFileName;  // the whole first plain argument
   int AdapterChoice = kNoAdapter;
   int TechMessages = 0;
   // The project's long options.
-  int Headless = 0;               // --headless
-  std::string PngFile;            // --png=FILE
-  std::string GifFile;            // --gif=FILE
-  std::string XyzFile;            // --xyz=FILE
-  std::string ScriptFile;         // --script=FILE
-  int Scale = 0;                  // --scale=N, 0 = the largest that fits
+  int Headless = 0;        // --headless
+  std::string PngFile;     // --png=FILE
+  std::string GifFile;     // --gif=FILE
+  std::string XyzFile;     // --xyz=FILE
+  std::string ScriptFile;  // --script=FILE
+  int Scale = 0;           // --scale=N, 0 = the largest that fits
 };
 
 // Fills v.Options from the process arguments (argv[0] is the program's

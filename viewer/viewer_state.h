@@ -22,8 +22,8 @@ namespace viewer {
 
 struct Viewer {
   ViewerOptions Options;
-  std::FILE* Console = stdout;   // the program's messages outside the screen
-  common::HeldConsole Held;      // those messages, until the outputs are open
+  std::FILE* Console = stdout;  // the program's messages outside the screen
+  common::HeldConsole Held;     // those messages, until the outputs are open
 
   MovementInput MovementFile;
   MovementScannerState MovementScanner;

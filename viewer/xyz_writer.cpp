@@ -20,8 +20,7 @@ void AppendInteger(std::string& text, long long value) {
 // As printf's "%.9g" writes it.
 void AppendReal(std::string& text, double value) {
   char digits[32];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
-                                 kSignificantDigits);
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, kSignificantDigits);
   text.append(digits, end);
 }
 

@@ -34,7 +34,7 @@ int Put(const std::string& name, const std::string& bytes) {
 }
 
 struct stat StatOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   stat(path.c_str(), &st);
   return st;
 }
@@ -111,11 +111,8 @@ TEST(AtomicOutput, RefusedNamesSayWhy) {
     int Error;
   };
   const Case cases[] = {
-      {"", ENOENT},
-      {dir / "missing/x.out", ENOENT},
-      {dir / "folder", EISDIR},
-      {dir / "loop", ELOOP},
-      {"/proc/x.out", ENOENT},
+      {"", ENOENT},          {dir / "missing/x.out", ENOENT}, {dir / "folder", EISDIR},
+      {dir / "loop", ELOOP}, {"/proc/x.out", ENOENT},
   };
   for (const Case& c : cases) {
     common::AtomicOutput out;
@@ -151,8 +148,10 @@ TEST(AtomicOutput, AWriteThatFailsKeepsTheOldFile) {
       common::AtomicOutput out;
       if (common::OpenOutput(out, dir / "old.out")) return 10;
       const std::string bytes(101, 'x');
-      if (throughStream) std::fwrite(bytes.data(), 1, bytes.size(), common::OutputStream(out));
-      else common::WriteOutput(out, bytes.data(), bytes.size());
+      if (throughStream)
+        std::fwrite(bytes.data(), 1, bytes.size(), common::OutputStream(out));
+      else
+        common::WriteOutput(out, bytes.data(), bytes.size());
       if (common::CommitOutput(out) == 0) return 11;
       return out.Error == EFBIG ? 0 : 12;
     });

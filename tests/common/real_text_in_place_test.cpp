@@ -17,20 +17,38 @@ namespace {
 struct PaddedText {
   std::vector<unsigned char> Bytes;
   std::size_t Length;
-  explicit PaddedText(const std::string& text, std::size_t length)
-      : Bytes(text.begin(), text.end()), Length(length) {
+  explicit PaddedText(const std::string& text, std::size_t length) : Bytes(text.begin(), text.end()), Length(length) {
     Bytes.resize(text.size() + common::kRealTextPadding, 0);
   }
 };
 
 TEST(RealTextInPlace, ConvertsAsTheMatcherReads) {
   const char* texts[] = {
-      "10;", "1.5e3,", "-.5}", "5. ", "12abc", "1.23457e+006,", "1e-005}", "-x", "-.x", "1e+x",
-      "1.2.3", "--5", "0.1,", "-0,", "000123,", "12345678,",
+      "10;",
+      "1.5e3,",
+      "-.5}",
+      "5. ",
+      "12abc",
+      "1.23457e+006,",
+      "1e-005}",
+      "-x",
+      "-.x",
+      "1e+x",
+      "1.2.3",
+      "--5",
+      "0.1,",
+      "-0,",
+      "000123,",
+      "12345678,",
       "123456789,",                  // past eight digits read at once
       "16777217,",                   // past the mantissa that converts exactly through a double
       "1234567890123456789012345,",  // past 19 digits
-      "0.000000000001,", "3.4028234e38,", "1e-45,", "2e0000000000000000000000001,", "7E+2,", "8e-1,",
+      "0.000000000001,",
+      "3.4028234e38,",
+      "1e-45,",
+      "2e0000000000000000000000001,",
+      "7E+2,",
+      "8e-1,",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);

@@ -1,11 +1,11 @@
 #include "common/real_text.h"
 
+#include <gtest/gtest.h>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
@@ -24,19 +24,12 @@ struct RealCase {
 
 TEST(RealText, MatchesTheFormattedInputGrammar) {
   const RealCase cases[] = {
-      {"10;", 2, 1, 10.0f},
-      {"1.5e3,", 5, 1, 1500.0f},
-      {"-.5}", 3, 1, -0.5f},
-      {"5.", 2, 1, 5.0f},
-      {"12abc", 2, 1, 12.0f},
-      {"1.23457e+006", 12, 1, 1234570.0f},
-      {"1e-005", 6, 1, 0.00001f},
-      {"-x", 1, 0, 0.0f},
-      {"-.x", 2, 0, 0.0f},
-      {"1e+x", 3, 1, 1.0f},    // the exponent's start is taken, its value is not
-      {"1.2.3", 3, 1, 1.2f},   // one point only
-      {"--5", 1, 0, 0.0f},
-      {"0.1", 3, 1, 0.1f},
+      {"10;", 2, 1, 10.0f},       {"1.5e3,", 5, 1, 1500.0f}, {"-.5}", 3, 1, -0.5f},
+      {"5.", 2, 1, 5.0f},         {"12abc", 2, 1, 12.0f},    {"1.23457e+006", 12, 1, 1234570.0f},
+      {"1e-005", 6, 1, 0.00001f}, {"-x", 1, 0, 0.0f},        {"-.x", 2, 0, 0.0f},
+      {"1e+x", 3, 1, 1.0f},   // the exponent's start is taken, its value is not
+      {"1.2.3", 3, 1, 1.2f},  // one point only
+      {"--5", 1, 0, 0.0f},        {"0.1", 3, 1, 0.1f},
   };
   for (const RealCase& c : cases) {
     float value = -99.0f;
@@ -44,8 +37,10 @@ TEST(RealText, MatchesTheFormattedInputGrammar) {
     std::size_t used = common::ScanRealText(c.text, std::strlen(c.text), value, valid);
     EXPECT_EQ(used, c.used) << c.text;
     EXPECT_EQ(valid, c.valid) << c.text;
-    if (c.valid) EXPECT_EQ(value, c.value) << c.text;
-    else EXPECT_EQ(value, -99.0f) << "a failed conversion keeps the value: " << c.text;
+    if (c.valid)
+      EXPECT_EQ(value, c.value) << c.text;
+    else
+      EXPECT_EQ(value, -99.0f) << "a failed conversion keeps the value: " << c.text;
   }
 }
 
@@ -76,7 +71,8 @@ float MatcherValue(const std::string& text) {
 
 void ExpectSameBits(const std::string& text) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(MatcherValue(text)), std::bit_cast<std::uint32_t>(LibraryValue(text)))
-      << text.size() << " characters: " << text.substr(0, 60) << "..." << text.substr(text.size() - std::min<std::size_t>(text.size(), 30));
+      << text.size() << " characters: " << text.substr(0, 60) << "..."
+      << text.substr(text.size() - std::min<std::size_t>(text.size(), 30));
 }
 
 // Decimal digits of a whole number, most significant first.
@@ -121,19 +117,29 @@ std::string MidpointAbove(float f) {
 // just below; with leading zeros, a sign, and the point moved into an
 // exponent.  The value must be the C library's, bit for bit.
 TEST(RealText, LongTextsRoundAsTheCLibraryDoes) {
-  const float kFloats[] = {
-      std::numeric_limits<float>::denorm_min(), 3 * std::numeric_limits<float>::denorm_min(),
-      std::numeric_limits<float>::min(), std::nextafter(std::numeric_limits<float>::min(), 0.0f),
-      1.0f, 0.1f, 16777216.0f, 16777215.0f, 3.4e38f, std::numeric_limits<float>::max(), 1e-30f, 7.0e-39f,
-      123456.789f, 2.5e-45f};
+  const float kFloats[] = {std::numeric_limits<float>::denorm_min(),
+                           3 * std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::min(),
+                           std::nextafter(std::numeric_limits<float>::min(), 0.0f),
+                           1.0f,
+                           0.1f,
+                           16777216.0f,
+                           16777215.0f,
+                           3.4e38f,
+                           std::numeric_limits<float>::max(),
+                           1e-30f,
+                           7.0e-39f,
+                           123456.789f,
+                           2.5e-45f};
   for (float f : kFloats) {
     const std::string mid = MidpointAbove(f);
     SCOPED_TRACE(mid.substr(0, 40));
     const std::string far(3000, '0');
     std::string below = mid;
     below.back() = static_cast<char>(below.back() - 1);  // the last digit of a midpoint is never 0
-    for (const std::string& text : std::vector<std::string>{mid, mid + far, mid + far + "1", below + std::string(3000, '9'),
-                                    std::string(2000, '0') + mid, "-" + mid + far + "7"}) {
+    for (const std::string& text :
+         std::vector<std::string>{mid, mid + far, mid + far + "1", below + std::string(3000, '9'),
+                                  std::string(2000, '0') + mid, "-" + mid + far + "7"}) {
       ExpectSameBits(text);
     }
     // The point moved to the front and given back through the exponent.
@@ -165,10 +171,10 @@ TEST(RealText, RandomLongTextsRoundAsTheCLibraryDoes) {
 // exponents of any length are held where they no longer decide anything.
 TEST(RealText, DroppedDigitsAndHugeExponents) {
   const std::string zeros(200000, '0');
-  for (const std::string& text :
-       std::vector<std::string>{"1" + zeros + "e-200000", "0." + zeros + "25e200001", "9" + zeros + "." + zeros, zeros + "3.5",
-        "1e" + std::string(500, '9'), "1e-" + std::string(500, '9'), "1" + zeros + "e-" + std::string(40, '9'),
-        "0." + zeros + "1e" + std::string(40, '9'), "-0." + zeros, "4e-46", "-1" + zeros}) {
+  for (const std::string& text : std::vector<std::string>{
+           "1" + zeros + "e-200000", "0." + zeros + "25e200001", "9" + zeros + "." + zeros, zeros + "3.5",
+           "1e" + std::string(500, '9'), "1e-" + std::string(500, '9'), "1" + zeros + "e-" + std::string(40, '9'),
+           "0." + zeros + "1e" + std::string(40, '9'), "-0." + zeros, "4e-46", "-1" + zeros}) {
     ExpectSameBits(text);
   }
   EXPECT_EQ(MatcherValue("1" + zeros + "e-200000"), 1.0f);

@@ -53,19 +53,31 @@ JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::
   const std::string exitFile = exits / "exits";
   // The suite runs many jobs and tests at once, more processes than cores:
   // a process that waits gives its core away instead of spinning on it.
-  std::vector<std::string> command = {"-k", "10", kJobTimeout, MPIEXEC_PATH, "-q", "--oversubscribe",
-                                      "-n", std::to_string(processes), "--mca", "btl", "self,tcp",
-                                      "--mca", "mpi_yield_when_idle", "1"};
+  std::vector<std::string> command = {"-k",
+                                      "10",
+                                      kJobTimeout,
+                                      MPIEXEC_PATH,
+                                      "-q",
+                                      "--oversubscribe",
+                                      "-n",
+                                      std::to_string(processes),
+                                      "--mca",
+                                      "btl",
+                                      "self,tcp",
+                                      "--mca",
+                                      "mpi_yield_when_idle",
+                                      "1"};
   if (watch == Watch::kEachProcess) {
     std::string script;
 #ifdef ALLOCATION_SHIM
     if (refusal.Rank >= 0)
-      script = "if [ \"$OMPI_COMM_WORLD_RANK\" = " + std::to_string(refusal.Rank) + " ]; then export LD_PRELOAD=" +
-               ALLOCATION_SHIM + " FAIL_ALLOCATIONS_FROM=" + std::to_string(refusal.From) + "; fi; ";
+      script = "if [ \"$OMPI_COMM_WORLD_RANK\" = " + std::to_string(refusal.Rank) +
+               " ]; then export LD_PRELOAD=" + ALLOCATION_SHIM +
+               " FAIL_ALLOCATIONS_FROM=" + std::to_string(refusal.From) + "; fi; ";
 #endif
     script += "\"$@\"; code=$?; echo \"$OMPI_COMM_WORLD_RANK $code\" >> " + exitFile + "; exit $code";
-    const std::vector<std::string> wrapper = {"--mca", "orte_abort_on_non_zero_status", "0", "/bin/sh", "-c",
-                                              script, "sh"};
+    const std::vector<std::string> wrapper = {"--mca", "orte_abort_on_non_zero_status", "0", "/bin/sh", "-c", script,
+                                              "sh"};
     command.insert(command.end(), wrapper.begin(), wrapper.end());
   }
   command.push_back(TALMOREX_MPI_PATH);
@@ -96,7 +108,8 @@ std::map<std::string, std::string> FolderContents(const TempDir& dir) {
 // The usage text names the program that runs: one name for both.
 std::string WithoutProgramPath(std::string text, std::string path) {
   std::transform(path.begin(), path.end(), path.begin(), [](char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; });
-  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path)) text.replace(at, path.size(), "PROGRAM");
+  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path))
+    text.replace(at, path.size(), "PROGRAM");
   return text;
 }
 
@@ -104,7 +117,7 @@ struct SameRun {
   std::string Name;
   std::map<std::string, std::string> Files;  // the folder before the run
   std::vector<std::string> Args;
-  int Exit;                                   // talmorex's exit code, checked too
+  int Exit;  // talmorex's exit code, checked too
 };
 
 void PrintTo(const SameRun& c, std::ostream* out) { *out << c.Name; }
@@ -159,8 +172,7 @@ TEST_P(DistributedExample, GivesTalmorexsFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, DistributedExample,
-                         ::testing::Values("two_body_orbit", "coulomb_pair", "spring_chain", "unit_laws",
-                                           "cluster_3d"),
+                         ::testing::Values("two_body_orbit", "coulomb_pair", "spring_chain", "unit_laws", "cluster_3d"),
                          [](const auto& info) { return info.param; });
 
 // Threads per process on top of the processes; 300 bodies split evenly,
@@ -189,14 +201,16 @@ TEST(DistributedEngine, CloudsGiveTalmorexsFileForEveryProcessAndThreadCount) {
 TEST(DistributedEngine, EdgeCasesGiveTalmorexsBytes) {
   const SameRun cases[] = {
       {"no cycle to run",
-       {{"a.src", "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 3; }\n"
-                  "DefSistema = { { {0,0}, {0,0}, {UnitR}, {1} }, { {1,0}, {0,0}, {UnitR}, {1} },"
-                  " { {2,0}, {0,0}, {UnitR}, {1} } }"}},
+       {{"a.src",
+         "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 3; }\n"
+         "DefSistema = { { {0,0}, {0,0}, {UnitR}, {1} }, { {1,0}, {0,0}, {UnitR}, {1} },"
+         " { {2,0}, {0,0}, {UnitR}, {1} } }"}},
        {"a.src"},
        0},
       {"no body",
-       {{"a.src", "DefEntorno = { Tiempo = 3; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = 0; }\n"
-                  "DefSistema = { }"}},
+       {{"a.src",
+         "DefEntorno = { Tiempo = 3; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = 0; }\n"
+         "DefSistema = { }"}},
        {"a.src"},
        0},
       {"the movement file on standard output, the messages on standard error",
@@ -204,8 +218,9 @@ TEST(DistributedEngine, EdgeCasesGiveTalmorexsBytes) {
        {"cloud.src", "/dev/stdout"},
        0},
       {"one dimension, more processes than bodies",
-       {{"a.src", "DefEntorno = { Tiempo = 4; IncTemporal = 0.5; SpaceDimension = 1; NumCampos = 1; NumBodys = 3; }\n"
-                  "DefSistema = { { {0}, {0}, {UnitA}, {1} }, { {1}, {0}, {UnitA}, {1} }, { {3}, {0}, {UnitA}, {1} } }"}},
+       {{"a.src",
+         "DefEntorno = { Tiempo = 4; IncTemporal = 0.5; SpaceDimension = 1; NumCampos = 1; NumBodys = 3; }\n"
+         "DefSistema = { { {0}, {0}, {UnitA}, {1} }, { {1}, {0}, {UnitA}, {1} }, { {3}, {0}, {UnitA}, {1} } }"}},
        {"a.src"},
        0},
   };
@@ -243,7 +258,8 @@ std::string ManyFrames() {
   std::string s =
       "DefEntorno = { Tiempo = 2000; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = 50; }\n"
       "DefSistema = {";
-  for (int i = 0; i < 50; ++i) s += std::string(i ? "," : "") + " { {" + std::to_string(i) + ".125,1,2}, {0.5,0,1}, {}, {} }";
+  for (int i = 0; i < 50; ++i)
+    s += std::string(i ? "," : "") + " { {" + std::to_string(i) + ".125,1,2}, {0.5,0,1}, {}, {} }";
   return s + " }";
 }
 
@@ -262,9 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a.src"},
                 3},
         SameRun{"StartNotFinite",
-                {{"a.src", "DefEntorno = { Tiempo = 3; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 4; }\n"
-                           "DefSistema = { { {0}, {0}, {}, {} }, { {1}, {0}, {}, {} }, { {2}, {0}, {}, {} },"
-                           " { {1e39}, {0}, {}, {} } }"},
+                {{"a.src",
+                  "DefEntorno = { Tiempo = 3; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 4; }\n"
+                  "DefSistema = { { {0}, {0}, {}, {} }, { {1}, {0}, {}, {} }, { {2}, {0}, {}, {} },"
+                  " { {1e39}, {0}, {}, {} } }"},
                  {"a.fms", kOld}},
                 {"a.src"},
                 6},
@@ -305,7 +322,8 @@ std::string FreeBodies(int bodies, int cycles) {
   std::string s = "DefEntorno = { Tiempo = " + std::to_string(cycles) +
                   "; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = " + std::to_string(bodies) +
                   "; }\nDefSistema = {";
-  for (int i = 0; i < bodies; ++i) s += std::string(i ? "," : "") + " { {" + std::to_string(i) + ".125,1,2}, {0.5,0,1}, {}, {} }";
+  for (int i = 0; i < bodies; ++i)
+    s += std::string(i ? "," : "") + " { {" + std::to_string(i) + ".125,1,2}, {0.5,0,1}, {}, {} }";
   return s + " }";
 }
 #endif
@@ -330,9 +348,9 @@ TEST(DistributedEngine, MemoryRefusedOnAnyProcessEndsEveryProcess) {
       WriteFileBytes(*dir / "a.src", source);
       WriteFileBytes(*dir / "a.fms", kOld);
     }
-    const RunResult expected = RunProgram(TALMOREX_PATH, {"a.src"}, alone.Path(), "",
-                                          {std::string("LD_PRELOAD=") + ALLOCATION_SHIM,
-                                           "FAIL_ALLOCATIONS_FROM=" + std::to_string(kRefuseFrom)});
+    const RunResult expected = RunProgram(
+        TALMOREX_PATH, {"a.src"}, alone.Path(), "",
+        {std::string("LD_PRELOAD=") + ALLOCATION_SHIM, "FAIL_ALLOCATIONS_FROM=" + std::to_string(kRefuseFrom)});
     ASSERT_EQ(6, expected.ExitCode);
     ASSERT_EQ(message, expected.Out.substr(expected.Out.size() - message.size()));
     const JobResult job = TalmorexMpi(shared, 3, {"a.src"}, Watch::kEachProcess, Refusal{0, kRefuseFrom});

@@ -26,7 +26,8 @@ const char kTiny[] =
 // What a run of the tiny source writes after the command-line lines.
 std::string TinyRun(const std::string& destination) {
   return " Lectura de entorno OK.\n Lectura de sistema OK.                  \n"
-         " Proceso terminado. Los datos han sido grabados en " + destination;
+         " Proceso terminado. Los datos han sido grabados en " +
+         destination;
 }
 
 TEST(EngineCommandLine, WithoutArgumentsShowsTheUsage) {
@@ -50,35 +51,52 @@ TEST(EngineCommandLine, HelpBeforeAnyNameShowsTheUsageAndOpensNothing) {
 struct LineCase {
   const char* Name;
   std::vector<std::string> Args;
-  std::string Console;    // after the banner
-  const char* Movement;   // file that must exist afterwards
+  std::string Console;   // after the banner
+  const char* Movement;  // file that must exist afterwards
 };
 
 TEST(EngineCommandLine, TakesNamesAndOptionsInOrder) {
   const LineCase cases[] = {
-      {"derived name", {"a.src"},
-       " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"), "a.fms"},
-      {"help after a name is ignored", {"a.src", "/h"},
-       " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"), "a.fms"},
-      {"both names", {"a.src", "out.mov"},
-       " Selecionado fichero fuente: a.src\n Selecionado fichero destino: out.mov\n" + TinyRun("out.mov"), "out.mov"},
-      {"third name discarded", {"a.src", "b.fms", "c.fms"},
+      {"derived name",
+       {"a.src"},
+       " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"),
+       "a.fms"},
+      {"help after a name is ignored",
+       {"a.src", "/h"},
+       " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"),
+       "a.fms"},
+      {"both names",
+       {"a.src", "out.mov"},
+       " Selecionado fichero fuente: a.src\n Selecionado fichero destino: out.mov\n" + TinyRun("out.mov"),
+       "out.mov"},
+      {"third name discarded",
+       {"a.src", "b.fms", "c.fms"},
        " Selecionado fichero fuente: a.src\n Selecionado fichero destino: b.fms\n"
-       " Los ficheros fuente y destino ya han sido tomados\n El fichero: c.fms sera desechado.\n" + TinyRun("b.fms"),
+       " Los ficheros fuente y destino ya han sido tomados\n El fichero: c.fms sera desechado.\n" +
+           TinyRun("b.fms"),
        "b.fms"},
-      {"unknown option", {"/x", "a.src", "-X"},
+      {"unknown option",
+       {"/x", "a.src", "-X"},
        " Parametro -x desconocido. Sera saltado.\n Selecionado fichero fuente: a.src\n"
-       " Parametro -x desconocido. Sera saltado.\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"), "a.fms"},
-      {"bare prefix", {"-", "a.src"},
+       " Parametro -x desconocido. Sera saltado.\n Adoptado fichero destino: a.fms\n" +
+           TinyRun("a.fms"),
+       "a.fms"},
+      {"bare prefix",
+       {"-", "a.src"},
        std::string(" Parametro -\0 desconocido. Sera saltado.\n", 41) +
-           " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"), "a.fms"},
-      {"long options", {"--threads=3", "a.src", "--every=2"},
-       " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"), "a.fms"},
-      {"technical messages", {"/t", "a.src", "/T"},
+           " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"),
+       "a.fms"},
+      {"long options",
+       {"--threads=3", "a.src", "--every=2"},
+       " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n" + TinyRun("a.fms"),
+       "a.fms"},
+      {"technical messages",
+       {"/t", "a.src", "/T"},
        " Selecionado fichero fuente: a.src\n Adoptado fichero destino: a.fms\n Lectura de entorno OK.\n"
        " TEC: Memoria requerida 0.0 Kb\n Lectura de sistema OK.                  \n"
        " TEC: Procesando movimientos en 1 dimensiones\n TEC: Numero de ciclos: 1\n"
-       " Proceso terminado. Los datos han sido grabados en a.fms", "a.fms"},
+       " Proceso terminado. Los datos han sido grabados en a.fms",
+       "a.fms"},
   };
   for (const LineCase& c : cases) {
     TempDir dir;

@@ -49,20 +49,20 @@ TEST(EngineEvery, OneWritesExactlyTheFileOfARunWithoutIt) {
 struct EveryCase {
   const char* Environment;
   int Every;
-  const char* Inc;          // the header's IncTemporal
-  int Ciclos;               // the header's frame count
+  const char* Inc;  // the header's IncTemporal
+  int Ciclos;       // the header's frame count
 };
 
 TEST(EngineEvery, WritesEveryKthFrameUnderAHeaderThatSaysSo) {
   const EveryCase cases[] = {
-      {"Tiempo = 20; IncTemporal = 1;", 7, "7", 3},     // frames 0, 7, 14: the last six cycles are not written
-      {"Tiempo = 21; IncTemporal = 1;", 7, "7", 4},     // ... 21: the last cycle is
+      {"Tiempo = 20; IncTemporal = 1;", 7, "7", 3},  // frames 0, 7, 14: the last six cycles are not written
+      {"Tiempo = 21; IncTemporal = 1;", 7, "7", 4},  // ... 21: the last cycle is
       {"Tiempo = 20; IncTemporal = 1;", 20, "20", 2},
       // Only the initial frame: no time between frames, the run's step.
       {"Tiempo = 20; IncTemporal = 1;", 50, "1", 1},
       {"Tiempo = 20; IncTemporal = 1;", 2147483647, "1", 1},
       {"Tiempo = 1; IncTemporal = 1e30;", 1000000000, "1e+030", 1},  // K times it is no real
-      {"Tiempo = 1; IncTemporal = 0.1;", 3, "0.3", 4},  // 9 cycles
+      {"Tiempo = 1; IncTemporal = 0.1;", 3, "0.3", 4},               // 9 cycles
       {"Tiempo = 2; IncTemporal = 0.25;", 2, "0.5", 5},
   };
   for (const EveryCase& c : cases) {

@@ -15,7 +15,9 @@ using testing_support::WriteFileBytes;
 
 inline const std::string kBanner = "\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v1.2\n\n";
 
-inline std::string Fixture(const std::string& name) { return ReadFileBytes(std::string(FIXTURES_DIR) + "/engine/" + name); }
+inline std::string Fixture(const std::string& name) {
+  return ReadFileBytes(std::string(FIXTURES_DIR) + "/engine/" + name);
+}
 
 inline RunResult Talmorex(const TempDir& dir, const std::vector<std::string>& args) {
   return testing_support::RunProgram(TALMOREX_PATH, args, dir.Path());
@@ -30,8 +32,8 @@ inline RunResult RunSource(const TempDir& dir, const std::string& source) {
 // The movement file's text from its first byte to the line that opens the
 // frames.
 inline std::string Header(const char* inc, long long cycles, int bodies, int dims) {
-  return std::string("DefEntorno =\r\n{\r\n IncTemporal    = ") + inc + ";\r\n Ciclos         = " +
-         std::to_string(cycles) + ";\r\n NumBodys       = " + std::to_string(bodies) +
+  return std::string("DefEntorno =\r\n{\r\n IncTemporal    = ") + inc +
+         ";\r\n Ciclos         = " + std::to_string(cycles) + ";\r\n NumBodys       = " + std::to_string(bodies) +
          ";\r\n SpaceDimension = " + std::to_string(dims) + ";\r\n}\r\n\r\n\r\nMovSistema = {\r\n";
 }
 

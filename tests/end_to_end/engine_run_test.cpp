@@ -23,8 +23,8 @@ TEST(EngineRun, WritesTheHalfFirstKickExactly) {
   WriteFileBytes(dir / "k.src", Fixture("half_first_kick.src"));
   RunResult r = Talmorex(dir, {"k.src"});
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_EQ(r.Out, kBanner +
-                       " Selecionado fichero fuente: k.src\n Adoptado fichero destino: k.fms\n" + ReadingLines(2) +
+  EXPECT_EQ(r.Out, kBanner + " Selecionado fichero fuente: k.src\n Adoptado fichero destino: k.fms\n" +
+                       ReadingLines(2) +
                        "  Generando movimientos. Hecho: 0 % \r"
                        " Proceso terminado. Los datos han sido grabados en k.fms");
   EXPECT_EQ(ReadFileBytes(dir / "k.fms"),
@@ -40,8 +40,7 @@ TEST(EngineRun, ShowsTheProgressOfEveryCycle) {
             std::string::npos)
       << r.Out;
   // A body that feels nothing moves in a straight line.
-  EXPECT_EQ(ReadFileBytes(dir / "a.fms"),
-            Header("0.5", 3, 1, 2) + "{{1,0}},\r\n{{1,1}},\r\n{{1,2}}\r\n             }");
+  EXPECT_EQ(ReadFileBytes(dir / "a.fms"), Header("0.5", 3, 1, 2) + "{{1,0}},\r\n{{1,1}},\r\n{{1,2}}\r\n             }");
 }
 
 TEST(EngineRun, ReadsTheTwoLineExampleSource) {
@@ -76,7 +75,7 @@ TEST(EngineRun, DerivesTheCycleCountFromTiempoAndIncTemporal) {
   for (const CycleCase& c : cases) {
     TempDir dir;
     RunResult r = RunSource(dir, Environment(std::string(c.Entries) + " SpaceDimension = 1; NumCampos = 0; "
-                                                                     "NumBodys = 1;") +
+                                                                      "NumBodys = 1;") +
                                      "DefSistema = { { {0}, {0}, {}, {} } }");
     EXPECT_EQ(r.ExitCode, 0) << c.Entries;
     std::string file = ReadFileBytes(dir / "a.fms");
@@ -90,8 +89,8 @@ TEST(EngineRun, DerivesTheCycleCountFromTiempoAndIncTemporal) {
 
 TEST(EngineRun, WritesEmptyFramesForNoBodies) {
   TempDir dir;
-  RunResult r = RunSource(dir, Environment("Tiempo = 2; IncTemporal = 1; SpaceDimension = 3; NumBodys = 0;") +
-                                   "DefSistema = { }");
+  RunResult r = RunSource(
+      dir, Environment("Tiempo = 2; IncTemporal = 1; SpaceDimension = 3; NumBodys = 0;") + "DefSistema = { }");
   EXPECT_EQ(r.ExitCode, 0) << r.Out;
   EXPECT_EQ(ReadFileBytes(dir / "a.fms"), Header("1", 3, 0, 3) + "{},\r\n{},\r\n{}\r\n             }");
 }
@@ -133,10 +132,10 @@ TEST(EngineRun, MovesThePairByEachLaw) {
   for (const LawCase& c : cases) {
     TempDir dir;
     const std::string fields = std::string(c.Kinds).find(',') == std::string::npos ? "1" : "2";
-    RunResult r = RunSource(dir, Environment("Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = " +
-                                             fields + "; NumBodys = 2;") +
-                                     "DefSistema = { { {0}, {0}, " + c.Kinds + ", " + c.Params0 + " }, { {1}, {0}, " +
-                                     c.Kinds + ", " + c.Params1 + " } }");
+    RunResult r = RunSource(
+        dir, Environment("Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = " + fields + "; NumBodys = 2;") +
+                 "DefSistema = { { {0}, {0}, " + c.Kinds + ", " + c.Params0 + " }, { {1}, {0}, " + c.Kinds + ", " +
+                 c.Params1 + " } }");
     EXPECT_EQ(r.ExitCode, 0) << c.Name << r.Out;
     EXPECT_EQ(Frames(ReadFileBytes(dir / "a.fms")), (std::vector<std::string>{"{{0},{1}}", c.Frame1})) << c.Name;
   }
@@ -168,9 +167,10 @@ TEST(EngineRun, ExclusionListsStopTheListedBodiesActingOnTheirOwner) {
 
 TEST(EngineRun, BodiesAtTheSamePlaceFeelNothingFromEachOther) {
   TempDir dir;
-  RunResult r = RunSource(dir, Environment("Tiempo = 2; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; "
-                                           "NumBodys = 2;") +
-                                   "DefSistema = { { {1, 1}, {0, 0}, {Grav}, {1e10} }, { {1, 1}, {0, 0}, {Grav}, {1e10} } }");
+  RunResult r =
+      RunSource(dir, Environment("Tiempo = 2; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; "
+                                 "NumBodys = 2;") +
+                         "DefSistema = { { {1, 1}, {0, 0}, {Grav}, {1e10} }, { {1, 1}, {0, 0}, {Grav}, {1e10} } }");
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(Frames(ReadFileBytes(dir / "a.fms")),
             (std::vector<std::string>{"{{1,1},{1,1}}", "{{1,1},{1,1}}", "{{1,1},{1,1}}"}));
@@ -234,8 +234,8 @@ TEST(EngineRun, AKilledRunLeavesTheDestinationAsItWas) {
     source += std::string(i ? "," : "") + "{{" + std::to_string(i) + ",0,0},{0,0,0},{Grav},{1}}";
   WriteFileBytes(dir / "a.src", source + "}");
   WriteFileBytes(dir / "a.fms", "old");
-  RunResult r = testing_support::RunProgram("/usr/bin/timeout", {"-s", "KILL", "0.5", TALMOREX_PATH, "--threads=1", "a.src"},
-                                            dir.Path());
+  RunResult r = testing_support::RunProgram("/usr/bin/timeout",
+                                            {"-s", "KILL", "0.5", TALMOREX_PATH, "--threads=1", "a.src"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 137);
   EXPECT_EQ(ReadFileBytes(dir / "a.fms"), "old");
   EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);

@@ -79,7 +79,8 @@ std::string ManyBlocksSource() {
   constexpr int kBodies = 2200;
   std::string source =
       "DefEntorno = { Tiempo = 16; IncTemporal = 0.5; SpaceDimension = 3; NumCampos = 1;\n"
-      " NumBodys = " + std::to_string(kBodies) + "; SinInteraccion = No; }\nDefSistema = {\n";
+      " NumBodys = " +
+      std::to_string(kBodies) + "; SinInteraccion = No; }\nDefSistema = {\n";
   for (int i = 0; i < kBodies; ++i)
     source += " { {" + std::to_string(i % 17) + ".25, " + std::to_string(i / 17 % 13) + ".5, " +
               std::to_string(i / 221) + "}, {0, 0, 0}, {Grav}, {1e9} }" + (i + 1 < kBodies ? ",\n" : "\n}\n");
@@ -92,7 +93,7 @@ TEST(EngineThreads, EveryThreadCountWritesTheRightMovementFile) {
   struct Case {
     const char* Name;
     std::string Source;
-    int Plain;                  // the reference: 1 the plain step, 0 the kernel on one thread
+    int Plain;  // the reference: 1 the plain step, 0 the kernel on one thread
     std::size_t Frames;
     std::size_t LeastBytes;
   };
@@ -111,8 +112,10 @@ TEST(EngineThreads, EveryThreadCountWritesTheRightMovementFile) {
       RunResult run = Talmorex(dir, args);
       ASSERT_EQ(0, run.ExitCode) << c.Name << ", " << threads << "\n" << run.Out << run.Err;
       std::string movement = ReadFileBytes(dir / "a.fms");
-      if (first.empty()) first = movement;
-      else EXPECT_TRUE(movement == first) << c.Name << ": " << threads << " wrote a different movement file";
+      if (first.empty())
+        first = movement;
+      else
+        EXPECT_TRUE(movement == first) << c.Name << ": " << threads << " wrote a different movement file";
     }
     EXPECT_GE(first.size(), c.LeastBytes) << c.Name;
     const auto frames = Frames(first);
@@ -145,7 +148,8 @@ RunResult TalmorexLimited(const TempDir& dir, const std::string& limit, const st
 // engine goes on with the threads it could start, down to one.
 TEST(EngineThreads, ThreadsTheSystemRefusesAreDoneWithout) {
   if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit (util-linux) is needed to set the limits";
-  if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run as another user";
+  if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "setpriv is needed to run as another user";
   struct Case {
     const char* Name;
     const char* Limit;

@@ -41,9 +41,7 @@ const char* const kTwoBodies =
     "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
     "DefSistema = { { {0, 0}, {0, 0}, {Grav}, {100} }, { {10, 0}, {0, 1}, {Grav}, {1} } }";
 
-std::string Fixture(const std::string& name) {
-  return ReadFileBytes(std::string(FIXTURES_DIR) + "/faults/" + name);
-}
+std::string Fixture(const std::string& name) { return ReadFileBytes(std::string(FIXTURES_DIR) + "/faults/" + name); }
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -166,7 +164,8 @@ TEST(Faults, MemoryFollowsWhatAMovementFileHolds) {
        EnvironmentText(20000, 32767, 3, " Steep = 2;\r\n") + "\r\nMovSistema = {\r\n" + strays + "}", 1},
       {"claiming 2000000000 records of 32767 bodies, holding one",
        EnvironmentText(2000000000, 32767, 3) + MovementBlockText(NumberedRecords(1, 32767, 3)), 9},
-      {"claiming three records, holding two", EnvironmentText(3, 2, 2) + MovementBlockText(NumberedRecords(2, 2, 2)), 7},
+      {"claiming three records, holding two", EnvironmentText(3, 2, 2) + MovementBlockText(NumberedRecords(2, 2, 2)),
+       7},
       // Every position misses 32766 numbers: a thousand messages are
       // written, one more says the rest are not.
       {"2000 positions of one number each, in 32767 dimensions",
@@ -195,8 +194,8 @@ TEST(Faults, AFileHoldingMoreThanTheMemoryEndsWithTheMemoryMessage) {
   for (int r = 0; r < 400; ++r) stream += (r ? ",\r\n" : "") + record;
   stream += "\r\n             }";
   TempDir dir;
-  RunResult r = testing_support::RunProgramWithin(kMemoryBound, RUNDAVEX_PATH, {"/dev/stdin", "--headless"},
-                                                  dir.Path(), stream);
+  RunResult r =
+      testing_support::RunProgramWithin(kMemoryBound, RUNDAVEX_PATH, {"/dev/stdin", "--headless"}, dir.Path(), stream);
   EXPECT_EQ(r.ExitCode, 4) << EndOf(r.Out, 300) << r.Err;
   EXPECT_EQ(EndOf(r.Out, 50), " ERROR - No puedo conseguir la memoria requerida.\n");
   EXPECT_NE(r.Out.find("Hecho: 10 %"), std::string::npos) << "records were read before the memory ran out";
@@ -228,8 +227,7 @@ TEST(Faults, NumbersAndLinesOfFiftyMillionCharacters) {
 
   WriteFileBytes(dir / "b.fms", EnvironmentText(1, 1, 1) + MovementBlockText(NumberedRecords(1, 1, 1)));
   RunResult script = testing_support::RunProgramWithin(
-      bound, RUNDAVEX_PATH, {"b.fms", "--headless", "--script=/dev/stdin"}, dir.Path(),
-      "Print " + digits + "\nQuit\n");
+      bound, RUNDAVEX_PATH, {"b.fms", "--headless", "--script=/dev/stdin"}, dir.Path(), "Print " + digits + "\nQuit\n");
   EXPECT_EQ(script.ExitCode, 0) << EndOf(script.Out, 300) << script.Err;
 }
 
@@ -250,21 +248,30 @@ TEST(Faults, RunningOutOfMemoryEndsTheStepWithItsMessage) {
     std::string Message;
   };
   const Case cases[] = {
-      {"the engine writing its movement file", TALMOREX_PATH, {"a.src"}, 600000, 6,
+      {"the engine writing its movement file",
+       TALMOREX_PATH,
+       {"a.src"},
+       600000,
+       6,
        " ERROR - No puedo conseguir memoria\n"},
-      {"the viewer reading its movement file", RUNDAVEX_PATH, {"b.fms", "--headless"}, 524288, 3,
+      {"the viewer reading its movement file",
+       RUNDAVEX_PATH,
+       {"b.fms", "--headless"},
+       524288,
+       3,
        " ERROR - No puedo conseguir la memoria requerida.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
-    WriteFileBytes(dir / "a.src",
-                   "DefEntorno = { Tiempo = 100; IncTemporal = 0.001; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
-                   "DefSistema = { { {0, 0}, {0, 0}, {Grav}, {100} }, { {10, 0}, {0, 1}, {Grav}, {1} } }");
+    WriteFileBytes(
+        dir / "a.src",
+        "DefEntorno = { Tiempo = 100; IncTemporal = 0.001; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
+        "DefSistema = { { {0, 0}, {0, 0}, {Grav}, {100} }, { {10, 0}, {0, 1}, {Grav}, {1} } }");
     WriteFileBytes(dir / "b.fms", EnvironmentText(3, 2, 2) + MovementBlockText(NumberedRecords(3, 2, 2)));
-    RunResult r = RunProgram(c.Program, c.Args, dir.Path(), "",
-                             {std::string("LD_PRELOAD=") + ALLOCATION_SHIM,
-                              "FAIL_ALLOCATIONS_FROM=" + std::to_string(c.FailFrom)});
+    RunResult r = RunProgram(
+        c.Program, c.Args, dir.Path(), "",
+        {std::string("LD_PRELOAD=") + ALLOCATION_SHIM, "FAIL_ALLOCATIONS_FROM=" + std::to_string(c.FailFrom)});
     EXPECT_EQ(r.ExitCode, c.Exit) << r.Err;
     EXPECT_EQ(EndOf(r.Out, c.Message.size()), c.Message);
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.src", "b.fms"})) << "nothing is left behind";
@@ -279,7 +286,8 @@ TEST(Faults, AMillionErrorsWriteAThousandLines) {
   TempDir dir;
   WriteFileBytes(dir / "a.src",
                  "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }\n"
-                 "DefSistema = { { {0}, {0}, {Elast}, {{1" + std::string(1000000, ',') + "}} } }");
+                 "DefSistema = { { {0}, {0}, {Elast}, {{1" +
+                     std::string(1000000, ',') + "}} } }");
   RunResult r = Talmorex(dir, {"a.src"});
   EXPECT_EQ(r.ExitCode, 5);
   EXPECT_LT(r.Out.size(), kMessagesBound);
@@ -294,10 +302,12 @@ TEST(Faults, AMillionErrorsWriteAThousandLines) {
 // pool, which is reported instead of written past.
 TEST(Faults, TheLargestBodyCount) {
   constexpr int kBodies = 32767;
-  std::string plain = "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0;"
-                      " NumBodys = 32767; }\nDefSistema = {";
-  std::string listed = "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0;"
-                       " NumBodys = 32767; SinInteraccion = Si; }\nDefSistema = {";
+  std::string plain =
+      "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0;"
+      " NumBodys = 32767; }\nDefSistema = {";
+  std::string listed =
+      "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0;"
+      " NumBodys = 32767; SinInteraccion = Si; }\nDefSistema = {";
   for (int b = 0; b < kBodies; ++b) {
     const std::string at = std::to_string(b);
     plain += (b ? ",\n{{" : "\n{{") + at + "}, {0}, {}, {}}";
@@ -373,7 +383,11 @@ TEST(Faults, ConsoleLinesTooLongOrNotUtf8) {
   const Case cases[] = {
       {"10,000 characters", "Print " + std::string(9994, 'x'), "Print " + std::string(53, 'x')},
       {"10,000 two-byte characters", "Print " + accents, "Print " + accents.substr(0, 52)},
-      {"bytes that are not UTF-8", "Print A\xff" "B\xc3(\xe2\x82", "Print A\xef\xbf\xbd" "B\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd"},
+      {"bytes that are not UTF-8",
+       "Print A\xff"
+       "B\xc3(\xe2\x82",
+       "Print A\xef\xbf\xbd"
+       "B\xef\xbf\xbd(\xef\xbf\xbd\xef\xbf\xbd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -26,7 +26,9 @@ struct Program {
 
 const Program kPrograms[] = {
     {"talmorex", TALMOREX_PATH, " Julio-1994, v", {"/h", "/t", "--threads=N", "--every=K", "--help", "--version"}},
-    {"rundavex", RUNDAVEX_PATH, " Julio-1994, v",
+    {"rundavex",
+     RUNDAVEX_PATH,
+     " Julio-1994, v",
      {"/v", "/e", "/c", "/t", "/h", "--headless", "--png=FILE", "--gif=FILE", "--xyz=FILE", "--script=FILE",
       "--scale=N", "--help", "--version"}},
 };
@@ -69,7 +71,8 @@ TEST(Help, TheExampleWorksAsShown) {
     EXPECT_EQ(r.ExitCode, 0) << command << r.Out << r.Err;
   }
   // talmorex orbit.src --every=10: 1000 cycles, every tenth frame.
-  EXPECT_NE(ReadFileBytes(dir / "orbit.fms").find(" IncTemporal    = 0.4;\r\n Ciclos         = 101;"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(dir / "orbit.fms").find(" IncTemporal    = 0.4;\r\n Ciclos         = 101;"),
+            std::string::npos);
   EXPECT_TRUE(testing_support::FileExists(dir / "orbit.png"));
 }
 
@@ -115,7 +118,9 @@ TEST(LongOptions, AnUnknownOrBadOneEndsTheRunWhereTheArgumentsAreRead) {
 // letter that ends a word ("/t", not the "/u" of "/usr").
 std::set<std::string> OptionsNamedIn(const std::string& text) {
   const auto lower = [&](std::size_t i) { return i < text.size() && text[i] >= 'a' && text[i] <= 'z'; };
-  const auto word = [&](std::size_t i) { return i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'); };
+  const auto word = [&](std::size_t i) {
+    return i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_');
+  };
   std::set<std::string> named;
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::size_t end = i;

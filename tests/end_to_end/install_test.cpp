@@ -30,8 +30,8 @@ TEST(Install, PutsTheProgramsManualPagesAndExamplesUnderThePrefix) {
 #endif
 
   // The installed pages are the ones man reads, found by name.
-  RunResult man = RunProgram("/usr/bin/man", {"-M", prefix / "share/man", "-P", "cat", "talmorex"}, "",
-                             "", {"MANPAGER=cat", "MANWIDTH=80"});
+  RunResult man = RunProgram("/usr/bin/man", {"-M", prefix / "share/man", "-P", "cat", "talmorex"}, "", "",
+                             {"MANPAGER=cat", "MANWIDTH=80"});
   EXPECT_EQ(man.ExitCode, 0) << man.Err;
   EXPECT_NE(man.Out.find("--every=k"), std::string::npos) << man.Out;
 
@@ -39,8 +39,8 @@ TEST(Install, PutsTheProgramsManualPagesAndExamplesUnderThePrefix) {
   RunResult engine = RunProgram(prefix / "bin/talmorex",
                                 {prefix / "share/talmorex/examples/two_body_orbit.src", "orbit.fms"}, work.Path());
   EXPECT_EQ(engine.ExitCode, 0) << engine.Out;
-  RunResult viewer = RunProgram(prefix / "bin/rundavex", {"orbit.fms", "--headless", "--png=orbit.png"}, work.Path(),
-                                "MovSis\n");
+  RunResult viewer =
+      RunProgram(prefix / "bin/rundavex", {"orbit.fms", "--headless", "--png=orbit.png"}, work.Path(), "MovSis\n");
   EXPECT_EQ(viewer.ExitCode, 0) << viewer.Out << viewer.Err;
   EXPECT_TRUE(FileExists(work / "orbit.png"));
 }

@@ -77,15 +77,15 @@ const std::string& Picture() {
 }
 
 enum class Is {
-  Untouched,      // the same bytes in the same file as before
-  Output,         // what the program writes in a plain run
+  Untouched,  // the same bytes in the same file as before
+  Output,     // what the program writes in a plain run
   OldLogThenOutput,
-  OldDestination, // a copy of the old destination's bytes
-  Source,         // a copy of the source
+  OldDestination,  // a copy of the old destination's bytes
+  Source,          // a copy of the source
   Link,
   Folder,
   Fifo,
-  Anything,       // there, whatever it holds
+  Anything,  // there, whatever it holds
 };
 
 struct Expected {
@@ -115,7 +115,7 @@ struct Snapshot {
 };
 
 Snapshot Take(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   lstat(path.c_str(), &st);
   return {ReadFileBytes(path), st.st_ino};
 }
@@ -135,7 +135,8 @@ std::vector<std::string> AllEntries(const std::string& dir) {
 
 void Check(const std::string& path, Is what, const Snapshot& before, const Start& start, const std::string& label) {
   SCOPED_TRACE(label);
-  struct stat st{}, target{};
+  struct stat st {
+  }, target{};
   const int exists = lstat(path.c_str(), &st) == 0;
   // A pipe is never read: that would wait for a writer.
   const std::string bytes = stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) ? ReadFileBytes(path) : "";
@@ -149,34 +150,18 @@ void Check(const std::string& path, Is what, const Snapshot& before, const Start
     case Is::OldLogThenOutput:
       EXPECT_TRUE(bytes == kOldLog + start.Output) << "holds " << bytes.size() << " bytes: " << bytes.substr(0, 80);
       break;
-    case Is::OldDestination:
-      EXPECT_EQ(bytes, kOldDestination);
-      break;
-    case Is::Source:
-      EXPECT_EQ(bytes, start.SourceBytes);
-      break;
-    case Is::Link:
-      EXPECT_TRUE(exists && S_ISLNK(st.st_mode));
-      break;
-    case Is::Folder:
-      EXPECT_TRUE(exists && S_ISDIR(st.st_mode));
-      break;
-    case Is::Fifo:
-      EXPECT_TRUE(exists && S_ISFIFO(st.st_mode));
-      break;
-    case Is::Anything:
-      EXPECT_TRUE(exists);
-      break;
+    case Is::OldDestination: EXPECT_EQ(bytes, kOldDestination); break;
+    case Is::Source: EXPECT_EQ(bytes, start.SourceBytes); break;
+    case Is::Link: EXPECT_TRUE(exists && S_ISLNK(st.st_mode)); break;
+    case Is::Folder: EXPECT_TRUE(exists && S_ISDIR(st.st_mode)); break;
+    case Is::Fifo: EXPECT_TRUE(exists && S_ISFIFO(st.st_mode)); break;
+    case Is::Anything: EXPECT_TRUE(exists); break;
   }
 }
 
 std::vector<std::string> Environment() {
-  return {"TALMOREX=" TALMOREX_PATH,
-          "RUNDAVEX=" RUNDAVEX_PATH,
-          "SHIM=" NO_TMPFILE_SHIM,
-          "LONG=" + kLongName,
-          "LAST=" + std::to_string(MovementFile().size() - 1),
-          "PNG_LAST=" + std::to_string(Picture().size() - 1),
+  return {"TALMOREX=" TALMOREX_PATH, "RUNDAVEX=" RUNDAVEX_PATH, "SHIM=" NO_TMPFILE_SHIM, "LONG=" + kLongName,
+          "LAST=" + std::to_string(MovementFile().size() - 1), "PNG_LAST=" + std::to_string(Picture().size() - 1),
           // The shim comes before the sanitizers' run time in a sanitized build.
           "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
 }
@@ -206,7 +191,7 @@ void RunCase(const FileCase& c, const Start& start, const testing_support::Unpri
   Check(dir / start.SourceName, c.Source, source, start, "the source");
   Check(dir / start.DestinationName, c.Destination, destination, start, "the old destination");
   if (c.Destination == Is::Output) {
-    struct stat st{};
+    struct stat st {};
     stat((dir / start.DestinationName).c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, kOldMode) << "the permissions of the file replaced";
   }
@@ -234,56 +219,148 @@ TEST(OutputFiles, TheEnginesFileCases) {
       {"\"$TALMOREX\" a.src out.fms", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
       // Standard output and any name of a file the process has open are
       // written in place; the messages then go to standard error.
-      {"\"$TALMOREX\" a.src /dev/stdout >> build.log", 0, Is::Untouched, Is::Untouched, Is::OldLogThenOutput, {},
+      {"\"$TALMOREX\" a.src /dev/stdout >> build.log",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::OldLogThenOutput,
+       {},
        " Proceso terminado. Los datos han sido grabados en /dev/stdout"},
-      {"\"$TALMOREX\" a.src build.log >> build.log", 0, Is::Untouched, Is::Untouched, Is::OldLogThenOutput, {},
+      {"\"$TALMOREX\" a.src build.log >> build.log",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::OldLogThenOutput,
+       {},
        " Proceso terminado. Los datos han sido grabados en build.log"},
-      {"\"$TALMOREX\" a.src /dev/stdout | cat > piped.fms", 0, Is::Untouched, Is::Untouched, Is::Untouched,
+      {"\"$TALMOREX\" a.src /dev/stdout | cat > piped.fms",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
        {{"piped.fms", Is::Output}}},
-      {"\"$TALMOREX\" a.src /proc/self/fd/1 | \"$RUNDAVEX\" /dev/stdin --headless", 0, Is::Untouched,
-       Is::Untouched, Is::Untouched, {}},
-      {"\"$TALMOREX\" a.src /dev/stdout >&-", 2, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"\"$TALMOREX\" a.src /proc/self/fd/1 | \"$RUNDAVEX\" /dev/stdin --headless",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {}},
+      {"\"$TALMOREX\" a.src /dev/stdout >&-",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "talmorex: /dev/stdout: Bad file descriptor\n"},
       // Messages that cannot be shown are no reason to lose the file; the
       // movement file itself going nowhere is.
-      {"{ \"$TALMOREX\" a.src out.fms; echo $? > status; } | head -c 300 > /dev/null; exit $(cat status)", 0,
-       Is::Untouched, Is::Output, Is::Untouched, {{"status", Is::Anything}}},
-      {"{ \"$TALMOREX\" a.src /dev/stdout; echo $? > status; } | head -c 300 > /dev/null; exit $(cat status)", 8,
-       Is::Untouched, Is::Untouched, Is::Untouched, {{"status", Is::Anything}},
+      {"{ \"$TALMOREX\" a.src out.fms; echo $? > status; } | head -c 300 > /dev/null; exit $(cat status)",
+       0,
+       Is::Untouched,
+       Is::Output,
+       Is::Untouched,
+       {{"status", Is::Anything}}},
+      {"{ \"$TALMOREX\" a.src /dev/stdout; echo $? > status; } | head -c 300 > /dev/null; exit $(cat status)",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{"status", Is::Anything}},
        "talmorex: /dev/stdout: Broken pipe\n"},
       // The source is never its own destination.
-      {"\"$TALMOREX\" a.src a.src", 2, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"\"$TALMOREX\" a.src a.src",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "talmorex: a.src: the destination is the source file\n"},
-      {"cp a.src run.fms && \"$TALMOREX\" run.fms", 2, Is::Untouched, Is::Untouched, Is::Untouched,
-       {{"run.fms", Is::Source}}, "talmorex: run.fms: the destination is the source file\n"},
-      {"ln -s a.src same.src && \"$TALMOREX\" a.src same.src", 2, Is::Untouched, Is::Untouched, Is::Untouched,
-       {{"same.src", Is::Link}}, "talmorex: same.src: the destination is the source file\n"},
+      {"cp a.src run.fms && \"$TALMOREX\" run.fms",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{"run.fms", Is::Source}},
+       "talmorex: run.fms: the destination is the source file\n"},
+      {"ln -s a.src same.src && \"$TALMOREX\" a.src same.src",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{"same.src", Is::Link}},
+       "talmorex: same.src: the destination is the source file\n"},
       // A source with no name to derive one from needs a destination.
-      {"\"$TALMOREX\" /dev/stdin < a.src", 2, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"\"$TALMOREX\" /dev/stdin < a.src",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "talmorex: /dev/stdin: not a regular file: name a destination for the movement file\n"},
-      {"cat a.src | \"$TALMOREX\" /dev/stdin", 2, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"cat a.src | \"$TALMOREX\" /dev/stdin",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "talmorex: /dev/stdin: not a regular file"},
-      {"mkfifo pipe.src && timeout 10 \"$TALMOREX\" pipe.src", 2, Is::Untouched, Is::Untouched, Is::Untouched,
-       {{"pipe.src", Is::Fifo}}, "talmorex: pipe.src: not a regular file"},
+      {"mkfifo pipe.src && timeout 10 \"$TALMOREX\" pipe.src",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{"pipe.src", Is::Fifo}},
+       "talmorex: pipe.src: not a regular file"},
       {"cat a.src | \"$TALMOREX\" /dev/stdin out.fms", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
       // Links are written through; a dangling one creates its target.
-      {"mkdir store && ln -s store/new.fms link.fms && \"$TALMOREX\" a.src link.fms", 0, Is::Untouched,
-       Is::Untouched, Is::Untouched,
+      {"mkdir store && ln -s store/new.fms link.fms && \"$TALMOREX\" a.src link.fms",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
        {{"store", Is::Folder}, {"store/new.fms", Is::Output}, {"link.fms", Is::Link}}},
       // A name at the length limit, twice: the temporary name stays short.
-      {"\"$TALMOREX\" a.src \"$LONG\" && \"$TALMOREX\" a.src \"$LONG\"", 0, Is::Untouched, Is::Untouched,
-       Is::Untouched, {{kLongName, Is::Output}}},
-      {"export LD_PRELOAD=\"$SHIM\"; \"$TALMOREX\" a.src \"$LONG\" && \"$TALMOREX\" a.src \"$LONG\"", 0,
-       Is::Untouched, Is::Untouched, Is::Untouched, {{kLongName, Is::Output}}},
+      {"\"$TALMOREX\" a.src \"$LONG\" && \"$TALMOREX\" a.src \"$LONG\"",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{kLongName, Is::Output}}},
+      {"export LD_PRELOAD=\"$SHIM\"; \"$TALMOREX\" a.src \"$LONG\" && \"$TALMOREX\" a.src \"$LONG\"",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{kLongName, Is::Output}}},
       {"LD_PRELOAD=\"$SHIM\" \"$TALMOREX\" a.src out.fms", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
       // A full disk: the old file stays, and nothing claims success.
-      {"\"$TALMOREX\" a.src /dev/full", 8, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"\"$TALMOREX\" a.src /dev/full",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "talmorex: /dev/full: No space left on device\n"},
-      {"trap '' XFSZ; prlimit --fsize=$LAST \"$TALMOREX\" a.src out.fms", 8, Is::Untouched, Is::Untouched,
-       Is::Untouched, {}, "talmorex: out.fms: File too large\n"},
-      {"trap '' XFSZ; LD_PRELOAD=\"$SHIM\" prlimit --fsize=$LAST \"$TALMOREX\" a.src out.fms", 8, Is::Untouched,
-       Is::Untouched, Is::Untouched, {}, "talmorex: out.fms: File too large\n"},
-      {"\"$TALMOREX\" a.src nodir/x.fms", 2, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"trap '' XFSZ; prlimit --fsize=$LAST \"$TALMOREX\" a.src out.fms",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "talmorex: out.fms: File too large\n"},
+      {"trap '' XFSZ; LD_PRELOAD=\"$SHIM\" prlimit --fsize=$LAST \"$TALMOREX\" a.src out.fms",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "talmorex: out.fms: File too large\n"},
+      {"\"$TALMOREX\" a.src nodir/x.fms",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "talmorex: nodir/x.fms: No such file or directory\n"},
   };
   const int strayBefore = FileExists("/dev/stdin.fms");
@@ -301,29 +378,74 @@ TEST(OutputFiles, TheViewersFileCases) {
       {"\"$RUNDAVEX\" v.fms --headless --png=old.png", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
       {"mkdir store && ln -s store/pic.png link.png && \"$RUNDAVEX\" v.fms --headless --png=link.png &&"
        " \"$RUNDAVEX\" v.fms --headless --png=link.png",
-       0, Is::Untouched, Is::Untouched, Is::Untouched,
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
        {{"store", Is::Folder}, {"store/pic.png", Is::Output}, {"link.png", Is::Link}}},
-      {"\"$RUNDAVEX\" v.fms --headless --png=/proc/self/fd/2 2>> build.log", 0, Is::Untouched, Is::Untouched,
-       Is::OldLogThenOutput, {}},
+      {"\"$RUNDAVEX\" v.fms --headless --png=/proc/self/fd/2 2>> build.log",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::OldLogThenOutput,
+       {}},
       // A picture on standard output is the picture alone: the messages
       // go to standard error.  (Not /dev/stdout: a fault there would
       // replace the system's link.)
-      {"\"$RUNDAVEX\" v.fms --headless --png=/proc/self/fd/1 > pic.png", 0, Is::Untouched, Is::Untouched,
-       Is::Untouched, {{"pic.png", Is::Output}}, " Selecionado fichero de movimientos: v.fms\n"},
-      {"\"$RUNDAVEX\" v.fms --headless --png=\"$LONG\" && \"$RUNDAVEX\" v.fms --headless --png=\"$LONG\"", 0,
-       Is::Untouched, Is::Untouched, Is::Untouched, {{kLongName, Is::Output}}},
+      {"\"$RUNDAVEX\" v.fms --headless --png=/proc/self/fd/1 > pic.png",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{"pic.png", Is::Output}},
+       " Selecionado fichero de movimientos: v.fms\n"},
+      {"\"$RUNDAVEX\" v.fms --headless --png=\"$LONG\" && \"$RUNDAVEX\" v.fms --headless --png=\"$LONG\"",
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{kLongName, Is::Output}}},
       {"export LD_PRELOAD=\"$SHIM\"; \"$RUNDAVEX\" v.fms --headless --png=\"$LONG\" &&"
        " \"$RUNDAVEX\" v.fms --headless --png=\"$LONG\"",
-       0, Is::Untouched, Is::Untouched, Is::Untouched, {{kLongName, Is::Output}}},
-      {"trap '' XFSZ; prlimit --fsize=$PNG_LAST \"$RUNDAVEX\" v.fms --headless --png=old.png", 6, Is::Untouched,
-       Is::Untouched, Is::Untouched, {}, "rundavex: old.png: File too large\n"},
-      {"trap '' XFSZ; LD_PRELOAD=\"$SHIM\" prlimit --fsize=$PNG_LAST \"$RUNDAVEX\" v.fms --headless --png=old.png", 6,
-       Is::Untouched, Is::Untouched, Is::Untouched, {}, "rundavex: old.png: File too large\n"},
-      {"\"$RUNDAVEX\" v.fms --headless --png=/dev/full", 6, Is::Untouched, Is::Untouched, Is::Untouched, {},
+       0,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{kLongName, Is::Output}}},
+      {"trap '' XFSZ; prlimit --fsize=$PNG_LAST \"$RUNDAVEX\" v.fms --headless --png=old.png",
+       6,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "rundavex: old.png: File too large\n"},
+      {"trap '' XFSZ; LD_PRELOAD=\"$SHIM\" prlimit --fsize=$PNG_LAST \"$RUNDAVEX\" v.fms --headless --png=old.png",
+       6,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "rundavex: old.png: File too large\n"},
+      {"\"$RUNDAVEX\" v.fms --headless --png=/dev/full",
+       6,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "rundavex: /dev/full: No space left on device\n"},
-      {"\"$RUNDAVEX\" v.fms --headless --png=nodir/x.png", 6, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"\"$RUNDAVEX\" v.fms --headless --png=nodir/x.png",
+       6,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "rundavex: nodir/x.png: No such file or directory\n"},
-      {"\"$RUNDAVEX\" missing.fms --headless", 2, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"\"$RUNDAVEX\" missing.fms --headless",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "rundavex: missing.fms: No such file or directory\n"},
   };
   for (const FileCase& c : cases) RunCase(c, start, nullptr);
@@ -336,10 +458,19 @@ TEST(OutputFiles, TheCasesWherePermissionsMatter) {
   if (!who.Found) GTEST_SKIP() << "no unprivileged account to run as (no user \"nobody\")";
   const FileCase cases[] = {
       {"\"$TALMOREX\" a.src out.fms", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
-      {"chmod 444 out.fms && \"$TALMOREX\" a.src out.fms", 2, Is::Untouched, Is::Untouched, Is::Untouched, {},
+      {"chmod 444 out.fms && \"$TALMOREX\" a.src out.fms",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
        "talmorex: out.fms: Permission denied\n"},
-      {"mkdir locked && cp out.fms locked/ && chmod 555 locked && \"$TALMOREX\" a.src locked/out.fms", 2,
-       Is::Untouched, Is::Untouched, Is::Untouched, {{"locked", Is::Folder}, {"locked/out.fms", Is::OldDestination}},
+      {"mkdir locked && cp out.fms locked/ && chmod 555 locked && \"$TALMOREX\" a.src locked/out.fms",
+       2,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{"locked", Is::Folder}, {"locked/out.fms", Is::OldDestination}},
        "talmorex: locked/out.fms: Permission denied\n"},
       {"\"$TALMOREX\" a.src /dev/stdout >> build.log", 0, Is::Untouched, Is::Untouched, Is::OldLogThenOutput, {}},
   };

@@ -115,15 +115,15 @@ std::vector<std::string> Commands(const std::string& block) {
 // ---- The shell blocks -------------------------------------------------------
 
 struct ShellBlock {
-  std::vector<std::string> Commands;  // as the README shows them
-  const char* NotRunBecause;          // set: not run here, and why
-  std::vector<int> Exits = {};        // of each command, in order; kBuilt: the build under test stands for it
-  std::vector<std::string> Made = {}; // files there afterwards
-  std::string LastErr = "";           // on the last command's standard error
-  std::vector<std::string> Out = {};  // on the commands' standard output, in order
-  std::vector<std::string> Before = {};  // what the README has the user run first
+  std::vector<std::string> Commands;          // as the README shows them
+  const char* NotRunBecause;                  // set: not run here, and why
+  std::vector<int> Exits = {};                // of each command, in order; kBuilt: the build under test stands for it
+  std::vector<std::string> Made = {};         // files there afterwards
+  std::string LastErr = "";                   // on the last command's standard error
+  std::vector<std::string> Out = {};          // on the commands' standard output, in order
+  std::vector<std::string> Before = {};       // what the README has the user run first
   std::vector<std::string> Environment = {};  // "NAME=VALUE" for these commands
-  int NeedsMpi = 0;                   // 1: runs talmorex-mpi
+  int NeedsMpi = 0;                           // 1: runs talmorex-mpi
   std::vector<std::pair<std::string, std::string>> SameAs = {};  // a file made, and the tree's file it equals
 };
 
@@ -132,48 +132,77 @@ constexpr int kBuilt = -1;
 const std::string kDemo = "scripts/demo build/release";  // what make demo runs once it has built
 
 const ShellBlock kShellBlocks[] = {
-    {{"make demo", "make test"}, "they build the whole tree; CI runs make test, and what make demo runs once built "
-                                 "(scripts/demo) is a claim below"},
+    {{"make demo", "make test"},
+     "they build the whole tree; CI runs make test, and what make demo runs once built "
+     "(scripts/demo) is a claim below"},
     {{"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
       "build/release/viewer/rundavex out/cluster_3d.fms /v --headless --script=examples/cluster_3d.session "
       "--png=out/cluster_3d.png < /dev/null"},
-     nullptr, {0, 0, 0}, {"out/cluster_3d.fms", "out/cluster_3d.png"}, "", {}, {}, {}, 0,
+     nullptr,
+     {0, 0, 0},
+     {"out/cluster_3d.fms", "out/cluster_3d.png"},
+     "",
+     {},
+     {},
+     {},
+     0,
      // "this is how the picture above was made"
      {{"out/cluster_3d.png", "docs/viewer-cluster.png"}}},
     // In a window, which needs a display: here it says how to go on without.
     {{"mkdir -p out", "build/release/engine/talmorex examples/coulomb_pair.src out/coulomb_pair.fms",
       "build/release/viewer/rundavex out/coulomb_pair.fms /v"},
-     nullptr, {0, 0, 6}, {"out/coulomb_pair.fms"}, "--headless"},
+     nullptr,
+     {0, 0, 6},
+     {"out/coulomb_pair.fms"},
+     "--headless"},
     {{"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
       "build/release/viewer/rundavex out/cluster_3d.fms /v --headless --script=examples/cluster_3d.session "
       "--gif=out/cluster_3d.gif < /dev/null",
       "build/release/viewer/rundavex out/cluster_3d.fms --headless --xyz=out/cluster_3d.xyz < /dev/null"},
-     nullptr, {0, 0, 0, 0}, {"out/cluster_3d.gif", "out/cluster_3d.xyz"}},
+     nullptr,
+     {0, 0, 0, 0},
+     {"out/cluster_3d.gif", "out/cluster_3d.xyz"}},
     // The animation that make demo wrote, as the README describes it.
     {{"stat -c %s out/cluster_3d.gif",
       "/usr/bin/python3 -c \"from PIL import Image, ImageSequence as S; a = Image.open('out/cluster_3d.gif'); "
       "print(a.n_frames, sum(f.info['duration'] for f in S.Iterator(a)) / 1000)\""},
-     nullptr, {0, 0}, {}, "", {"376119\n", "2000 43.18\n"}, {kDemo}},
+     nullptr,
+     {0, 0},
+     {},
+     "",
+     {"376119\n", "2000 43.18\n"},
+     {kDemo}},
     {{"/usr/bin/python3 -c \"import ase.io; frames = ase.io.read('out/cluster_3d.xyz', index=':'); print(len(frames), "
       "frames[-1].positions[1])\""},
-     nullptr, {0}, {}, "", {"2001 ["},
+     nullptr,
+     {0},
+     {},
+     "",
+     {"2001 ["},
      {"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
       "build/release/viewer/rundavex out/cluster_3d.fms --headless --xyz=out/cluster_3d.xyz < /dev/null"}},
     // As root (as CI runs), mpirun wants to be told; hwloc is kept off the
     // X displays that window tests open and close meanwhile; and the leak
     // checker is told what Open MPI keeps for the process.
-    {{"make", "mpirun -n 3 --bind-to none build/release/engine/talmorex-mpi examples/cluster_3d.src cluster_3d.fms "
-              "--threads=2"},
-     nullptr, {kBuilt, 0}, {"cluster_3d.fms"}, "", {" Proceso terminado. Los datos han sido grabados en cluster_3d.fms"},
-     {}, {"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", "HWLOC_COMPONENTS=-gl",
-          "ASAN_OPTIONS=fast_unwind_on_malloc=0",
-          std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + OPEN_MPI_SUPPRESSIONS},
+    {{"make",
+      "mpirun -n 3 --bind-to none build/release/engine/talmorex-mpi examples/cluster_3d.src cluster_3d.fms "
+      "--threads=2"},
+     nullptr,
+     {kBuilt, 0},
+     {"cluster_3d.fms"},
+     "",
+     {" Proceso terminado. Los datos han sido grabados en cluster_3d.fms"},
+     {},
+     {"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", "HWLOC_COMPONENTS=-gl",
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0",
+      std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + OPEN_MPI_SUPPRESSIONS},
      1},
     {{"mpirun --hostfile hosts -n 8 --map-by ppr:1:node --bind-to none talmorex-mpi big.src big.fms --threads=15"},
      "it needs a cluster: a file of machines, each with the program installed"},
     {{"make bench", "SKIP_PEER=1 bench/run build/bench", "bench/peers/lammps/run build/bench --sizes 1024,4096,16384"},
      "benchmarks: minutes of a quiet machine, run by hand for the figures of the performance table"},
-    {{"make test", "make fuzz", "make bench"}, "the test suite itself, the fuzzers and the benchmarks: run by CI and by hand"},
+    {{"make test", "make fuzz", "make bench"},
+     "the test suite itself, the fuzzers and the benchmarks: run by CI and by hand"},
     {{"cmake -S . -B build/release -G Ninja && cmake --build build/release",
       "cmake -S . -B build/sanitize -G Ninja -DSANITIZE=ON", "cmake --install build/release --prefix /usr/local"},
      "the build itself; what the install puts under its prefix is checked by the Install test"},
@@ -293,7 +322,8 @@ TEST(Readme, TheWorkedSessionIsTheDemosSession) {
   ASSERT_FALSE(shown.empty());
   std::string typed;
   for (const std::string& line : Commands(shown)) {
-    std::string command = line.substr(1, line.find("  ") == std::string::npos ? std::string::npos : line.find("  ") - 1);
+    std::string command =
+        line.substr(1, line.find("  ") == std::string::npos ? std::string::npos : line.find("  ") - 1);
     if (command != "Quit") typed += command + "\n";
   }
   EXPECT_EQ(typed, ReadFileBytes(std::string(SOURCE_DIR) + "/examples/cluster_3d.session"));
@@ -314,7 +344,8 @@ TEST(Readme, TheTreeTableNamesFilesThatExist) {
       const std::string name = text.substr(open + 1, close - open - 1);
       open = close;
       // Options, name endings (`_avx2`) and the programs are no files.
-      if (name[0] == '-' || name[0] == '_' || std::find(std::begin(programs), std::end(programs), name) != std::end(programs))
+      if (name[0] == '-' || name[0] == '_' ||
+          std::find(std::begin(programs), std::end(programs), name) != std::end(programs))
         continue;
       const std::string base = std::string(SOURCE_DIR) + "/" + folder + name;
       EXPECT_TRUE(FileExists(base) || FileExists(base + ".cpp") || FileExists(base + ".h")) << folder << name;
@@ -328,8 +359,7 @@ TEST(Readme, TheTreeTableNamesFilesThatExist) {
 bool IsTestName(const std::string& text) {
   const std::size_t dot = text.find('.');
   if (dot == std::string::npos || dot + 1 >= text.size()) return false;
-  if (!std::isupper(static_cast<unsigned char>(text[0])) ||
-      !std::isupper(static_cast<unsigned char>(text[dot + 1])))
+  if (!std::isupper(static_cast<unsigned char>(text[0])) || !std::isupper(static_cast<unsigned char>(text[dot + 1])))
     return false;
   for (std::size_t i = 0; i < text.size(); ++i)
     if (i != dot && !std::isalnum(static_cast<unsigned char>(text[i]))) return false;
@@ -344,8 +374,8 @@ bool IsTestName(const std::string& text) {
 TEST(Architecture, TheNotesNameEveryFileOfTheTreeAndOnlyWhatExists) {
   const std::string notes = ReadFileBytes(std::string(SOURCE_DIR) + "/docs/architecture.md");
   ASSERT_FALSE(notes.empty());
-  const std::string folders[] = {"engine/", "viewer/", "common/", "tests/", "fuzz/",
-                                 "bench/", "scripts/", "docs/",   "man/",   "examples/"};
+  const std::string folders[] = {"engine/", "viewer/",  "common/", "tests/", "fuzz/",
+                                 "bench/",  "scripts/", "docs/",   "man/",   "examples/"};
   std::set<std::string> named;
   std::vector<std::string> tests;
   for (std::size_t open = notes.find('`'); open != std::string::npos; open = notes.find('`', open + 1)) {
@@ -377,7 +407,8 @@ TEST(Architecture, TheNotesNameEveryFileOfTheTreeAndOnlyWhatExists) {
   EXPECT_GT(files, 80);
   std::string testSources;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(SOURCE_DIR) / "tests"))
-    if (entry.is_regular_file() && entry.path().extension() == ".cpp") testSources += ReadFileBytes(entry.path().string());
+    if (entry.is_regular_file() && entry.path().extension() == ".cpp")
+      testSources += ReadFileBytes(entry.path().string());
   for (const std::string& test : tests) {
     const std::size_t dot = test.find('.');
     EXPECT_NE(testSources.find(test.substr(0, dot) + ", " + test.substr(dot + 1) + ")"), std::string::npos)
@@ -393,15 +424,15 @@ struct Pixel {
 };
 
 struct Claim {
-  std::vector<std::string> Quotes;  // what the README says, as it says it
+  std::vector<std::string> Quotes;                         // what the README says, as it says it
   std::vector<std::pair<std::string, std::string>> Files;  // written into the tree first
-  std::string Command;                   // at the top of the tree
-  std::string Input;                     // standard input
+  std::string Command;                                     // at the top of the tree
+  std::string Input;                                       // standard input
   int Exit;
-  std::vector<std::string> Out = {};     // on standard output, in this order
+  std::vector<std::string> Out = {};  // on standard output, in this order
   std::vector<std::string> NotOut = {};
-  std::string Err = "";                  // on standard error
-  std::vector<std::string> Made = {};    // files there afterwards
+  std::string Err = "";                    // on standard error
+  std::vector<std::string> Made = {};      // files there afterwards
   std::vector<Pixel> Lit = {}, Dark = {};  // of shot.png
 };
 
@@ -419,15 +450,15 @@ const std::string kTiny = Source(kPairEnvironment, kBody0 + ", " + kBody1);
 
 // One body resting at (10, 0) in the plane, and one moving along the x axis
 // from -4 to 4, one unit a frame.
-const std::string kAlongTheAxis = Source(
-    "Tiempo = 8; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 2;",
-    "{ {10, 0}, {0, 0}, {Null}, {1} }, { {-4, 0}, {1, 0}, {Null}, {1} }");
+const std::string kAlongTheAxis =
+    Source("Tiempo = 8; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 2;",
+           "{ {10, 0}, {0, 0}, {Null}, {1} }, { {-4, 0}, {1, 0}, {Null}, {1} }");
 // Pixel of the point (x, 0) on the VGA screen at the starting Escala 10 and
 // centre (300, 250) of the drawing area, which begins at (3, 3).
 Pixel OnTheXAxis(int x, int escala = 10) { return {303 + escala * x, 253}; }
 
-const std::string kPlay = kEngine + "axis.src >/dev/null && " + kViewer +
-                          "axis.fms /v --headless --script=session --png=shot.png";
+const std::string kPlay =
+    kEngine + "axis.src >/dev/null && " + kViewer + "axis.fms /v --headless --script=session --png=shot.png";
 
 std::vector<Pixel> XAxisPixels(std::vector<int> xs) {
   std::vector<Pixel> pixels;
@@ -441,141 +472,346 @@ const std::vector<Claim> kClaims = {
       "the animation `out/cluster_3d.gif` (the one above)",
       "headless into the picture `out/cluster_3d.png` and the animation `out/cluster_3d.gif`",
       "`make demo` runs it, with the session `examples/cluster_3d.session`"},
-     {}, kDemo + " >/dev/null && cmp out/cluster_3d.gif docs/viewer-cluster.gif && echo same", "", 0, {"same\n"}, {},
-     "", {"out/cluster_3d.fms", "out/cluster_3d.png", "out/cluster_3d.gif"}},
+     {},
+     kDemo + " >/dev/null && cmp out/cluster_3d.gif docs/viewer-cluster.gif && echo same",
+     "",
+     0,
+     {"same\n"},
+     {},
+     "",
+     {"out/cluster_3d.fms", "out/cluster_3d.png", "out/cluster_3d.gif"}},
     // The engine's command line.
-    {{"`orbits/two.body.src` gives `orbits/two.fms`"}, {{"orbits/two.body.src", kTiny}},
-     kEngine + "orbits/two.body.src", "", 0, {" Adoptado fichero destino: orbits/two.fms\n"}, {}, "", {"orbits/two.fms"}},
-    {{"a name without a `.` gets `.fms` appended"}, {{"plain", kTiny}}, kEngine + "plain", "", 0, {}, {}, "",
+    {{"`orbits/two.body.src` gives `orbits/two.fms`"},
+     {{"orbits/two.body.src", kTiny}},
+     kEngine + "orbits/two.body.src",
+     "",
+     0,
+     {" Adoptado fichero destino: orbits/two.fms\n"},
+     {},
+     "",
+     {"orbits/two.fms"}},
+    {{"a name without a `.` gets `.fms` appended"},
+     {{"plain", kTiny}},
+     kEngine + "plain",
+     "",
+     0,
+     {},
+     {},
+     "",
      {"plain.fms"}},
     {{"`/h` or `-h` (also `/help`, `/H`)"}, {}, kEngine + "/H", "", 1, {" Modo de empleo: \n"}},
     {{"Any other option letter is reported (\" Parametro -x desconocido. Sera saltado.\") and skipped"},
-     {{"a.src", kTiny}}, kEngine + "/x a.src", "", 0, {" Parametro -x desconocido. Sera saltado.\n", "Proceso terminado"}},
+     {{"a.src", kTiny}},
+     kEngine + "/x a.src",
+     "",
+     0,
+     {" Parametro -x desconocido. Sera saltado.\n", "Proceso terminado"}},
     {{"`talmorex: unknown option --thread=2`", "ends the run at once, before any file is opened, with exit code 1"},
-     {{"a.src", kTiny}}, kEngine + "a.src --thread=2", "", 1, {" Selecionado fichero fuente: a.src\n"},
-     {"Adoptado", "Lectura"}, "talmorex: unknown option --thread=2\n"},
-    {{"`talmorex: option needs a whole number of 1 or more: --every=0`"}, {{"a.src", kTiny}},
-     kEngine + "a.src --every=0", "", 1, {}, {"Lectura"},
+     {{"a.src", kTiny}},
+     kEngine + "a.src --thread=2",
+     "",
+     1,
+     {" Selecionado fichero fuente: a.src\n"},
+     {"Adoptado", "Lectura"},
+     "talmorex: unknown option --thread=2\n"},
+    {{"`talmorex: option needs a whole number of 1 or more: --every=0`"},
+     {{"a.src", kTiny}},
+     kEngine + "a.src --every=0",
+     "",
+     1,
+     {},
+     {"Lectura"},
      "talmorex: option needs a whole number of 1 or more: --every=0\n"},
-    {{"| `--version` | the name and version (`talmorex 1.2`); exit code 0 |"}, {}, kEngine + "--version", "", 0,
-     {"talmorex 1.2\n"}, {"TALMOREX"}},
+    {{"| `--version` | the name and version (`talmorex 1.2`); exit code 0 |"},
+     {},
+     kEngine + "--version",
+     "",
+     0,
+     {"talmorex 1.2\n"},
+     {"TALMOREX"}},
     {{"| `--help` | the whole command line, the options, the exit codes and an example, on standard output; exit "
       "code 0 |"},
-     {}, kEngine + "--help", "", 0, {"Usage: talmorex SOURCE", "Options:", "Exit codes:", "Example:"}},
+     {},
+     kEngine + "--help",
+     "",
+     0,
+     {"Usage: talmorex SOURCE", "Options:", "Exit codes:", "Example:"}},
     // --every.
-    {{"`--every=1` writes exactly the file of a run without it"}, {},
+    {{"`--every=1` writes exactly the file of a run without it"},
+     {},
      kEngine + "examples/two_body_orbit.src a.fms >/dev/null && " + kEngine +
          "examples/two_body_orbit.src b.fms --every=1 >/dev/null && cmp a.fms b.fms && echo same",
-     "", 0, {"same\n"}},
+     "",
+     0,
+     {"same\n"}},
     {{"its `Ciclos` is the number of frames written and its `IncTemporal` the time between two of them, K × "
       "`IncTemporal`, so `rundavex` plays it as any movement file"},
-     {}, kEngine + "examples/two_body_orbit.src o.fms --every=7 >/dev/null && head -c 80 o.fms && " + kViewer +
-             "o.fms /t --headless",
-     "MovSis\n", 0,
+     {},
+     kEngine + "examples/two_body_orbit.src o.fms --every=7 >/dev/null && head -c 80 o.fms && " + kViewer +
+         "o.fms /t --headless",
+     "MovSis\n",
+     0,
      // 1000 cycles of 0.04: frames 0, 7, ... 994.
-     {" IncTemporal    = 0.28;\r\n Ciclos         = 143;", " TEC: Leyendo 143 ciclos\n", " Lectura de movimientos OK."}},
+     {" IncTemporal    = 0.28;\r\n Ciclos         = 143;", " TEC: Leyendo 143 ciclos\n",
+      " Lectura de movimientos OK."}},
     // Frames and steps.
     {{"`Tiempo = 1; IncTemporal = 0.1;` gives 9 steps and 10 frames"},
      {{"a.src", Source("Tiempo = 1; IncTemporal = 0.1; SpaceDimension = 1; NumCampos = 0; NumBodys = 1;",
                        "{ {0}, {0}, {}, {} }")}},
-     kEngine + "a.src /t && echo && echo frames=$(grep -c '^{{' a.fms)", "", 0,
-     {" TEC: Numero de ciclos: 10\n", "Hecho: 88 % \r", "frames=10\n"}, {"Hecho: 100"}},
+     kEngine + "a.src /t && echo && echo frames=$(grep -c '^{{' a.fms)",
+     "",
+     0,
+     {" TEC: Numero de ciclos: 10\n", "Hecho: 88 % \r", "frames=10\n"},
+     {"Hecho: 100"}},
     {{"`IncTemporal = 0.01` (a little less than a hundredth) gives 100 steps and 101 frames"},
      {{"a.src", Source("Tiempo = 1; IncTemporal = 0.01; SpaceDimension = 1; NumCampos = 0; NumBodys = 1;",
                        "{ {0}, {0}, {}, {} }")}},
-     kEngine + "a.src /t && echo && echo frames=$(grep -c '^{{' a.fms)", "", 0,
+     kEngine + "a.src /t && echo && echo frames=$(grep -c '^{{' a.fms)",
+     "",
+     0,
      {" TEC: Numero de ciclos: 101\n", "Hecho: 99 % \r", "frames=101\n"}},
     // Errors in the source: those that stop a block at once ...
     {{"a missing body (\" Se esperaba ','\")",
       "| DefSistema misses a body, has a comma after its last body or no final brace, or a body holds a word that is "
       "not a keyword |"},
-     {{"a.src", Source(kPairEnvironment, kBody0)}}, kEngine + "a.src", "", 5, {" ERROR: a.src(2)  - Se esperaba ','\n"},
+     {{"a.src", Source(kPairEnvironment, kBody0)}},
+     kEngine + "a.src",
+     "",
+     5,
+     {" ERROR: a.src(2)  - Se esperaba ','\n"},
      {"con errores", "QUIT"}},
     {{"a comma after the last body and a missing final brace (\" Se esperaba '}'\") stop at once"},
-     {{"a.src", Source(kPairEnvironment, kBody0 + ", " + kBody1 + ",")}}, kEngine + "a.src", "", 5,
-     {" ERROR: a.src(2)  - Se esperaba '}'\n"}, {"con errores", "QUIT"}},
+     {{"a.src", Source(kPairEnvironment, kBody0 + ", " + kBody1 + ",")}},
+     kEngine + "a.src",
+     "",
+     5,
+     {" ERROR: a.src(2)  - Se esperaba '}'\n"},
+     {"con errores", "QUIT"}},
     {{"a missing final brace (\" Se esperaba '}'\")"},
      {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\nDefSistema = { " + kBody0 + ", " + kBody1}},
-     kEngine + "a.src", "", 5, {" ERROR: a.src(2)  - Se esperaba '}'\n"}, {"con errores", "QUIT"}},
+     kEngine + "a.src",
+     "",
+     5,
+     {" ERROR: a.src(2)  - Se esperaba '}'\n"},
+     {"con errores", "QUIT"}},
     {{"a word that is not a keyword inside a body, such as a misspelt law name"},
-     {{"a.src", Source(kPairEnvironment, "{ {0, 0}, {0, 0}, {Gravedad}, {100} }, " + kBody1)}}, kEngine + "a.src",
-     "", 5, {" ERROR a.src(2)  - Token 'Gravedad' desconocido\n", " Se esperaba ','\n"}, {"con errores", "QUIT"}},
+     {{"a.src", Source(kPairEnvironment, "{ {0, 0}, {0, 0}, {Gravedad}, {100} }, " + kBody1)}},
+     kEngine + "a.src",
+     "",
+     5,
+     {" ERROR a.src(2)  - Token 'Gravedad' desconocido\n", " Se esperaba ','\n"},
+     {"con errores", "QUIT"}},
     {{"the opening of either block missing (its keyword, `=` or `{`)"},
      {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\nDefSistema { " + kBody0 + ", " + kBody1 + " }"}},
-     kEngine + "a.src", "", 5, {" Lectura de entorno OK.\n", " ERROR: a.src(2)  - Se esperaba '='\n"}, {"QUIT"}},
+     kEngine + "a.src",
+     "",
+     5,
+     {" Lectura de entorno OK.\n", " ERROR: a.src(2)  - Se esperaba '='\n"},
+     {"QUIT"}},
     {{"a misspelt `DefSistema` is read as the token after `DefEntorno`'s brace, so it is counted there"},
      {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\nDefSistem = { " + kBody0 + ", " + kBody1 + " }"}},
-     kEngine + "a.src", "", 3,
+     kEngine + "a.src",
+     "",
+     3,
      {"Token 'DefSistem' desconocido", " Lectura de entorno con errores\n", " QUIT. Se cometieron 1 errores\n"}},
     // ... and those counted to the end of the block.
     {{"A token that is only missing (a vector with one number too few)"},
-     {{"a.src", Source(kPairEnvironment, "{ {0}, {0, 0}, {Grav}, {100} }, " + kBody1)}}, kEngine + "a.src", "", 5,
+     {{"a.src", Source(kPairEnvironment, "{ {0}, {0, 0}, {Grav}, {100} }, " + kBody1)}},
+     kEngine + "a.src",
+     "",
+     5,
      {" Se esperaba ','\n", " Se esperaba '\xF8'\n", " Lectura de sistema con errores          \n",
       " QUIT. Se cometieron 2 errores\n"}},
     {{"a law code that is none of the six"},
-     {{"a.src", Source(kPairEnvironment, "{ {0, 0}, {0, 0}, {7}, {100} }, " + kBody1)}}, kEngine + "a.src", "", 5,
+     {{"a.src", Source(kPairEnvironment, "{ {0, 0}, {0, 0}, {7}, {100} }, " + kBody1)}},
+     kEngine + "a.src",
+     "",
+     5,
      {" Lectura de sistema con errores", " QUIT. Se cometieron 1 errores\n"}},
-    {{"a word after the final brace are counted"}, {{"a.src", kTiny + " fin"}}, kEngine + "a.src", "", 5,
+    {{"a word after the final brace are counted"},
+     {{"a.src", kTiny + " fin"}},
+     kEngine + "a.src",
+     "",
+     5,
      {"Token 'fin' desconocido", " Lectura de sistema con errores", " QUIT. Se cometieron 1 errores\n"}},
     // The bytes of " Se esperaba".
     {{"| 0xFF | `DefEntorno` |", "one \" ERROR: NAME(1)  - Se esperaba '�'\" (the byte 0xFF: DefEntorno expected)"},
-     {{"a.src", "\x01\x02garbage\xFE"}}, kEngine + "a.src", "", 3, {" ERROR: a.src(1)  - Se esperaba '\xFF'\n"}},
-    {{"| 0xFE | `DefSistema` |"}, {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\n= { }"}}, kEngine + "a.src",
-     "", 5, {" ERROR: a.src(2)  - Se esperaba '\xFE'\n"}},
+     {{"a.src", "\x01\x02garbage\xFE"}},
+     kEngine + "a.src",
+     "",
+     3,
+     {" ERROR: a.src(1)  - Se esperaba '\xFF'\n"}},
+    {{"| 0xFE | `DefSistema` |"},
+     {{"a.src", "DefEntorno = { " + kPairEnvironment + " }\n= { }"}},
+     kEngine + "a.src",
+     "",
+     5,
+     {" ERROR: a.src(2)  - Se esperaba '\xFE'\n"}},
     {{"| 0xF8 | a number or a named constant (as in `Tiempo = ;`) |"},
-     {{"a.src", Source("Tiempo = ; IncTemporal = 1; SpaceDimension = 1;", "")}}, kEngine + "a.src", "", 3,
+     {{"a.src", Source("Tiempo = ; IncTemporal = 1; SpaceDimension = 1;", "")}},
+     kEngine + "a.src",
+     "",
+     3,
      {" ERROR: a.src(1)  - Se esperaba '\xF8'\n", " QUIT. Se cometieron 1 errores\n"}},
     // The viewer's command line.
-    {{"| `--version` | the name and version (`rundavex 1.1`); exit code 0 |"}, {}, kViewer + "--version", "", 0,
-     {"rundavex 1.1\n"}, {"RUNDAVEX"}},
+    {{"| `--version` | the name and version (`rundavex 1.1`); exit code 0 |"},
+     {},
+     kViewer + "--version",
+     "",
+     0,
+     {"rundavex 1.1\n"},
+     {"RUNDAVEX"}},
     {{"| an unknown name, `--thread=2` | `rundavex: unknown option --thread=2` |",
       "ends the run at once, before the movement file is opened, with exit code 1"},
-     {}, kViewer + "missing.fms --thread=2", "", 1, {}, {"ERROR"}, "rundavex: unknown option --thread=2\n"},
-    {{"`rundavex: option needs a whole number of 1 or more: --scale=0`"}, {}, kViewer + "missing.fms --scale=0", "", 1,
-     {}, {"ERROR"}, "rundavex: option needs a whole number of 1 or more: --scale=0\n"},
-    {{"`--scale=x`"}, {}, kViewer + "missing.fms --scale=x", "", 1, {}, {"ERROR"},
+     {},
+     kViewer + "missing.fms --thread=2",
+     "",
+     1,
+     {},
+     {"ERROR"},
+     "rundavex: unknown option --thread=2\n"},
+    {{"`rundavex: option needs a whole number of 1 or more: --scale=0`"},
+     {},
+     kViewer + "missing.fms --scale=0",
+     "",
+     1,
+     {},
+     {"ERROR"},
+     "rundavex: option needs a whole number of 1 or more: --scale=0\n"},
+    {{"`--scale=x`"},
+     {},
+     kViewer + "missing.fms --scale=x",
+     "",
+     1,
+     {},
+     {"ERROR"},
      "rundavex: option needs a whole number of 1 or more: --scale=x\n"},
-    {{"`rundavex: option needs a file name: --png=`"}, {}, kViewer + "missing.fms --png=", "", 1, {}, {"ERROR"},
+    {{"`rundavex: option needs a file name: --png=`"},
+     {},
+     kViewer + "missing.fms --png=",
+     "",
+     1,
+     {},
+     {"ERROR"},
      "rundavex: option needs a file name: --png=\n"},
-    {{"`rundavex: option takes no value: --headless=yes`"}, {}, kViewer + "missing.fms --headless=yes", "", 1, {},
-     {"ERROR"}, "rundavex: option takes no value: --headless=yes\n"},
+    {{"`rundavex: option takes no value: --headless=yes`"},
+     {},
+     kViewer + "missing.fms --headless=yes",
+     "",
+     1,
+     {},
+     {"ERROR"},
+     "rundavex: option takes no value: --headless=yes\n"},
     {{"Without a graphical display the viewer stops with exit code 6 and suggests `--headless` on standard error."},
-     {{"a.src", kTiny}}, kEngine + "a.src >/dev/null && " + kViewer + "a.fms", "", 6, {}, {}, "--headless"},
+     {{"a.src", kTiny}},
+     kEngine + "a.src >/dev/null && " + kViewer + "a.fms",
+     "",
+     6,
+     {},
+     {},
+     "--headless"},
     // The movement reader's bytes and ends.
-    {{"0xFF for `DefEntorno`, 0xFE for `MovSistema` and 0xF8 for a number"}, {{"a.fms", "garbage"}},
-     kViewer + "a.fms --headless", "", 3, {" ERROR - Se esperaba '\xFF'"}},
-    {{"0xFE for `MovSistema`"}, {{"a.fms", "DefEntorno = { Ciclos = 1; NumBodys = 1; SpaceDimension = 1; } = {"}},
-     kViewer + "a.fms --headless", "", 5, {" ERROR - Se esperaba '\xFE'"}},
-    {{"0xF8 for a number"}, {{"a.fms", "DefEntorno = { Ciclos = ; NumBodys = 1; SpaceDimension = 1; }"}},
-     kViewer + "a.fms --headless", "", 5, {" ERROR - Se esperaba '\xF8'"}},
+    {{"0xFF for `DefEntorno`, 0xFE for `MovSistema` and 0xF8 for a number"},
+     {{"a.fms", "garbage"}},
+     kViewer + "a.fms --headless",
+     "",
+     3,
+     {" ERROR - Se esperaba '\xFF'"}},
+    {{"0xFE for `MovSistema`"},
+     {{"a.fms", "DefEntorno = { Ciclos = 1; NumBodys = 1; SpaceDimension = 1; } = {"}},
+     kViewer + "a.fms --headless",
+     "",
+     5,
+     {" ERROR - Se esperaba '\xFE'"}},
+    {{"0xF8 for a number"},
+     {{"a.fms", "DefEntorno = { Ciclos = ; NumBodys = 1; SpaceDimension = 1; }"}},
+     kViewer + "a.fms --headless",
+     "",
+     5,
+     {" ERROR - Se esperaba '\xF8'"}},
     {{"| the file ends early: cut inside a record, or after fewer records than Ciclos claims"},
-     {{"a.fms", "DefEntorno = { Ciclos = 2; NumBodys = 1; SpaceDimension = 2; }\r\nMovSistema = {\r\n{{0,0}},\r\n{{1,"}},
-     kViewer + "a.fms --headless", "", 5, {" Leyendo movimientos", " ERROR - Se esperaba '\xF8'"}, {"' ERROR"}},
+     {{"a.fms",
+       "DefEntorno = { Ciclos = 2; NumBodys = 1; SpaceDimension = 2; }\r\nMovSistema = {\r\n{{0,0}},\r\n{{1,"}},
+     kViewer + "a.fms --headless",
+     "",
+     5,
+     {" Leyendo movimientos", " ERROR - Se esperaba '\xF8'"},
+     {"' ERROR"}},
     {{"(even Ciclos 2000000000 with three records) | one \" ERROR - Se esperaba '…'\" where it ends | 5 | memory grows "
       "with the records read, not with what Ciclos claims |"},
-     {{"a.fms", "DefEntorno = { Ciclos = 2000000000; NumBodys = 2; SpaceDimension = 2; }\r\nMovSistema = {\r\n"
-                "{{0,0},{1,0}},\r\n{{0,1},{1,0}},\r\n{{0,2},{1,0}}"}},
-     kViewer + "a.fms --headless", "", 5, {" Leyendo movimientos", " ERROR - Se esperaba ','"}, {"' ERROR", "memoria"}},
+     {{"a.fms",
+       "DefEntorno = { Ciclos = 2000000000; NumBodys = 2; SpaceDimension = 2; }\r\nMovSistema = {\r\n"
+       "{{0,0},{1,0}},\r\n{{0,1},{1,0}},\r\n{{0,2},{1,0}}"}},
+     kViewer + "a.fms --headless",
+     "",
+     5,
+     {" Leyendo movimientos", " ERROR - Se esperaba ','"},
+     {"' ERROR", "memoria"}},
     {{"| the file holds fewer records than Ciclos and then its closing brace | several \" ERROR - Se esperaba '…'\" "
       "from the brace on | 5 |"},
      {{"a.fms", "DefEntorno = { Ciclos = 3; NumBodys = 1; SpaceDimension = 2; }\r\nMovSistema = {\r\n{{0,0}}\r\n}"}},
-     kViewer + "a.fms --headless", "", 5, {" ERROR - Se esperaba ','", " ERROR - Se esperaba '{' ERROR - Se esperaba"}},
+     kViewer + "a.fms --headless",
+     "",
+     5,
+     {" ERROR - Se esperaba ','", " ERROR - Se esperaba '{' ERROR - Se esperaba"}},
     // The console.
-    {{"the line `Escala` sets it to 4"}, {{"axis.src", kAlongTheAxis}, {"session", "Marca 4\nEscala\nMarca 1\nMovSis\n"}},
-     kPlay, "", 0, {}, {}, "", {}, {{303 + 4 * 10, 253}}, {OnTheXAxis(10)}},
+    {{"the line `Escala` sets it to 4"},
+     {{"axis.src", kAlongTheAxis}, {"session", "Marca 4\nEscala\nMarca 1\nMovSis\n"}},
+     kPlay,
+     "",
+     0,
+     {},
+     {},
+     "",
+     {},
+     {{303 + 4 * 10, 253}},
+     {OnTheXAxis(10)}},
     {{"after `Escala 20`, the line `Escala` sets the scale to 20 again"},
-     {{"axis.src", kAlongTheAxis}, {"session", "Marca 1\nEscala 20\nEscala\nMovSis\n"}}, kPlay, "", 0, {}, {}, "", {},
-     {OnTheXAxis(10, 20)}, {OnTheXAxis(10, 1)}},
-    {{"`Ejes` draws nothing"}, {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes\n"}}, kPlay, "", 0, {}, {}, "",
-     {}, {}, XAxisPixels({-1, 0, 1})},
+     {{"axis.src", kAlongTheAxis}, {"session", "Marca 1\nEscala 20\nEscala\nMovSis\n"}},
+     kPlay,
+     "",
+     0,
+     {},
+     {},
+     "",
+     {},
+     {OnTheXAxis(10, 20)},
+     {OnTheXAxis(10, 1)}},
+    {{"`Ejes` draws nothing"},
+     {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes\n"}},
+     kPlay,
+     "",
+     0,
+     {},
+     {},
+     "",
+     {},
+     {},
+     XAxisPixels({-1, 0, 1})},
     {{"| `Ejes L` | number | draws the three axes from −L to L through the projection, one dot every 1/Marca units"},
-     {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes 3\n"}}, kPlay, "", 0, {}, {}, "", {},
-     XAxisPixels({-3, -2, -1, 0, 1, 2}), XAxisPixels({-4, 3})},
+     {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes 3\n"}},
+     kPlay,
+     "",
+     0,
+     {},
+     {},
+     "",
+     {},
+     XAxisPixels({-3, -2, -1, 0, 1, 2}),
+     XAxisPixels({-4, 3})},
     // Frame 0 is marked and stays; frames 1 to 7 are erased, and with them
     // the axis dots they fall on; the last frame is never drawn.
     {{"so where one falls on a trace, an axis or text, that pixel goes black"},
-     {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes 5\nMarca 100\nMovSis\n"}}, kPlay, "", 0, {}, {}, "",
-     {}, XAxisPixels({-5, -4, 4}), XAxisPixels({-3, -2, -1, 0, 1, 2, 3})},
+     {{"axis.src", kAlongTheAxis}, {"session", "OjoX 0\nMarca 1\nEjes 5\nMarca 100\nMovSis\n"}},
+     kPlay,
+     "",
+     0,
+     {},
+     {},
+     "",
+     {},
+     XAxisPixels({-5, -4, 4}),
+     XAxisPixels({-3, -2, -1, 0, 1, 2, 3})},
 };
 
 TEST(Readme, ItsClaimsHold) {

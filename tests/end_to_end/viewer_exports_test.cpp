@@ -80,22 +80,19 @@ TEST(ViewerExports, PillowReadsEveryFrameOfTheAnimationAndItsDuration) {
   WriteFileBytes(dir / "session.txt",
                  "OjoX 0\nMarca 2\nEjes 2\nRetardo 150\nMovSis\nColor 14\nPrint Hola\nWait 400\nQuit\n");
   RunResult r = RunProgram(RUNDAVEX_PATH,
-                           {"drift.fms", "/e", "--headless", "--script=session.txt", "--gif=run.gif",
-                            "--png=last.png"},
+                           {"drift.fms", "/e", "--headless", "--script=session.txt", "--gif=run.gif", "--png=last.png"},
                            dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-  RunResult pillow = RunProgram(kPython,
-                                {std::string(SOURCE_DIR) + "/read_gif_with_pillow.py", "run.gif", "last.png"},
-                                dir.Path());
+  RunResult pillow =
+      RunProgram(kPython, {std::string(SOURCE_DIR) + "/read_gif_with_pillow.py", "run.gif", "last.png"}, dir.Path());
   ASSERT_EQ(pillow.ExitCode, 0) << pillow.Err;
   EXPECT_EQ(Field(pillow.Out, "size"), (std::vector<std::string>{"640", "400"}));
   EXPECT_EQ(Field(pillow.Out, "frames"), std::vector<std::string>{"14"});
   EXPECT_EQ(Field(pillow.Out, "loop"), std::vector<std::string>{"0"}) << "loops for ever";
   // Layout, OjoX, Marca, Ejes, Retardo; frames 0 to 3; the erase at the end
   // of MovSis, Color, Print; Wait 400; Quit.
-  EXPECT_EQ(Field(pillow.Out, "durations"),
-            (std::vector<std::string>{"20", "20", "20", "20", "20", "150", "150", "150", "150", "20",
-                                      "20", "20", "400", "3000"}));
+  EXPECT_EQ(Field(pillow.Out, "durations"), (std::vector<std::string>{"20", "20", "20", "20", "20", "150", "150", "150",
+                                                                      "150", "20", "20", "20", "400", "3000"}));
   EXPECT_EQ(Field(pillow.Out, "last_is_picture"), std::vector<std::string>{"1"});
 }
 
@@ -130,14 +127,11 @@ TEST(ViewerExports, AseReadsEveryStoredFrameOfTheTrajectory) {
     Simulate(dir, c.Source, "run");
     RunResult r = RunProgram(RUNDAVEX_PATH, {"run.fms", "--headless", "--xyz=run.xyz"}, dir.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    RunResult ase = RunProgram(kPython, {std::string(SOURCE_DIR) + "/read_xyz_with_ase.py", "run.xyz"},
-                               dir.Path());
+    RunResult ase = RunProgram(kPython, {std::string(SOURCE_DIR) + "/read_xyz_with_ase.py", "run.xyz"}, dir.Path());
     ASSERT_EQ(ase.ExitCode, 0) << ase.Err;
 
     const std::string fms = ReadFileBytes(dir / "run.fms");
-    auto entry = [&](const char* key) {
-      return std::atof(fms.c_str() + fms.find('=', fms.find(key)) + 1);
-    };
+    auto entry = [&](const char* key) { return std::atof(fms.c_str() + fms.find('=', fms.find(key)) + 1); };
     const int frames = static_cast<int>(entry("Ciclos"));
     const int bodies = static_cast<int>(entry("NumBodys"));
     const int dimension = static_cast<int>(entry("SpaceDimension"));
@@ -192,13 +186,11 @@ TEST(ViewerExports, AnUnwritableDestinationIsRefusedBeforeAnythingIsRead) {
       std::filesystem::create_directory(dir / "folder");
       WriteFileBytes(dir / "plain", "not a folder");
       const std::vector<std::string> before = FolderEntries(dir.Path());
-      RunResult r = RunProgram(RUNDAVEX_PATH,
-                               {"missing.fms", "/v", "--headless", "--gif=ok.gif",
-                                std::string(options[o]) + destination},
-                               dir.Path());
+      RunResult r = RunProgram(
+          RUNDAVEX_PATH, {"missing.fms", "/v", "--headless", "--gif=ok.gif", std::string(options[o]) + destination},
+          dir.Path());
       EXPECT_EQ(r.ExitCode, 6);
-      EXPECT_EQ(r.Err.rfind(std::string(" ERROR - No puedo guardar ") + what[o] + " " + destination + "\n", 0),
-                0u)
+      EXPECT_EQ(r.Err.rfind(std::string(" ERROR - No puedo guardar ") + what[o] + " " + destination + "\n", 0), 0u)
           << r.Err;
       EXPECT_NE(r.Err.find(std::string("rundavex: ") + destination + ": "), std::string::npos) << r.Err;
       EXPECT_EQ(r.Out.find("Leyendo"), std::string::npos) << r.Out;
@@ -212,8 +204,7 @@ TEST(ViewerExports, AFailedRunLeavesTheOldFilesAsTheyWere) {
   TempDir dir;
   WriteFileBytes(dir / "old.gif", "old animation");
   WriteFileBytes(dir / "old.xyz", "old trajectory");
-  RunResult r = RunProgram(RUNDAVEX_PATH, {"missing.fms", "--headless", "--gif=old.gif", "--xyz=old.xyz"},
-                           dir.Path());
+  RunResult r = RunProgram(RUNDAVEX_PATH, {"missing.fms", "--headless", "--gif=old.gif", "--xyz=old.xyz"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_EQ(ReadFileBytes(dir / "old.gif"), "old animation");
   EXPECT_EQ(ReadFileBytes(dir / "old.xyz"), "old trajectory");
@@ -228,9 +219,8 @@ TEST(ViewerExports, HeadlessTimeIsVirtualButTheDelaysStayInTheAnimation) {
   WriteFileBytes(dir / "circles.fms", CircleMovement(501, 3));
   WriteFileBytes(dir / "session.txt", "Escala 20\nRetardo 100\nMovSis\nWait 3600000\nCls\n");
   const auto start = std::chrono::steady_clock::now();
-  RunResult r = RunProgram(RUNDAVEX_PATH,
-                           {"circles.fms", "--headless", "--script=session.txt", "--gif=run.gif"},
-                           dir.Path());
+  RunResult r =
+      RunProgram(RUNDAVEX_PATH, {"circles.fms", "--headless", "--script=session.txt", "--gif=run.gif"}, dir.Path());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_LT(seconds, 5.0) << "a loose bound: on a real clock this is over an hour";
@@ -249,9 +239,8 @@ TEST(ViewerExports, ALongRecordingStaysInConstantMemory) {
   TempDir dir;
   WriteFileBytes(dir / "circles.fms", CircleMovement(20001, 3));
   WriteFileBytes(dir / "session.txt", "Escala 20\nMovSis\n");
-  RunResult r = RunProgram(RUNDAVEX_PATH,
-                           {"circles.fms", "--headless", "--script=session.txt", "--gif=run.gif"},
-                           dir.Path());
+  RunResult r =
+      RunProgram(RUNDAVEX_PATH, {"circles.fms", "--headless", "--script=session.txt", "--gif=run.gif"}, dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const long frames = testing_support::CountGifFrames(dir / "run.gif");
   EXPECT_GT(frames, 20000);
@@ -267,11 +256,11 @@ TEST(ViewerExports, ALongRecordingStaysInConstantMemory) {
 TEST(ViewerExports, TheCommittedDemoFilesAreWhatTheDemoWrites) {
   TempDir dir;
   Simulate(dir, std::string(EXAMPLES_DIR) + "/cluster_3d.src", "cluster_3d");
-  RunResult r = RunProgram(RUNDAVEX_PATH,
-                           {"cluster_3d.fms", "/v", "--headless",
-                            "--script=" + std::string(EXAMPLES_DIR) + "/cluster_3d.session",
-                            "--png=cluster_3d.png", "--gif=cluster_3d.gif"},
-                           dir.Path());
+  RunResult r =
+      RunProgram(RUNDAVEX_PATH,
+                 {"cluster_3d.fms", "/v", "--headless", "--script=" + std::string(EXAMPLES_DIR) + "/cluster_3d.session",
+                  "--png=cluster_3d.png", "--gif=cluster_3d.gif"},
+                 dir.Path());
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string docs = std::string(PROJECT_DIR) + "/docs";
   const std::string gif = ReadFileBytes(dir / "cluster_3d.gif");

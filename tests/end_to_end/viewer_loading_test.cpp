@@ -18,8 +18,7 @@ using loading_test::NumberedRecords;
 using testing_support::RunProgram;
 using testing_support::TempDir;
 
-const std::string kBanner =
-    "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n Julio-1994, v1.1\n\n";
+const std::string kBanner = "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n Julio-1994, v1.1\n\n";
 const std::string kVgaAdopted = " Modo de video no seleccionado. Se adopta: VGA\n\n";
 const std::string kEnvironmentOk = " Leyendo entorno del sistema\r Lectura del entorno OK.    \n";
 const std::string kMovementsOk = "\r Lectura de movimientos OK.                            \n";
@@ -37,9 +36,7 @@ std::string Usage() {
          "      /t  - Pasa por pantalla mensajes tecnicos\n";
 }
 
-std::string Selected(const std::string& name) {
-  return " Selecionado fichero de movimientos: " + name + "\n";
-}
+std::string Selected(const std::string& name) { return " Selecionado fichero de movimientos: " + name + "\n"; }
 
 std::string Progress(int records) {
   std::string out;
@@ -67,60 +64,100 @@ const std::vector<RunCase>& RunCases() {
   static const std::vector<RunCase> cases = {
       {"no arguments", {}, {}, 1, " ERROR - Necesito fichero de programa\n" + Usage()},
       {"/h alone", {"/h"}, {}, 1, Usage()},
-      {"/h after the name", {"a.fms", "/h"}, {{"a.fms", kThreeRecords}}, 0,
+      {"/h after the name",
+       {"a.fms", "/h"},
+       {{"a.fms", kThreeRecords}},
+       0,
        Selected("a.fms") + kVgaAdopted + Loaded(3)},
-      {"-E", {"-E", "a.fms"}, {{"a.fms", kThreeRecords}}, 0,
-       " Seleccionada EGA\n\n" + Selected("a.fms") + Loaded(3)},
-      {"/ega", {"a.fms", "/ega"}, {{"a.fms", kThreeRecords}}, 0,
+      {"-E", {"-E", "a.fms"}, {{"a.fms", kThreeRecords}}, 0, " Seleccionada EGA\n\n" + Selected("a.fms") + Loaded(3)},
+      {"/ega",
+       {"a.fms", "/ega"},
+       {{"a.fms", kThreeRecords}},
+       0,
        Selected("a.fms") + " Seleccionada EGA\n\n" + Loaded(3)},
-      {"/c then /v", {"/c", "/v", "a.fms"}, {{"a.fms", kThreeRecords}}, 0,
+      {"/c then /v",
+       {"/c", "/v", "a.fms"},
+       {{"a.fms", kThreeRecords}},
+       0,
        " Seleccionada CGA\n\n Seleccionada VGA\n\n" + Selected("a.fms") + Loaded(3)},
-      {"a second file name", {"a.fms", "b.fms"}, {{"a.fms", kThreeRecords}}, 0,
-       Selected("a.fms") + " El ficheros de movimientos ya ha sido tomado\n\n"
-       " El fichero: b.fms sera desechado.\n" + kVgaAdopted + Loaded(3)},
-      {"/t and /v without a file", {"/t", "/v"}, {}, 1,
+      {"a second file name",
+       {"a.fms", "b.fms"},
+       {{"a.fms", kThreeRecords}},
+       0,
+       Selected("a.fms") +
+           " El ficheros de movimientos ya ha sido tomado\n\n"
+           " El fichero: b.fms sera desechado.\n" +
+           kVgaAdopted + Loaded(3)},
+      {"/t and /v without a file",
+       {"/t", "/v"},
+       {},
+       1,
        " Seleccionada VGA\n\n ERROR - Necesito fichero de programa\n" + Usage()},
-      {"a long name is opened whole", {"movimientos_del_sistema.fms"},
+      {"a long name is opened whole",
+       {"movimientos_del_sistema.fms"},
        {{"movimientos_del_sistema.fms", kThreeRecords}, {"movimientos_", "not a movement file"}},
-       0, Selected("movimientos_del_sistema.fms") + kVgaAdopted + Loaded(3)},
-      {"the file cannot be opened", {"missing.fms"}, {}, 2,
-       Selected("missing.fms") + kVgaAdopted +
-           " ERROR - No puedo abrir el fichero movimientos: missing.fms",
+       0,
+       Selected("movimientos_del_sistema.fms") + kVgaAdopted + Loaded(3)},
+      {"the file cannot be opened",
+       {"missing.fms"},
+       {},
+       2,
+       Selected("missing.fms") + kVgaAdopted + " ERROR - No puedo abrir el fichero movimientos: missing.fms",
        "rundavex: missing.fms: No such file or directory\n"},
-      {"no environment block", {"a.fms"}, {{"a.fms", "MovSistema = {}"}}, 3,
+      {"no environment block",
+       {"a.fms"},
+       {{"a.fms", "MovSistema = {}"}},
+       3,
        Selected("a.fms") + kVgaAdopted + " Leyendo entorno del sistema ERROR - Se esperaba '\xff'"},
-      {"the environment block is not closed", {"a.fms"}, {{"a.fms", "DefEntorno = { Ciclos = 1;"}},
-       3, Selected("a.fms") + kVgaAdopted + " Leyendo entorno del sistema ERROR - Se esperaba '}'"},
-      {"Steep 0", {"a.fms"}, {{"a.fms", "DefEntorno = { Ciclos = 1; Steep = 0; }"}}, 3,
+      {"the environment block is not closed",
+       {"a.fms"},
+       {{"a.fms", "DefEntorno = { Ciclos = 1;"}},
+       3,
+       Selected("a.fms") + kVgaAdopted + " Leyendo entorno del sistema ERROR - Se esperaba '}'"},
+      {"Steep 0",
+       {"a.fms"},
+       {{"a.fms", "DefEntorno = { Ciclos = 1; Steep = 0; }"}},
+       3,
        Selected("a.fms") + kVgaAdopted +
            " Leyendo entorno del sistema ERROR - Steep = 0 fuera de rango (debe ser 1 o mas)\n"},
-      {"NumBodys 0", {"a.fms", "/t"}, {{"a.fms", EnvironmentText(3, 0, 2) + MovementBlockText({})}},
-       4, Selected("a.fms") + kVgaAdopted + kEnvironmentOk +
-              "\n TEC: Memoria requerida: 0.0 Kb ERROR - No puedo conseguir la memoria requerida.\n"},
-      {"no movement block", {"a.fms"}, {{"a.fms", EnvironmentText(1, 1, 1) + "Movimientos"}}, 5,
+      {"NumBodys 0",
+       {"a.fms", "/t"},
+       {{"a.fms", EnvironmentText(3, 0, 2) + MovementBlockText({})}},
+       4,
+       Selected("a.fms") + kVgaAdopted + kEnvironmentOk +
+           "\n TEC: Memoria requerida: 0.0 Kb ERROR - No puedo conseguir la memoria requerida.\n"},
+      {"no movement block",
+       {"a.fms"},
+       {{"a.fms", EnvironmentText(1, 1, 1) + "Movimientos"}},
+       5,
        Selected("a.fms") + kVgaAdopted + kEnvironmentOk + " ERROR - Se esperaba '\xfe'"},
-      {"one record too many", {"a.fms"},
-       {{"a.fms", EnvironmentText(2, 1, 1) + MovementBlockText(NumberedRecords(3, 1, 1))}}, 5,
-       Selected("a.fms") + kVgaAdopted + kEnvironmentOk + Progress(2) + kMovementsOk +
-           " ERROR - Se esperaba '}'"},
-      {"a file claiming far more records than it holds", {"a.fms"},
-       {{"a.fms", EnvironmentText(2000000000, 1, 1, " Steep = 1000;\r\n") +
-                      MovementBlockText(NumberedRecords(3, 1, 1))}},
-       5, Selected("a.fms") + kVgaAdopted + kEnvironmentOk +
-              "\r Leyendo movimientos del sistema. Hecho: 0 %"
-              "\r Leyendo movimientos del sistema. Hecho: 0 %"
-              "\r Leyendo movimientos del sistema. Hecho: 0 % ERROR - Se esperaba ','"
-              "\r Leyendo movimientos del sistema. Hecho: 0 % ERROR - Se esperaba '}'"},
-      {"estimate of 1.6 Kb", {"/t", "a.fms"},
-       {{"a.fms", EnvironmentText(100, 2, 2) + MovementBlockText(NumberedRecords(100, 2, 2))}}, 0,
+      {"one record too many",
+       {"a.fms"},
+       {{"a.fms", EnvironmentText(2, 1, 1) + MovementBlockText(NumberedRecords(3, 1, 1))}},
+       5,
+       Selected("a.fms") + kVgaAdopted + kEnvironmentOk + Progress(2) + kMovementsOk + " ERROR - Se esperaba '}'"},
+      {"a file claiming far more records than it holds",
+       {"a.fms"},
+       {{"a.fms",
+         EnvironmentText(2000000000, 1, 1, " Steep = 1000;\r\n") + MovementBlockText(NumberedRecords(3, 1, 1))}},
+       5,
        Selected("a.fms") + kVgaAdopted + kEnvironmentOk +
-           "\n TEC: Memoria requerida: 1.6 Kb\n TEC: Leyendo 100 ciclos\n" + Progress(100) +
-           kMovementsOk},
-      {"estimate of 105.5 Kb", {"/t", "a.fms"},
-       {{"a.fms", EnvironmentText(3000, 3, 3) + MovementBlockText(NumberedRecords(3000, 3, 3))}}, 0,
+           "\r Leyendo movimientos del sistema. Hecho: 0 %"
+           "\r Leyendo movimientos del sistema. Hecho: 0 %"
+           "\r Leyendo movimientos del sistema. Hecho: 0 % ERROR - Se esperaba ','"
+           "\r Leyendo movimientos del sistema. Hecho: 0 % ERROR - Se esperaba '}'"},
+      {"estimate of 1.6 Kb",
+       {"/t", "a.fms"},
+       {{"a.fms", EnvironmentText(100, 2, 2) + MovementBlockText(NumberedRecords(100, 2, 2))}},
+       0,
        Selected("a.fms") + kVgaAdopted + kEnvironmentOk +
-           "\n TEC: Memoria requerida: 105.5 Kb\n TEC: Leyendo 3000 ciclos\n" + Progress(3000) +
-           kMovementsOk},
+           "\n TEC: Memoria requerida: 1.6 Kb\n TEC: Leyendo 100 ciclos\n" + Progress(100) + kMovementsOk},
+      {"estimate of 105.5 Kb",
+       {"/t", "a.fms"},
+       {{"a.fms", EnvironmentText(3000, 3, 3) + MovementBlockText(NumberedRecords(3000, 3, 3))}},
+       0,
+       Selected("a.fms") + kVgaAdopted + kEnvironmentOk +
+           "\n TEC: Memoria requerida: 105.5 Kb\n TEC: Leyendo 3000 ciclos\n" + Progress(3000) + kMovementsOk},
   };
   return cases;
 }
@@ -172,9 +209,9 @@ TEST(ViewerLoading, ReadsWhatTheEngineWrites) {
     EXPECT_EQ(r.Out.find("ERROR"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find(kEnvironmentOk), std::string::npos) << r.Out;
     if (s.Records > 0) {
-      EXPECT_NE(r.Out.find(" TEC: Leyendo " + std::to_string(s.Records) + " ciclos\n" +
-                           Progress(s.Records) + kMovementsOk),
-                std::string::npos)
+      EXPECT_NE(
+          r.Out.find(" TEC: Leyendo " + std::to_string(s.Records) + " ciclos\n" + Progress(s.Records) + kMovementsOk),
+          std::string::npos)
           << r.Out;
     } else {
       EXPECT_NE(r.Out.find(kMovementsOk), std::string::npos) << r.Out;

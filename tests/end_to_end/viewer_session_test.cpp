@@ -28,8 +28,7 @@ RunResult SimulateAndView(const TempDir& dir, const std::string& script, const s
   RunResult engine = RunProgram(TALMOREX_PATH, {"drift.src"}, dir.Path());
   EXPECT_EQ(engine.ExitCode, 0) << engine.Out;
   WriteFileBytes(dir / "session.txt", script);
-  return RunProgram(RUNDAVEX_PATH,
-                    {"drift.fms", "/v", "--headless", "--script=session.txt", "--png=" + png},
+  return RunProgram(RUNDAVEX_PATH, {"drift.fms", "/v", "--headless", "--script=session.txt", "--png=" + png},
                     dir.Path(), typed);
 }
 
@@ -137,8 +136,7 @@ TEST(ViewerSession, FailsTheDisplayStepWhenThePictureCannotBeSaved) {
 TEST(ViewerSession, AScriptThatCannotBeOpenedFailsBeforeTheLoad) {
   TempDir dir;
   WriteFileBytes(dir / "drift.fms", "not a movement file");
-  RunResult r = RunProgram(RUNDAVEX_PATH, {"drift.fms", "/v", "--headless", "--script=missing.txt"},
-                           dir.Path());
+  RunResult r = RunProgram(RUNDAVEX_PATH, {"drift.fms", "/v", "--headless", "--script=missing.txt"}, dir.Path());
   EXPECT_EQ(r.ExitCode, 6);
   EXPECT_EQ(r.Out.substr(r.Out.find(" Selecionado")),
             " Selecionado fichero de movimientos: drift.fms\n Seleccionada VGA\n\n"

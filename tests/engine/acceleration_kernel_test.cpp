@@ -86,7 +86,8 @@ Engine MakeSystem(const SystemShape& s) {
   }
   // Half the bodies sit exactly on another one.
   for (int i = 1; i < s.Bodies; i += 2)
-    if (pick(2) == 0) std::memcpy(e.Model.BodyTable[i].PositionA, e.Model.BodyTable[pick(i)].PositionA, sizeof(float) * 3);
+    if (pick(2) == 0)
+      std::memcpy(e.Model.BodyTable[i].PositionA, e.Model.BodyTable[pick(i)].PositionA, sizeof(float) * 3);
 
   if (s.Springs && s.Fields > 1) {
     for (int i = 0; i < s.Bodies; ++i) {
@@ -158,7 +159,8 @@ namespace {
 class FastPhase : public ::testing::TestWithParam<KernelPath> {
  protected:
   void SetUp() override {
-    if (!ProcessorHas(GetParam())) GTEST_SKIP() << "this processor has no " << PathName(GetParam()) << ": path not tested here";
+    if (!ProcessorHas(GetParam()))
+      GTEST_SKIP() << "this processor has no " << PathName(GetParam()) << ": path not tested here";
   }
 };
 
@@ -193,7 +195,8 @@ TEST_P(FastPhase, ExclusionWalkMatchesOnHandMadeLists) {
   Engine plain = MakeSystem(shape);
   for (int i = 0; i < 9; ++i) {
     plain.Model.BodyTable[i].FieldKind[0] = kLawUnitR;
-    if (!lists[i].empty()) plain.Model.BodyTable[i].ExclusionStart = static_cast<std::int16_t>(AddList(plain, lists[i]));
+    if (!lists[i].empty())
+      plain.Model.BodyTable[i].ExclusionStart = static_cast<std::int16_t>(AddList(plain, lists[i]));
   }
   Engine fast = plain;
   ComputeAccelerations(plain.Model, 0, 9);
@@ -241,13 +244,15 @@ Engine LineOfContributions(const ContributionCase& c) {
 }
 
 TEST_P(FastPhase, RoundsTiesAndRangeEdgesAsThePlainStep) {
-  const double ulp = std::ldexp(1.0, -23);  // of a single just above 1
+  const double ulp = std::ldexp(1.0, -23);    // of a single just above 1
   const double tiny = std::ldexp(1.0, -149);  // the smallest single
   const ContributionCase cases[] = {
       {"tie at one goes to even", {1, ulp / 2}, 1},
       {"tie after an odd sum goes up", {1, ulp, ulp / 2}, 1 + 2 * ulp},
       {"a tie below one after an odd sum goes down", {1, -ulp / 2, -ulp / 4}, 1 - ulp},
-      {"sums among the subnormal singles", {std::ldexp(1.0, -130), 3 * tiny / 2, tiny / 2, tiny}, std::ldexp(1.0, -130) + 3 * tiny},
+      {"sums among the subnormal singles",
+       {std::ldexp(1.0, -130), 3 * tiny / 2, tiny / 2, tiny},
+       std::ldexp(1.0, -130) + 3 * tiny},
       {"a sum that overflows", {std::ldexp(1.0, 127), std::ldexp(1.0, 127), std::ldexp(1.0, 100)}, INFINITY},
       {"a sum that cancels to zero", {0.75, -0.75, 0.0}, 0.0},
   };
@@ -358,19 +363,20 @@ TEST(ChooseThreadCount, FollowsTheSettingAndTheSystemSize) {
     int Expected;  // 0: every processor
   };
   const Case cases[] = {
-      {4096, 3, 3},   // a set number is kept
-      {16, 7, 2},     // but never more threads than blocks of bodies
+      {4096, 3, 3},  // a set number is kept
+      {16, 7, 2},    // but never more threads than blocks of bodies
       {1, 0, 1},
-      {24, 0, 1},     // a cycle of 552 pairs is not worth a second thread
+      {24, 0, 1},                 // a cycle of 552 pairs is not worth a second thread
       {40, 0, std::min(2, all)},  // 1560 pairs: two threads of about a microsecond
-      {4096, 0, 0},   // a large system takes every processor
+      {4096, 0, 0},               // a large system takes every processor
   };
   for (const Case& c : cases) {
     Engine e = KernelWithBlocksOf8();
     e.Model.Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
     e.Kernel.ThreadsAsked = c.Threads;
     const int expected = c.Expected ? c.Expected : all;
-    EXPECT_EQ(expected, ChooseThreadCount(e.Model, e.Kernel, 0, c.Bodies)) << c.Bodies << " bodies, threads " << c.Threads;
+    EXPECT_EQ(expected, ChooseThreadCount(e.Model, e.Kernel, 0, c.Bodies))
+        << c.Bodies << " bodies, threads " << c.Threads;
   }
   // A middle system whose blocks are too few to share out on every
   // processor leaves some to the rest of the machine.
@@ -390,7 +396,7 @@ TEST(ChooseThreadCount, CountsOnlyTheBodiesOfTheBlock) {
   EXPECT_EQ(2, ChooseThreadCount(e.Model, e.Kernel, 100, 116));  // two vector blocks of bodies
   EXPECT_EQ(1, ChooseThreadCount(e.Model, e.Kernel, 50, 50));    // an empty block still runs on one
   e.Kernel.ThreadsAsked = 0;
-  EXPECT_EQ(1, ChooseThreadCount(e.Model, e.Kernel, 0, 4));      // 4 bodies are one block, whatever their pairs
+  EXPECT_EQ(1, ChooseThreadCount(e.Model, e.Kernel, 0, 4));  // 4 bodies are one block, whatever their pairs
   EXPECT_EQ(HardwareThreads(), ChooseThreadCount(e.Model, e.Kernel, 0, 2048));
 }
 

@@ -103,12 +103,10 @@ TEST(SourceParser, ReportsAndCountsErrors) {
        3,
        " ERROR t.src(2)  - Token 'DefSistem' desconocido\n  Lectura de entorno con errores\n"
        " QUIT. Se cometieron 1 errores\n"},
-      {"missing comma between bodies",
-       env + "DefSistema = { {{0},{0},{Null},{1}} {{1},{0},{Null},{1}} }", 5, nullptr},
-      {"identifier after the system",
-       env + "DefSistema = { {{0},{0},{Null},{1}}, {{1},{0},{Null},{1}} } junk", 5, nullptr},
-      {"two errors in bodies",
-       env + "DefSistema = { {{0} {0},{Null},{1}}, {{1},{0} {Null},{1}} }", 5, nullptr},
+      {"missing comma between bodies", env + "DefSistema = { {{0},{0},{Null},{1}} {{1},{0},{Null},{1}} }", 5, nullptr},
+      {"identifier after the system", env + "DefSistema = { {{0},{0},{Null},{1}}, {{1},{0},{Null},{1}} } junk", 5,
+       nullptr},
+      {"two errors in bodies", env + "DefSistema = { {{0} {0},{Null},{1}}, {{1},{0} {Null},{1}} }", 5, nullptr},
   };
   for (const FailureCase& c : cases) {
     EngineOnText t(c.Source);
@@ -133,7 +131,8 @@ TEST(SourceParser, EndsTheSystemWithItsErrorCount) {
 TEST(SourceParser, WritesAThousandErrorLinesAndCountsTheRest) {
   const std::string source =
       "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }\n"
-      "DefSistema = { { {0}, {0}, {Elast}, {{1" + std::string(1500, ',') + "}} } }";
+      "DefSistema = { { {0}, {0}, {Elast}, {{1" +
+      std::string(1500, ',') + "}} } }";
   EngineOnText t(source);
   EXPECT_EQ(ReadAll(t), 5);
   std::string expected;
@@ -232,7 +231,8 @@ TEST(SourceParser, RefusesListsThatOverflowThePool) {
   list += "}";
   EngineOnText t(
       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }\n"
-      "DefSistema = { {{0},{0},{Elast},{" + list + "}} }");
+      "DefSistema = { {{0},{0},{Elast},{" +
+      list + "}} }");
   EXPECT_EQ(ReadAll(t), 5);
   EXPECT_EQ(t.e->Model.Pool.ListFill, engine::kListPoolSlots);
   EXPECT_NE(t.Console().find(" ERROR - Las listas no caben en la reserva de 32766 entradas\n"), std::string::npos);

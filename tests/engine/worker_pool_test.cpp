@@ -33,8 +33,10 @@ void Count(void* context, int item) {
     std::lock_guard<std::mutex> hold(t.Lock);
     t.Threads.insert(std::this_thread::get_id());
   }
-  if (item < 0 || item >= 64) ++t.Outside;
-  else ++t.Calls[item];
+  if (item < 0 || item >= 64)
+    ++t.Outside;
+  else
+    ++t.Calls[item];
 }
 
 TEST(WorkerPool, RunsEachItemOnceARoundAndWaitsForAll) {
@@ -80,7 +82,8 @@ TEST(WorkerPool, NoRoundIsLostWhileThreadsFallAsleep) {
   std::thread driver([&stress] {
     std::minstd_rand rng(7);
     for (int round = 0; round < kRounds; ++round) {
-      RunItems(1 + round % 3, 4, [](void* c, int) { ++static_cast<Stress*>(c)->Done; }, &stress);
+      RunItems(
+          1 + round % 3, 4, [](void* c, int) { ++static_cast<Stress*>(c)->Done; }, &stress);
       // Pauses around the time a thread watches before it sleeps.
       const auto pause = std::chrono::microseconds(40 + rng() % 20);
       const auto until = std::chrono::steady_clock::now() + pause;

@@ -59,9 +59,8 @@ TEST_P(LayoutTest, DrawsFramesSeparatorsAndNothingElse) {
   }
   EXPECT_EQ(wrong, 0);
 
-  const char* menu[] = {"OPCIONES", "Cls",    "MovSis", "Steep", "Retardo", "Marca",
-                        "CentroX",  "CentroY", "Locate", "Print", "Wait",    "Color",
-                        "OjoX",     "OjoY",    "OjoZ",   "Ejes"};
+  const char* menu[] = {"OPCIONES", "Cls",   "MovSis", "Steep", "Retardo", "Marca", "CentroX", "CentroY",
+                        "Locate",   "Print", "Wait",   "Color", "OjoX",    "OjoY",  "OjoZ",    "Ejes"};
   const int rows[] = {2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
   ASSERT_EQ(f.screen.Texts.size(), 16u);
   for (int i = 0; i < 16; ++i) {
@@ -100,9 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, LayoutTest,
                          ::testing::Values(LayoutCase{"Cga", viewer::kCga, 6, 200, 163, 1},
                                            LayoutCase{"Ega", viewer::kEga, 14, 200, 163, 15},
                                            LayoutCase{"Vga", viewer::kVga, 18, 480, 443, 15}),
-                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.Name); });
 
 TEST(RunDisplay, StartsFromFixedSettingsWhateverCameBefore) {
   ViewerFixture f(viewer::kEga);
@@ -283,8 +280,8 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
   f.v.Options.GifFile = dir / "session.gif";
   ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
   f.screen.KeepFramePictures = true;
-  f.screen.InputLines = {"Marca 2", "Ejes 3",     "Retardo 100", "MovSis", "Color 14",
-                         "Print Hola", "Wait 500", "Cls",        "Quit"};
+  f.screen.InputLines = {"Marca 2",    "Ejes 3",   "Retardo 100", "MovSis", "Color 14",
+                         "Print Hola", "Wait 500", "Cls",         "Quit"};
   ASSERT_EQ(viewer::RunDisplay(f.v), 0);
 
   // The screen's states, each as long as it lasted.

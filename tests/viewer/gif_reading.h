@@ -18,7 +18,7 @@ struct GifFrame {
   int Delay = -1;                                // hundredths of a second
   int Disposal = -1;
   int Transparent = NO_TRANSPARENT_COLOR;  // the index that leaves the picture before
-  std::vector<std::uint8_t> Picture;  // the whole screen once this frame is drawn
+  std::vector<std::uint8_t> Picture;       // the whole screen once this frame is drawn
 };
 
 struct Animation {
@@ -122,8 +122,7 @@ inline long CountGifFrames(const std::string& path) {
 
 // A picture of height rows with each row twice, as 640 x 200 modes are
 // recorded.
-inline std::vector<std::uint8_t> RowsDoubled(const std::vector<std::uint8_t>& picture, int width,
-                                             int height) {
+inline std::vector<std::uint8_t> RowsDoubled(const std::vector<std::uint8_t>& picture, int width, int height) {
   std::vector<std::uint8_t> doubled;
   for (int y = 0; y < height; ++y)
     for (int repeat = 0; repeat < 2; ++repeat)

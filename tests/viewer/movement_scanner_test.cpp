@@ -39,27 +39,34 @@ const ScanCase kScanCases[] = {
     {"word ended by a digit-free byte", "Ciclos=", {{249}, {'='}, {-1}}},
     {"words with digits and unknown words", "NumBodys2 Tiempo x1", {{0}, {0}, {0}, {-1}}},
     {"a keyword must match whole", "Cicl Ciclosx", {{0}, {0}, {-1}}},
-    {"longest word that fits the buffer",
-     std::string(29, 'a') + ",", {{0}, {','}, {-1}}},
+    {"longest word that fits the buffer", std::string(29, 'a') + ",", {{0}, {','}, {-1}}},
     {"a longer word is one token 0", std::string(45, 'q') + "Ciclos,", {{0}, {','}, {-1}}},
     {"the engine's numbers",
      "{0.5,2,-0.000123,1.23457e+006,1e-005}",
-     {{'{'}, {248, 0.5f}, {','}, {248, 2.0f}, {','}, {248, -0.000123f}, {','},
-      {248, 1234570.0f}, {','}, {248, 1e-5f}, {'}'}, {-1}}},
-    {"numbers in other notations", "5. .5 -7 3E2 2e 4e+ 8e-1",
-     {{248, 5.0f}, {0}, {248, 5.0f}, {248, -7.0f}, {248, 300.0f}, {248, 2.0f},
-      {248, 4.0f}, {248, 0.8f}, {-1}}},
+     {{'{'},
+      {248, 0.5f},
+      {','},
+      {248, 2.0f},
+      {','},
+      {248, -0.000123f},
+      {','},
+      {248, 1234570.0f},
+      {','},
+      {248, 1e-5f},
+      {'}'},
+      {-1}}},
+    {"numbers in other notations",
+     "5. .5 -7 3E2 2e 4e+ 8e-1",
+     {{248, 5.0f}, {0}, {248, 5.0f}, {248, -7.0f}, {248, 300.0f}, {248, 2.0f}, {248, 4.0f}, {248, 0.8f}, {-1}}},
     {"an exponent of many digits", "1e0000000000000000000000002", {{248, 100.0f}, {-1}}},
     // Just below the midpoint of two floats: rounding through a double
     // would land on the midpoint and then on the even neighbour above.
-    {"a long mantissa is rounded once", "1.0000001788139343261718749",
-     {{248, 1.00000011920928955078125f}, {-1}}},
+    {"a long mantissa is rounded once", "1.0000001788139343261718749", {{248, 1.00000011920928955078125f}, {-1}}},
     {"out of range", "1e40 -1e40 1e-50", {{248, kInf}, {248, -kInf}, {248, 0.0f}, {-1}}},
     {"a lone minus keeps the number before", "3 - }", {{248, 3.0f}, {248, 3.0f}, {'}'}, {-1}}},
     {"a minus and a point without digits", "6 -.;", {{248, 6.0f}, {248, 6.0f}, {';'}, {-1}}},
     {"a second point ends the number", "1.5.5", {{248, 1.5f}, {0}, {248, 5.0f}, {-1}}},
-    {"a plus, a slash and high bytes give 0", "+1/\x80\xff",
-     {{0}, {248, 1.0f}, {0}, {0}, {0}, {-1}}},
+    {"a plus, a slash and high bytes give 0", "+1/\x80\xff", {{0}, {248, 1.0f}, {0}, {0}, {0}, {-1}}},
     {"the number after an exponent letter", "2ex", {{248, 2.0f}, {0}, {-1}}},
     {"Ctrl-Z ends the input", "{ \x1a }", {{'{'}, {-1}}},
     {"Ctrl-Z right after a number", "12\x1a", {{248, 12.0f}, {-1}}},
@@ -73,8 +80,7 @@ void ExpectTokens(const ScanCase& c, std::size_t bufferBytes) {
   for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
     viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
     const Token& want = c.Tokens[i];
-    ASSERT_EQ(h.v.MovementScanner.CurrentToken, want.Code)
-        << c.Name << ", token " << i << ", buffer " << bufferBytes;
+    ASSERT_EQ(h.v.MovementScanner.CurrentToken, want.Code) << c.Name << ", token " << i << ", buffer " << bufferBytes;
     if (want.Code == viewer::kNumberToken) {
       EXPECT_EQ(h.v.MovementScanner.LastNumber, want.Value) << c.Name << ", token " << i << ", buffer " << bufferBytes;
       EXPECT_EQ(std::signbit(h.v.MovementScanner.LastNumber), std::signbit(want.Value)) << c.Name;

@@ -8,12 +8,10 @@
 
 namespace loading_test {
 
-inline std::string EnvironmentText(int ciclos, int bodies, int dimension,
-                                   const std::string& extraEntries = "") {
-  return "DefEntorno =\r\n{\r\n IncTemporal    = 0.5;\r\n Ciclos         = " +
-         std::to_string(ciclos) + ";\r\n NumBodys       = " + std::to_string(bodies) +
-         ";\r\n SpaceDimension = " + std::to_string(dimension) + ";\r\n" + extraEntries +
-         "}\r\n\r\n";
+inline std::string EnvironmentText(int ciclos, int bodies, int dimension, const std::string& extraEntries = "") {
+  return "DefEntorno =\r\n{\r\n IncTemporal    = 0.5;\r\n Ciclos         = " + std::to_string(ciclos) +
+         ";\r\n NumBodys       = " + std::to_string(bodies) + ";\r\n SpaceDimension = " + std::to_string(dimension) +
+         ";\r\n" + extraEntries + "}\r\n\r\n";
 }
 
 inline std::string MovementBlockText(const std::vector<std::string>& records) {

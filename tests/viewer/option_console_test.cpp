@@ -16,11 +16,11 @@ using viewer_test::ViewerFixture;
 // ---- The scanner --------------------------------------------------------
 
 struct ScanCase {
-  const char* Name;              // of the case in the test's name
+  const char* Name;  // of the case in the test's name
   const char* Line;
-  std::vector<int> Tokens;       // the codes of the first scans, in order
-  std::vector<int> Positions;    // ScanPosition after each of them
-  float LastNumber;              // after all of them (starting from 7)
+  std::vector<int> Tokens;     // the codes of the first scans, in order
+  std::vector<int> Positions;  // ScanPosition after each of them
+  float LastNumber;            // after all of them (starting from 7)
 };
 
 // CTest shows a case by its name.
@@ -46,16 +46,15 @@ TEST_P(CommandScannerTest, ScansTokensAndNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandScannerTest,
     ::testing::Values(
-        ScanCase{"KeywordAndNumber", "  Escala 20", {viewer::kCommandEscala, kNumber, 0, 0},
-                 {8, 11, 11, 11}, 20.0f},
+        ScanCase{"KeywordAndNumber", "  Escala 20", {viewer::kCommandEscala, kNumber, 0, 0}, {8, 11, 11, 11}, 20.0f},
         ScanCase{"KeywordRunIntoADigit", "escala5 3", {0, kNumber}, {7, 9}, 3.0f},
         // The scan moves past the leading digits only.
         ScanCase{"Fraction", "12.5", {kNumber, 0, kNumber}, {2, 3, 4}, 5.0f},
         ScanCase{"Exponent", "1e1", {kNumber, 0}, {1, 3}, 10.0f},
         ScanCase{"MinusScannedAgain", "-3,", {kNumber, kNumber, kNumber}, {0, 0, 0}, -3.0f},
         ScanCase{"LoneMinus", "- 4", {kNumber, kNumber}, {0, 0}, 7.0f},
-        ScanCase{"Punctuation", "=,{};()\"", {'=', ',', '{', '}', ';', '(', ')', '"', 0},
-                 {1, 2, 3, 4, 5, 6, 7, 8, 8}, 7.0f},
+        ScanCase{
+            "Punctuation", "=,{};()\"", {'=', ',', '{', '}', ';', '(', ')', '"', 0}, {1, 2, 3, 4, 5, 6, 7, 8, 8}, 7.0f},
         ScanCase{"ControlZ", "\t\x1aQuit", {viewer::kCommandEnd, viewer::kCommandQuit}, {2, 6}, 7.0f},
         ScanCase{"PlusAndNonAscii", "+5 \xc3\xb1", {0, kNumber, 0, 0}, {1, 2, 4, 5}, 5.0f},
         ScanCase{"EmptyLine", "", {0, 0}, {0, 0}, 7.0f}),
@@ -66,14 +65,29 @@ TEST(LookupCommand, FindsKeywordsWithoutRegardToCase) {
   struct {
     const char* Word;
     int Code;
-  } cases[] = {{"quit", kCommandQuit},       {"QUIT", kCommandQuit},       {"Quit", kCommandQuit},
-               {"mOvSiS", kCommandMovSis},   {"Escala", kCommandEscala},   {"CENTROX", kCommandCentrox},
-               {"centroy", kCommandCentroy}, {"Retardo", kCommandRetardo}, {"steep", kCommandSteep},
-               {"cls", kCommandCls},         {"Marca", kCommandMarca},     {"print", kCommandPrint},
-               {"Locate", kCommandLocate},   {"wait", kCommandWait},       {"COLOR", kCommandColor},
-               {"ojox", kCommandOjoX},       {"OjoY", kCommandOjoY},       {"ojoz", kCommandOjoZ},
-               {"EJES", kCommandEjes},       {"Quitx", 0},                 {"Qui", 0},
-               {"", 0},                      {"Escala5", 0}};
+  } cases[] = {{"quit", kCommandQuit},
+               {"QUIT", kCommandQuit},
+               {"Quit", kCommandQuit},
+               {"mOvSiS", kCommandMovSis},
+               {"Escala", kCommandEscala},
+               {"CENTROX", kCommandCentrox},
+               {"centroy", kCommandCentroy},
+               {"Retardo", kCommandRetardo},
+               {"steep", kCommandSteep},
+               {"cls", kCommandCls},
+               {"Marca", kCommandMarca},
+               {"print", kCommandPrint},
+               {"Locate", kCommandLocate},
+               {"wait", kCommandWait},
+               {"COLOR", kCommandColor},
+               {"ojox", kCommandOjoX},
+               {"OjoY", kCommandOjoY},
+               {"ojoz", kCommandOjoZ},
+               {"EJES", kCommandEjes},
+               {"Quitx", 0},
+               {"Qui", 0},
+               {"", 0},
+               {"Escala5", 0}};
   for (const auto& c : cases) EXPECT_EQ(viewer::LookupCommand(c.Word), c.Code) << c.Word;
 }
 
@@ -144,10 +158,8 @@ TEST(ConsoleSettings, RetardoKeepsThirtyTwoBitsAndSaturatesBeyond) {
     const char* Line;
     std::int32_t Retardo;
   } cases[] = {
-      {"Retardo 70000", 70000},
-      {"Retardo -5", -5},
-      {"Retardo 3000000000", INT32_MAX},
-      {"Retardo -527682768276", INT32_MIN},
+      {"Retardo 70000", 70000},          {"Retardo -5", -5},
+      {"Retardo 3000000000", INT32_MAX}, {"Retardo -527682768276", INT32_MIN},
       {"Retardo 1e30", INT32_MAX},
   };
   for (const auto& c : cases) {
@@ -205,7 +217,10 @@ TEST(ConsolePrint, WritesTheRestOfTheLineAsTyped) {
       {"Print  x", " x"},
       {"Print,x", "x"},
       {"  print x", "x"},
-      {"Print \"a\" = 5; \xc3\xb1" "and\xc3\xba", "\"a\" = 5; \xc3\xb1" "and\xc3\xba"},
+      {"Print \"a\" = 5; \xc3\xb1"
+       "and\xc3\xba",
+       "\"a\" = 5; \xc3\xb1"
+       "and\xc3\xba"},
       {"Print", nullptr},
       {"Print ", nullptr},
   };
@@ -346,8 +361,7 @@ TEST(ConsoleEsc, EndsAWaitOrAPlaybackAndTheConsoleGoesOn) {
     const char* Command;
     std::size_t DotsLeft;  // of the playback, with Marca 0
   } cases[] = {
-      {"Wait 100000", 0},
-      {"MovSis", 1},  // the frame up when Esc came stays
+      {"Wait 100000", 0}, {"MovSis", 1},  // the frame up when Esc came stays
   };
   for (const auto& c : cases) {
     ViewerFixture f;

@@ -93,10 +93,10 @@ TEST(Play2D, PutsPositiveYUpAndTruncatesTowardZero) {
     std::vector<Dot> Expected;
   } cases[] = {
       {1.5f, -2.25f, {At(315, 272)}},
-      {-30.05f, 0, {At(0, 250)}},   // -0.5 truncates to column 0...
-      {-29.96f, 0, {At(0, 250)}},   // ...as 0.4 does
-      {-30.2f, 0, {}},              // -2 lies outside the drawing area
-      {6553.6f, 0, {At(300, 250)}}, // 65836 keeps its low 16 bits
+      {-30.05f, 0, {At(0, 250)}},    // -0.5 truncates to column 0...
+      {-29.96f, 0, {At(0, 250)}},    // ...as 0.4 does
+      {-30.2f, 0, {}},               // -2 lies outside the drawing area
+      {6553.6f, 0, {At(300, 250)}},  // 65836 keeps its low 16 bits
   };
   for (const auto& c : cases) {
     ViewerFixture f;
@@ -141,8 +141,10 @@ std::vector<int> FramesShown(int storedFrames, int step) {
   std::vector<int> shown;
   f.screen.OnWait = [&](testing_support::RecordingScreen&) {
     auto dots = f.DrawnDots();
-    if (dots.size() == 1) shown.push_back(dots[0].X - 3);
-    else ADD_FAILURE() << dots.size() << " dots during a pause";
+    if (dots.size() == 1)
+      shown.push_back(dots[0].X - 3);
+    else
+      ADD_FAILURE() << dots.size() << " dots during a pause";
   };
   viewer::Play2D(f.v, static_cast<std::int16_t>(step), 0);
   EXPECT_TRUE(f.DrawnDots().empty());  // Marca 0: nothing stays
@@ -203,8 +205,8 @@ TEST(Play2D, ErasingAlsoClearsEarlierDotsUnderTheMotionAndKeepsTheColour) {
   ViewerFixture f(viewer::kEga);
   f.SetUpScreen();
   SetView(f.v, 1, 0, 10);
-  f.screen.PutPixel(5, 10);  // an earlier mark where frame 5 passes
-  f.screen.PutPixel(50, 50); // and one elsewhere
+  f.screen.PutPixel(5, 10);   // an earlier mark where frame 5 passes
+  f.screen.PutPixel(50, 50);  // and one elsewhere
   std::vector<std::pair<float, float>> path;
   for (int i = 0; i < 10; ++i) path.push_back({static_cast<float>(i), 0.0f});
   SetPath(f, path);

@@ -47,10 +47,10 @@ class RecordingScreen : public screen::Screen {
   std::int64_t EscapeAtWait = 0;       // Esc cuts the wait of this number, counted from 1 (0: none)
   bool SaveSucceeds = true;
   std::function<void(RecordingScreen&)> OnWait;  // inspects the screen as a wait begins
-  bool KeepFramePictures = false;      // keep the pixels of every recorded frame
+  bool KeepFramePictures = false;                // keep the pixels of every recorded frame
 
   // ---- Recorded ----
-  std::vector<int> Modes;               // every mode set, kStartupMode included
+  std::vector<int> Modes;  // every mode set, kStartupMode included
   int Mode = screen::kStartupMode;
   int Height = 0;
   int Highest = 0;
@@ -112,8 +112,14 @@ class RecordingScreen : public screen::Screen {
       PutPixel(x0, y0);
       if (x0 == x && y0 == y) break;
       int e2 = 2 * err;
-      if (e2 >= dy) { err += dy; x0 += sx; }
-      if (e2 <= dx) { err += dx; y0 += sy; }
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
     }
     MoveTo(x, y);
   }

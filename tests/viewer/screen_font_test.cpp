@@ -37,10 +37,10 @@ TEST(PsfFont, BuiltInFontsLoadWithTheirLatinLetters) {
 
 TEST(PsfFont, TableMapsCodePointsSkipsSequencesAndFirstGlyphWins) {
   auto bytes = SmallFont({
-      {'?'},                        // glyph 0
-      {'a', 0x00E1},                // glyph 1 shows a and á
-      {'b', 0xFFFE, 'x', 0x0301},   // glyph 2: b, and a sequence not drawn
-      {'a'},                        // glyph 3 also claims a
+      {'?'},                       // glyph 0
+      {'a', 0x00E1},               // glyph 1 shows a and á
+      {'b', 0xFFFE, 'x', 0x0301},  // glyph 2: b, and a sequence not drawn
+      {'a'},                       // glyph 3 also claims a
   });
   PsfFont font;
   ASSERT_TRUE(LoadPsfFont(bytes.data(), bytes.size(), font));

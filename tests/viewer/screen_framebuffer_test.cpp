@@ -48,7 +48,9 @@ class FramebufferTest : public ::testing::Test {
 };
 
 TEST_F(FramebufferTest, ModesHaveTheirGeometryAndUnknownModesFail) {
-  struct Case { int Mode, Width, Height, Highest, Rows; };
+  struct Case {
+    int Mode, Width, Height, Highest, Rows;
+  };
   for (Case c : {Case{6, 640, 200, 1, 25}, Case{14, 640, 200, 15, 25}, Case{18, 640, 480, 15, 30}}) {
     SCOPED_TRACE(c.Mode);
     Enter(c.Mode);
@@ -79,8 +81,7 @@ TEST_F(FramebufferTest, ViewportMovesTheOriginAndClips) {
   Enter(18);
   screen_.SetViewport(3, 3, 548, 442);
   screen_.SetColor(15);
-  for (auto [x, y] : {std::pair{0, 0}, {545, 439}, {-1, 0}, {546, 0}, {0, -1}, {0, 440},
-                      {-4, -4}, {100000, 5}})
+  for (auto [x, y] : {std::pair{0, 0}, {545, 439}, {-1, 0}, {546, 0}, {0, -1}, {0, 440}, {-4, -4}, {100000, 5}})
     screen_.PutPixel(x, y);
   EXPECT_EQ(LitPixels(Fb()), (std::set<Pixel>{{3, 3, 15}, {548, 442, 15}}));
 }
@@ -98,9 +99,11 @@ TEST_F(FramebufferTest, ViewportCornersInAnyOrderAndCutToTheScreen) {
 }
 
 TEST_F(FramebufferTest, ColoursAboveTheHighestAreTheHighest) {
-  struct Case { int Mode, Requested, Taken; };
-  for (Case c : {Case{6, 0, 0}, Case{6, 1, 1}, Case{6, 4, 1}, Case{6, 15, 1}, Case{6, -3, 1},
-                 Case{14, 7, 7}, Case{14, 16, 15}, Case{18, 300, 15}, Case{18, -1, 15}}) {
+  struct Case {
+    int Mode, Requested, Taken;
+  };
+  for (Case c : {Case{6, 0, 0}, Case{6, 1, 1}, Case{6, 4, 1}, Case{6, 15, 1}, Case{6, -3, 1}, Case{14, 7, 7},
+                 Case{14, 16, 15}, Case{18, 300, 15}, Case{18, -1, 15}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.Mode << " colour " << c.Requested);
     Enter(c.Mode);
     screen_.SetColor(c.Requested);
@@ -127,9 +130,11 @@ TEST_F(FramebufferTest, PaletteIsTheAdaptersDefaultAndModeSixIsWhiteOnBlack) {
 }
 
 TEST_F(FramebufferTest, LinesLightOnePixelPerStepNearestTheTrueLine) {
-  struct Case { int X0, Y0, X1, Y1; };
-  for (Case c : {Case{10, 10, 20, 10}, Case{10, 10, 10, 2}, Case{0, 0, 7, 7}, Case{30, 5, 2, 17},
-                 Case{4, 40, 9, 1}, Case{5, 5, 5, 5}, Case{100, 50, 0, 49}}) {
+  struct Case {
+    int X0, Y0, X1, Y1;
+  };
+  for (Case c : {Case{10, 10, 20, 10}, Case{10, 10, 10, 2}, Case{0, 0, 7, 7}, Case{30, 5, 2, 17}, Case{4, 40, 9, 1},
+                 Case{5, 5, 5, 5}, Case{100, 50, 0, 49}}) {
     SCOPED_TRACE(testing::Message() << c.X0 << "," << c.Y0 << " -> " << c.X1 << "," << c.Y1);
     Enter(14);
     screen_.MoveTo(c.X0, c.Y0);
@@ -141,10 +146,9 @@ TEST_F(FramebufferTest, LinesLightOnePixelPerStepNearestTheTrueLine) {
     EXPECT_TRUE(lit.count({c.X1, c.Y1, 15}));
     for (auto [x, y, colour] : lit) {
       // Distance from the true line along the shorter axis.
-      double t = steps == 0 ? 0.0
-                 : std::abs(c.X1 - c.X0) >= std::abs(c.Y1 - c.Y0)
-                     ? double(x - c.X0) / (c.X1 - c.X0)
-                     : double(y - c.Y0) / (c.Y1 - c.Y0);
+      double t = steps == 0                                       ? 0.0
+                 : std::abs(c.X1 - c.X0) >= std::abs(c.Y1 - c.Y0) ? double(x - c.X0) / (c.X1 - c.X0)
+                                                                  : double(y - c.Y0) / (c.Y1 - c.Y0);
       EXPECT_LE(std::abs(c.X0 + t * (c.X1 - c.X0) - x), 0.5);
       EXPECT_LE(std::abs(c.Y0 + t * (c.Y1 - c.Y0) - y), 0.5);
     }
@@ -243,16 +247,17 @@ TEST_F(FramebufferTest, PromptOfBlanksErasesTheLine) {
 }
 
 TEST_F(FramebufferTest, TextPositionsOffTheScreenAreMovedOntoIt) {
-  struct Case { int Mode, Row, Column, ShownRow, ShownColumn; };
-  for (Case c : {Case{18, 0, 0, 1, 1}, Case{18, -5, 40, 1, 40}, Case{18, 31, 81, 30, 80},
-                 Case{14, 29, 2, 25, 2}, Case{6, 100, -100, 25, 1}}) {
+  struct Case {
+    int Mode, Row, Column, ShownRow, ShownColumn;
+  };
+  for (Case c : {Case{18, 0, 0, 1, 1}, Case{18, -5, 40, 1, 40}, Case{18, 31, 81, 30, 80}, Case{14, 29, 2, 25, 2},
+                 Case{6, 100, -100, 25, 1}}) {
     SCOPED_TRACE(testing::Message() << c.Row << "," << c.Column << " in mode " << c.Mode);
     Enter(c.Mode);
     screen_.SetTextPosition(c.Row, c.Column);
     screen_.OutText("#");
     EXPECT_FALSE(CellIsBlank(Fb(), c.ShownRow, c.ShownColumn));
-    EXPECT_EQ(LitPixels(Fb()).size(), LitInCell(Fb(), c.ShownRow, c.ShownColumn))
-        << "nothing is drawn elsewhere";
+    EXPECT_EQ(LitPixels(Fb()).size(), LitInCell(Fb(), c.ShownRow, c.ShownColumn)) << "nothing is drawn elsewhere";
   }
 }
 
@@ -314,11 +319,27 @@ TEST_F(FramebufferTest, EveryPixelADrawingChangesLiesInTheTouchedArea) {
     void (*Draw)(HeadlessScreen&);
   } cases[] = {
       {"pixel", [](HeadlessScreen& s) { s.PutPixel(17, 9); }},
-      {"line", [](HeadlessScreen& s) { s.MoveTo(-5000, 30); s.LineTo(9000, 400); }},
+      {"line",
+       [](HeadlessScreen& s) {
+         s.MoveTo(-5000, 30);
+         s.LineTo(9000, 400);
+       }},
       {"border", [](HeadlessScreen& s) { s.Rectangle(20, 30, 200, 90, false); }},
-      {"fill in a viewport", [](HeadlessScreen& s) { s.SetViewport(100, 50, 300, 70); s.Rectangle(-10, -10, 500, 5, true); }},
-      {"text", [](HeadlessScreen& s) { s.SetTextPosition(30, 78); s.OutText("abcd"); }},
-      {"line of text", [](HeadlessScreen& s) { s.SetTextPosition(3, 1); s.WriteLine("OPCIONES"); }},
+      {"fill in a viewport",
+       [](HeadlessScreen& s) {
+         s.SetViewport(100, 50, 300, 70);
+         s.Rectangle(-10, -10, 500, 5, true);
+       }},
+      {"text",
+       [](HeadlessScreen& s) {
+         s.SetTextPosition(30, 78);
+         s.OutText("abcd");
+       }},
+      {"line of text",
+       [](HeadlessScreen& s) {
+         s.SetTextPosition(3, 1);
+         s.WriteLine("OPCIONES");
+       }},
       {"mode", [](HeadlessScreen& s) { s.SetVideoMode(14); }},
   };
   for (const auto& c : cases) {

@@ -28,7 +28,8 @@ struct Picture {
       : Width(width), Height(height), Highest(highest), Pixels(static_cast<std::size_t>(width) * height, 0) {}
   void Fill(int x1, int y1, int x2, int y2, int colour) {
     for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) Pixels[static_cast<std::size_t>(y) * Width + x] = static_cast<std::uint8_t>(colour);
+      for (int x = x1; x <= x2; ++x)
+        Pixels[static_cast<std::size_t>(y) * Width + x] = static_cast<std::uint8_t>(colour);
   }
   IndexedPicture View() const { return {Width, Height, Highest, Pixels.data()}; }
 };
@@ -61,8 +62,17 @@ TEST(GifDelay, HundredthsRoundedNeverBelowTwo) {
   const struct {
     std::int64_t Ms;
     int Delay;
-  } cases[] = {{0, 2}, {-40, 2}, {14, 2}, {24, 2}, {25, 3}, {100, 10}, {104, 10}, {105, 11},
-               {1000, 100}, {655350, 65535}, {std::int64_t{1} << 40, 65535}};
+  } cases[] = {{0, 2},
+               {-40, 2},
+               {14, 2},
+               {24, 2},
+               {25, 3},
+               {100, 10},
+               {104, 10},
+               {105, 11},
+               {1000, 100},
+               {655350, 65535},
+               {std::int64_t{1} << 40, 65535}};
   for (const auto& c : cases) EXPECT_EQ(GifDelay(c.Ms), c.Delay) << c.Ms << " ms";
 }
 
@@ -84,7 +94,7 @@ TEST(GifRecorder, EachFrameHoldsTheSmallestChangedRectangle) {
   TempDir dir;
   const std::vector<Picture> dot = MovingDot();
   const Picture &first = dot[0], &second = dot[1], &third = dot[2];
-  Picture fourth = third;         // the same picture later: no frame of its own
+  Picture fourth = third;  // the same picture later: no frame of its own
   std::vector<Shot> shots = {{first, 0}, {second, 20}, {third, 520}, {fourth, 900}, {first, 1900}};
   ASSERT_TRUE(Record(dir / "a.gif", shots));
 
@@ -170,12 +180,10 @@ TEST(GifRecorder, PlayedFramesThatLookAlikeKeepTheirTime) {
     std::vector<int> Delays;
   } cases[] = {
       {"played without pauses", {{still, 0, true}, {still, 0, true}, {still, 0, true}, {moved, 0, true}}, {6, 300}},
-      {"played with pauses", {{still, 0, true}, {still, 100, true}, {still, 230, true}, {moved, 330, true}},
-       {33, 300}},
+      {"played with pauses", {{still, 0, true}, {still, 100, true}, {still, 230, true}, {moved, 330, true}}, {33, 300}},
       {"commands that change nothing", {{still, 0}, {still, 0}, {still, 40}, {moved, 100}}, {10, 300}},
       {"a played frame then a command", {{still, 0, true}, {still, 0}, {moved, 0, true}}, {2, 300}},
-      {"the last frame after its played frames", {{still, 0, true}, {moved, 0, true}, {moved, 50, true}},
-       {2, 305}},
+      {"the last frame after its played frames", {{still, 0, true}, {moved, 0, true}, {moved, 50, true}}, {2, 305}},
   };
   for (const auto& c : cases) {
     TempDir dir;

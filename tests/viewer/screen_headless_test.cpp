@@ -28,7 +28,12 @@ std::vector<std::string> ReadAllLines(const std::string& input, int maxBytes) {
 
 TEST(HeadlessReadLine, SplitsCutsAndEnds) {
   using Lines = std::vector<std::string>;
-  struct Case { const char* What; std::string Input; int Max; Lines Want; };
+  struct Case {
+    const char* What;
+    std::string Input;
+    int Max;
+    Lines Want;
+  };
   const Case cases[] = {
       {"line feeds", "Quit\nMovSis\n", 59, {"Quit", "MovSis"}},
       {"a carriage return before the line feed", "Escala 5\r\nCls\r\n", 59, {"Escala 5", "Cls"}},

@@ -37,10 +37,11 @@ TEST(WindowScreen, UnknownModeFailsWithoutOpeningAnything) {
 }
 
 TEST(WindowScreen, ScaleIsTheLargestThatFitsAndAtLeastOne) {
-  struct Case { int DesktopW, DesktopH, W, H, Scale; };
-  for (Case c : {Case{1280, 1024, 640, 480, 2}, Case{1920, 1080, 640, 480, 2},
-                 Case{1920, 1080, 640, 400, 2}, Case{2560, 1440, 640, 400, 3},
-                 Case{3840, 2160, 640, 480, 4}, Case{800, 600, 640, 480, 1},
+  struct Case {
+    int DesktopW, DesktopH, W, H, Scale;
+  };
+  for (Case c : {Case{1280, 1024, 640, 480, 2}, Case{1920, 1080, 640, 480, 2}, Case{1920, 1080, 640, 400, 2},
+                 Case{2560, 1440, 640, 400, 3}, Case{3840, 2160, 640, 480, 4}, Case{800, 600, 640, 480, 1},
                  Case{320, 200, 640, 480, 1}, Case{0, 0, 640, 480, 1}})
     EXPECT_EQ(FittingScale(c.DesktopW, c.DesktopH, c.W, c.H), c.Scale)
         << c.DesktopW << "x" << c.DesktopH << " for " << c.W << "x" << c.H;
@@ -49,9 +50,11 @@ TEST(WindowScreen, ScaleIsTheLargestThatFitsAndAtLeastOne) {
 // --scale takes any whole number; a window too large for the window system
 // (or for an int to count its pixels) is refused before it is asked for.
 TEST(WindowScreen, AWindowMustStayWithinTheWindowSystemsCoordinates) {
-  struct Case { int W, H, Scale, Fits; };
-  for (Case c : {Case{640, 480, 1, 1}, Case{640, 400, 51, 1}, Case{640, 400, 52, 0},
-                 Case{640, 480, 68, 0}, Case{640, 480, 2147483647, 0}})
+  struct Case {
+    int W, H, Scale, Fits;
+  };
+  for (Case c : {Case{640, 480, 1, 1}, Case{640, 400, 51, 1}, Case{640, 400, 52, 0}, Case{640, 480, 68, 0},
+                 Case{640, 480, 2147483647, 0}})
     EXPECT_EQ(WindowFits(c.W, c.H, c.Scale), c.Fits) << c.W << "x" << c.H << " at " << c.Scale;
 }
 

@@ -23,9 +23,7 @@ const std::string kUsage =
 const std::string kVgaAdopted = " Modo de video no seleccionado. Se adopta: VGA\n\n";
 const std::string kNoFile = " ERROR - Necesito fichero de programa\n";
 
-std::string Selected(const std::string& name) {
-  return " Selecionado fichero de movimientos: " + name + "\n";
-}
+std::string Selected(const std::string& name) { return " Selecionado fichero de movimientos: " + name + "\n"; }
 
 struct CommandLineCase {
   const char* Name;
@@ -41,32 +39,66 @@ const CommandLineCase kCommandLineCases[] = {
     {"no arguments", {}, 1, 0, 0, "", kNoFile + kUsage},
     {"/h alone", {"/h"}, 1, 0, 0, "", kUsage},
     {"/h before the name stops at once", {"-H", "a.fms", "/v"}, 1, 0, 0, "", kUsage},
-    {"/h after the name is ignored", {"a.fms", "/h"}, 0, 3, 0, "a.fms",
-     Selected("a.fms") + kVgaAdopted},
+    {"/h after the name is ignored", {"a.fms", "/h"}, 0, 3, 0, "a.fms", Selected("a.fms") + kVgaAdopted},
     {"-E", {"a.fms", "-E"}, 0, 2, 0, "a.fms", Selected("a.fms") + " Seleccionada EGA\n\n"},
     {"/e", {"/e", "a.fms"}, 0, 2, 0, "a.fms", " Seleccionada EGA\n\n" + Selected("a.fms")},
     {"/ega", {"/ega", "a.fms"}, 0, 2, 0, "a.fms", " Seleccionada EGA\n\n" + Selected("a.fms")},
-    {"/c then /v", {"/c", "/v", "a.fms"}, 0, 3, 0, "a.fms",
+    {"/c then /v",
+     {"/c", "/v", "a.fms"},
+     0,
+     3,
+     0,
+     "a.fms",
      " Seleccionada CGA\n\n Seleccionada VGA\n\n" + Selected("a.fms")},
-    {"/v then /c", {"a.fms", "/V", "-c"}, 0, 1, 0, "a.fms",
+    {"/v then /c",
+     {"a.fms", "/V", "-c"},
+     0,
+     1,
+     0,
+     "a.fms",
      Selected("a.fms") + " Seleccionada VGA\n\n Seleccionada CGA\n\n"},
-    {"/t writes nothing", {"/T", "a.fms", "/v"}, 0, 3, 1, "a.fms",
-     Selected("a.fms") + " Seleccionada VGA\n\n"},
+    {"/t writes nothing", {"/T", "a.fms", "/v"}, 0, 3, 1, "a.fms", Selected("a.fms") + " Seleccionada VGA\n\n"},
     {"/t and /v without a file", {"/t", "/v"}, 1, 3, 1, "", " Seleccionada VGA\n\n" + kNoFile + kUsage},
-    {"other letters and lone prefixes are ignored", {"/x", "-", "/", "-9", "a.fms"}, 0, 3, 0,
-     "a.fms", Selected("a.fms") + kVgaAdopted},
-    {"a second file name is set aside", {"a.fms", "b.fms", "c"}, 0, 3, 0, "a.fms",
-     Selected("a.fms") + " El ficheros de movimientos ya ha sido tomado\n\n"
-     " El fichero: b.fms sera desechado.\n El ficheros de movimientos ya ha sido tomado\n\n"
-     " El fichero: c sera desechado.\n" + kVgaAdopted},
-    {"a long name is taken whole", {"movimientos-de-prueba.fms"}, 0, 3, 0,
-     "movimientos-de-prueba.fms", Selected("movimientos-de-prueba.fms") + kVgaAdopted},
-    {"an absolute path is a file name, not an option", {"/tmp/a.fms", "/v"}, 0, 3, 0,
-     "/tmp/a.fms", Selected("/tmp/a.fms") + " Seleccionada VGA\n\n"},
-    {"long options are not file names", {"--headless", "a.fms", "--scale=2"}, 0, 3, 0, "a.fms",
+    {"other letters and lone prefixes are ignored",
+     {"/x", "-", "/", "-9", "a.fms"},
+     0,
+     3,
+     0,
+     "a.fms",
      Selected("a.fms") + kVgaAdopted},
-    {"a bad long option ends step 1", {"a.fms", "--scale=0", "/v"}, 1, 0, 0, "a.fms",
-     Selected("a.fms")},
+    {"a second file name is set aside",
+     {"a.fms", "b.fms", "c"},
+     0,
+     3,
+     0,
+     "a.fms",
+     Selected("a.fms") +
+         " El ficheros de movimientos ya ha sido tomado\n\n"
+         " El fichero: b.fms sera desechado.\n El ficheros de movimientos ya ha sido tomado\n\n"
+         " El fichero: c sera desechado.\n" +
+         kVgaAdopted},
+    {"a long name is taken whole",
+     {"movimientos-de-prueba.fms"},
+     0,
+     3,
+     0,
+     "movimientos-de-prueba.fms",
+     Selected("movimientos-de-prueba.fms") + kVgaAdopted},
+    {"an absolute path is a file name, not an option",
+     {"/tmp/a.fms", "/v"},
+     0,
+     3,
+     0,
+     "/tmp/a.fms",
+     Selected("/tmp/a.fms") + " Seleccionada VGA\n\n"},
+    {"long options are not file names",
+     {"--headless", "a.fms", "--scale=2"},
+     0,
+     3,
+     0,
+     "a.fms",
+     Selected("a.fms") + kVgaAdopted},
+    {"a bad long option ends step 1", {"a.fms", "--scale=0", "/v"}, 1, 0, 0, "a.fms", Selected("a.fms")},
 };
 
 TEST(ViewerOptions, CommandLines) {
@@ -166,8 +198,7 @@ TEST(MovementFile, OpenAndClose) {
   EXPECT_EQ(viewer::CloseMovementFile(h.v), 0);
   EXPECT_EQ(h.v.MovementFile.File, nullptr);
   EXPECT_EQ(viewer::CloseMovementFile(h.v), 1) << "nothing left to close";
-  EXPECT_NE(h.Output().find(" ERROR - No he podido cerrar el fichero de movimientos\n"),
-            std::string::npos);
+  EXPECT_NE(h.Output().find(" ERROR - No he podido cerrar el fichero de movimientos\n"), std::string::npos);
 }
 
 }  // namespace

@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
     }
     if (i >= options.Expected.size() && line == "fin") break;
     if (i < options.Expected.size() && line != options.Expected[i]) {
-      std::fprintf(stderr, "window_probe: typed \"%s\", expected \"%s\"\n", line.c_str(),
-                   options.Expected[i].c_str());
+      std::fprintf(stderr, "window_probe: typed \"%s\", expected \"%s\"\n", line.c_str(), options.Expected[i].c_str());
       code = 3;
       break;
     }

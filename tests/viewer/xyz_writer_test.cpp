@@ -31,15 +31,30 @@ TEST(XyzWriter, WritesEveryFrameWithTheMissingCoordinatesZero) {
     int Steep;
     const char* Text;
   } cases[] = {
-      {"3D", 3, 2, {1, 2, 3, 4, 5, 6, -1, -2, -3, 0.5f, 0.25f, 0}, 0.5f, 1,
+      {"3D",
+       3,
+       2,
+       {1, 2, 3, 4, 5, 6, -1, -2, -3, 0.5f, 0.25f, 0},
+       0.5f,
+       1,
        "2\nProperties=body:S:1:pos:R:3 Time=0\nB0 1 2 3\nB1 4 5 6\n"
        "2\nProperties=body:S:1:pos:R:3 Time=0.5\nB0 -1 -2 -3\nB1 0.5 0.25 0\n"},
-      {"2D", 2, 1, {1.5f, -2, 3, 4}, 2, 1,
+      {"2D",
+       2,
+       1,
+       {1.5f, -2, 3, 4},
+       2,
+       1,
        "1\nProperties=body:S:1:pos:R:3 Time=0\nB0 1.5 -2 0\n"
        "1\nProperties=body:S:1:pos:R:3 Time=2\nB0 3 4 0\n"},
       {"1D", 1, 3, {7, 8, 9}, 1, 1, "3\nProperties=body:S:1:pos:R:3 Time=0\nB0 7 0 0\nB1 8 0 0\nB2 9 0 0\n"},
       // The file kept every 4th record: the stored frames are 4 steps apart.
-      {"Steep 4", 1, 1, {0, 1, 2}, 0.25f, 4,
+      {"Steep 4",
+       1,
+       1,
+       {0, 1, 2},
+       0.25f,
+       4,
        "1\nProperties=body:S:1:pos:R:3 Time=0\nB0 0 0 0\n"
        "1\nProperties=body:S:1:pos:R:3 Time=1\nB0 1 0 0\n"
        "1\nProperties=body:S:1:pos:R:3 Time=2\nB0 2 0 0\n"},
@@ -56,10 +71,10 @@ TEST(XyzWriter, WritesEveryFrameWithTheMissingCoordinatesZero) {
 // Nine significant digits: every single-precision value reads back as
 // itself, and the time is the frame's in the file's own IncTemporal.
 TEST(XyzWriter, NumbersReadBackExactly) {
-  const std::vector<float> values = {0.1f, -1e-7f, 1234567.9f, 16777216.0f, 3.40282347e38f,
-                                     1.17549435e-38f, 2.0f / 3.0f, -0.0f, 6.0e-45f};
-  const std::vector<std::string> texts = {"0.100000001", "-1.00000001e-07", "1234567.88", "16777216",
-                                          "3.40282347e+38", "1.17549435e-38", "0.666666687", "-0",
+  const std::vector<float> values = {0.1f,        -1e-7f, 1234567.9f, 16777216.0f, 3.40282347e38f, 1.17549435e-38f,
+                                     2.0f / 3.0f, -0.0f,  6.0e-45f};
+  const std::vector<std::string> texts = {"0.100000001",    "-1.00000001e-07", "1234567.88",  "16777216",
+                                          "3.40282347e+38", "1.17549435e-38",  "0.666666687", "-0",
                                           "5.60519386e-45"};
   ViewerFixture f;
   std::vector<float> elements;

@@ -20,8 +20,7 @@ constexpr VideoModeInfo kVideoModes[] = {
 constexpr int kTextColumns = 80;
 
 constexpr int kWhite = 15;  // the colour mode 6 shows for its colour 1
-static_assert(kDefaultPalette[kWhite].R == 255 && kDefaultPalette[kWhite].G == 255 &&
-              kDefaultPalette[kWhite].B == 255);
+static_assert(kDefaultPalette[kWhite].R == 255 && kDefaultPalette[kWhite].G == 255 && kDefaultPalette[kWhite].B == 255);
 
 static_assert(std::endian::native == std::endian::little, "a cell row's first pixel is its lowest byte");
 static_assert(kCellWidth == 8, "a cell row is one 64-bit store");
@@ -58,8 +57,7 @@ void SetPhysical(Framebuffer& fb, int px, int py, int colour) {
 }
 
 // Fills the physical rectangle, cut to the clip region.
-void FillClipped(Framebuffer& fb, std::int64_t x1, std::int64_t y1, std::int64_t x2,
-                 std::int64_t y2) {
+void FillClipped(Framebuffer& fb, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   x1 = std::max<std::int64_t>(x1, fb.ClipX1);
   y1 = std::max<std::int64_t>(y1, fb.ClipY1);
   x2 = std::min<std::int64_t>(x2, fb.ClipX2);
@@ -73,8 +71,8 @@ void FillClipped(Framebuffer& fb, std::int64_t x1, std::int64_t y1, std::int64_t
 
 // Steps i of the line x0 + i * step (0 <= i <= n) whose coordinate lies in
 // [low, high]; empty when first > last.
-void StepsInside(std::int64_t x0, int step, std::int64_t n, std::int64_t low,
-                 std::int64_t high, std::int64_t& first, std::int64_t& last) {
+void StepsInside(std::int64_t x0, int step, std::int64_t n, std::int64_t low, std::int64_t high, std::int64_t& first,
+                 std::int64_t& last) {
   if (step > 0) {
     first = low - x0, last = high - x0;
   } else {
@@ -94,8 +92,8 @@ void DrawCell(Framebuffer& fb, int row, int column, char32_t c, int colour) {
   const PsfFont& font = *fb.Font;
   const std::uint8_t* rows = font.Glyphs.empty() ? nullptr : GlyphRows(font, FindGlyph(font, c));
   const std::uint64_t ink = 0x0101010101010101u * static_cast<std::uint8_t>(colour);
-  std::uint8_t* line = fb.Pixels.data() + static_cast<std::size_t>((row - 1) * fb.CellHeight) * fb.Width +
-                       (column - 1) * kCellWidth;
+  std::uint8_t* line =
+      fb.Pixels.data() + static_cast<std::size_t>((row - 1) * fb.CellHeight) * fb.Width + (column - 1) * kCellWidth;
   for (int y = 0; y < fb.CellHeight; ++y, line += fb.Width) {
     const std::uint8_t bits = (rows != nullptr && y < font.GlyphHeight) ? rows[y] : 0;
     const std::uint64_t pixels = kCellRowMasks[bits] & ink;
@@ -188,8 +186,7 @@ void DrawLineTo(Framebuffer& fb, int x, int y) {
   int majorStep = dMajor < 0 ? -1 : 1, minorStep = dMinor < 0 ? -1 : 1;
   std::int64_t n = std::llabs(dMajor), m = std::llabs(dMinor);
   std::int64_t first, last;
-  StepsInside(major0, majorStep, n, xMajor ? fb.ClipX1 : fb.ClipY1,
-              xMajor ? fb.ClipX2 : fb.ClipY2, first, last);
+  StepsInside(major0, majorStep, n, xMajor ? fb.ClipX1 : fb.ClipY1, xMajor ? fb.ClipX2 : fb.ClipY2, first, last);
   for (std::int64_t i = first; i <= last; ++i) {
     std::int64_t offset = 0;
     if (n > 0) {

@@ -20,10 +20,22 @@ struct Rgb {
 
 // The adapters' default sixteen colours, by their numbers.
 constexpr std::array<Rgb, 16> kDefaultPalette = {{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 // The geometry of one graphics mode.
@@ -47,7 +59,7 @@ struct PictureArea {
 };
 
 struct Framebuffer {
-  int Mode = -1;            // -1: no graphics mode (the start-up text mode)
+  int Mode = -1;  // -1: no graphics mode (the start-up text mode)
   int Width = 0;
   int Height = 0;
   int HighestColour = 0;
@@ -59,7 +71,7 @@ struct Framebuffer {
   int TextColour = 0;
   int OriginX = 0, OriginY = 0;
   int ClipX1 = 0, ClipY1 = 0, ClipX2 = -1, ClipY2 = -1;  // physical, inclusive
-  int PenX = 0, PenY = 0;       // drawing-origin coordinates
+  int PenX = 0, PenY = 0;                                // drawing-origin coordinates
   int TextRow = 1, TextColumn = 1;
   // Set by every change of the pixels (and by the window when it is
   // uncovered); the window clears it when it shows them.

@@ -20,9 +20,7 @@ void FramebufferScreen::Rectangle(int x1, int y1, int x2, int y2, bool filled) {
   DrawRectangle(fb_, x1, y1, x2, y2, filled);
 }
 
-void FramebufferScreen::SetViewport(int x1, int y1, int x2, int y2) {
-  SetClipViewport(fb_, x1, y1, x2, y2);
-}
+void FramebufferScreen::SetViewport(int x1, int y1, int x2, int y2) { SetClipViewport(fb_, x1, y1, x2, y2); }
 
 void FramebufferScreen::SetTextPosition(int row, int column) { SetTextCursor(fb_, row, column); }
 
@@ -46,8 +44,7 @@ bool FramebufferScreen::StartRecording(common::AtomicOutput& out) {
 
 void FramebufferScreen::RecordFrame(FrameKind kind) {
   if (fb_.Mode < 0) return;
-  RecordGifFrame(recording_,
-                 IndexedPicture{fb_.Width, fb_.Height, fb_.HighestColour, fb_.Pixels.data(), fb_.Touched},
+  RecordGifFrame(recording_, IndexedPicture{fb_.Width, fb_.Height, fb_.HighestColour, fb_.Pixels.data(), fb_.Touched},
                  Milliseconds(), kind == kPlayedFrame);
   fb_.Touched = PictureArea{};
 }

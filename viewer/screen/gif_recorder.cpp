@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kPaletteSize = 16;
 constexpr int kBitsPerPixel = 4;
-constexpr int kLastFrameDelay = 300;   // hundredths: the end stays three seconds
-constexpr int kLongestDelay = 65535;   // the field's 16 bits
+constexpr int kLastFrameDelay = 300;  // hundredths: the end stays three seconds
+constexpr int kLongestDelay = 65535;  // the field's 16 bits
 constexpr int kShortestDelay = 2;
 
 int WriteToStream(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -91,15 +91,14 @@ void WritePendingFrame(GifRecording& r, int delay) {
   const PictureArea& a = r.PendingArea;
   const int width = a.X2 - a.X1 + 1;
   if (!Wrote(r, EGifPutExtension(r.Gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension)) ||
-      !Wrote(r, EGifPutImageDesc(r.Gif, a.X1, a.Y1 * r.RowFactor, width,
-                                 (a.Y2 - a.Y1 + 1) * r.RowFactor, false, nullptr)))
+      !Wrote(r,
+             EGifPutImageDesc(r.Gif, a.X1, a.Y1 * r.RowFactor, width, (a.Y2 - a.Y1 + 1) * r.RowFactor, false, nullptr)))
     return;
   // giflib masks each row to 4 bits in place, which leaves colour indices
   // as they are.
   for (int y = 0; y <= a.Y2 - a.Y1; ++y)
     for (int repeat = 0; repeat < r.RowFactor; ++repeat)
-      if (!Wrote(r, EGifPutLine(r.Gif, r.PendingPixels.data() + static_cast<std::size_t>(y) * width, width)))
-        return;
+      if (!Wrote(r, EGifPutLine(r.Gif, r.PendingPixels.data() + static_cast<std::size_t>(y) * width, width))) return;
 }
 
 // The rectangle of the new picture as the frame holds it: the pixels that
@@ -123,8 +122,8 @@ void TakeChangedArea(GifRecording& r, const std::uint8_t* picture, const Picture
     const std::size_t row = static_cast<std::size_t>(y) * r.Width;
     for (int x = a.X1; x <= a.X2; ++x) {
       const std::uint8_t now = picture[row + x];
-      *out++ = now != r.Shown[row + x] || r.PendingTransparent < 0 ? now
-                                                                     : static_cast<std::uint8_t>(r.PendingTransparent);
+      *out++ =
+          now != r.Shown[row + x] || r.PendingTransparent < 0 ? now : static_cast<std::uint8_t>(r.PendingTransparent);
       r.Shown[row + x] = now;
     }
   }

@@ -41,9 +41,9 @@ struct GifRecording {
   bool Pending = false;
   PictureArea PendingArea;
   std::vector<std::uint8_t> PendingPixels;  // its rectangle, row by row, as written
-  int PendingTransparent = -1;               // the index of the pixels it leaves, or -1
-  std::int64_t PendingSince = 0;             // when its latest played frame, or itself, was taken
-  int PendingDelay = 0;                      // hundredths for the played frames it stands for already
+  int PendingTransparent = -1;              // the index of the pixels it leaves, or -1
+  std::int64_t PendingSince = 0;            // when its latest played frame, or itself, was taken
+  int PendingDelay = 0;                     // hundredths for the played frames it stands for already
 };
 
 // The delay of a frame shown for the given milliseconds, in the GIF's

@@ -27,8 +27,6 @@ WaitEnd HeadlessScreen::WaitUntil(std::int64_t endTime) {
   return kWaitEnded;
 }
 
-std::unique_ptr<Screen> CreateHeadlessScreen(std::FILE* input) {
-  return std::make_unique<HeadlessScreen>(input);
-}
+std::unique_ptr<Screen> CreateHeadlessScreen(std::FILE* input) { return std::make_unique<HeadlessScreen>(input); }
 
 }  // namespace screen

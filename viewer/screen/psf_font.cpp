@@ -15,9 +15,7 @@ constexpr std::uint16_t kTableSequenceStart = 0xFFFE;
 constexpr std::uint16_t kTableGlyphEnd = 0xFFFF;
 constexpr std::size_t kHeaderSize = 4;
 
-std::uint16_t ReadLe16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t ReadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // Reads the Unicode table: per glyph, single code points, then optional
 // sequences (each after 0xFFFE) that we do not draw, then 0xFFFF.
@@ -66,8 +64,7 @@ bool LoadPsfFont(const std::uint8_t* bytes, std::size_t size, PsfFont& font) {
   std::size_t glyphBytes = static_cast<std::size_t>(loaded.GlyphCount) * loaded.GlyphHeight;
   if (size - kHeaderSize < glyphBytes) return false;
   loaded.Glyphs.assign(bytes + kHeaderSize, bytes + kHeaderSize + glyphBytes);
-  if (!ReadUnicodeTable(bytes + kHeaderSize + glyphBytes, size - kHeaderSize - glyphBytes, loaded))
-    return false;
+  if (!ReadUnicodeTable(bytes + kHeaderSize + glyphBytes, size - kHeaderSize - glyphBytes, loaded)) return false;
   // The replacement character when the font has one, else the question mark.
   if (const auto* m = FindMapping(loaded, U'\uFFFD')) {
     loaded.UnknownGlyph = m->second;

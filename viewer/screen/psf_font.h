@@ -11,12 +11,12 @@
 namespace screen {
 
 struct PsfFont {
-  int GlyphHeight = 0;                 // rows of one glyph; glyphs are 8 pixels wide
-  int GlyphCount = 0;                  // 256 or 512
-  std::vector<std::uint8_t> Glyphs;    // GlyphCount x GlyphHeight bytes, bit 7 leftmost
+  int GlyphHeight = 0;               // rows of one glyph; glyphs are 8 pixels wide
+  int GlyphCount = 0;                // 256 or 512
+  std::vector<std::uint8_t> Glyphs;  // GlyphCount x GlyphHeight bytes, bit 7 leftmost
   // (code point, glyph) pairs sorted by code point.
   std::vector<std::pair<char32_t, std::uint16_t>> UnicodeMap;
-  std::uint16_t UnknownGlyph = 0;      // drawn for characters the font lacks
+  std::uint16_t UnknownGlyph = 0;  // drawn for characters the font lacks
   // The glyphs of the characters below 128, looked up once at load:
   // nearly all text is made of them.
   std::array<std::uint16_t, 128> AsciiGlyphs{};

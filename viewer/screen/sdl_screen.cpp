@@ -14,25 +14,31 @@
 namespace screen {
 namespace {
 
-constexpr int kFrameIntervalMs = 16;    // up to 60 pictures a second
-constexpr int kServiceIntervalMs = 4;   // how often playback without a pause looks at events
-constexpr int kLongestSleepMs = 1000;   // a long wait sleeps in steps that fit SDL's int
+constexpr int kFrameIntervalMs = 16;   // up to 60 pictures a second
+constexpr int kServiceIntervalMs = 4;  // how often playback without a pause looks at events
+constexpr int kLongestSleepMs = 1000;  // a long wait sleeps in steps that fit SDL's int
 
 bool IsModifierKey(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-    case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK: case SDLK_MODE:
-      return true;
-    default:
-      return false;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+    case SDLK_MODE: return true;
+    default: return false;
   }
 }
 
 // Without a display SDL falls back to drivers that show nothing.
 bool IsWindowlessDriver(const char* driver) {
-  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-         std::strcmp(driver, "dummy") == 0;
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
 void ShowNoDisplayHint(const char* why) {
@@ -83,11 +89,10 @@ bool SdlScreen::OpenDisplay() {
     CloseDisplay();
     return false;
   }
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
-                             480, SDL_WINDOW_SHOWN);
+  window_ =
+      SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_SHOWN);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (window_ != nullptr && renderer_ == nullptr)
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     ShowNoDisplayHint(SDL_GetError());
     CloseDisplay();
@@ -132,8 +137,8 @@ bool SdlScreen::FitWindowToMode() {
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   if (textureHeight_ != fb_.Height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 fb_.Width, fb_.Height);
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, fb_.Width, fb_.Height);
     if (texture_ == nullptr) return false;
     textureHeight_ = fb_.Height;
   }
@@ -153,8 +158,8 @@ void SdlScreen::Present() {
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
     for (int y = 0; y < fb_.Height; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) +
-                                                   static_cast<std::ptrdiff_t>(y) * pitch);
+      auto* row =
+          reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + static_cast<std::ptrdiff_t>(y) * pitch);
       const std::uint8_t* indices = fb_.Pixels.data() + static_cast<std::size_t>(y) * fb_.Width;
       for (int x = 0; x < fb_.Width; ++x) row[x] = palette[indices[x] & 15];
     }
@@ -175,9 +180,7 @@ void SdlScreen::PresentIfDue() {
 
 void SdlScreen::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      closed_ = true;
-      break;
+    case SDL_QUIT: closed_ = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
       // Uncovered, the picture must be shown again as if it had changed.
@@ -196,11 +199,8 @@ void SdlScreen::HandleEvent(const SDL_Event& event) {
       }
       break;
     }
-    case SDL_TEXTINPUT:
-      keyboard_.push_back({TypedKey::Text, event.text.text});
-      break;
-    default:
-      break;
+    case SDL_TEXTINPUT: keyboard_.push_back({TypedKey::Text, event.text.text}); break;
+    default: break;
   }
 }
 
@@ -269,8 +269,7 @@ bool SdlScreen::ReadKey() {
       bool wasKey = keyboard_.front().What != TypedKey::Text;
       keyboard_.pop_front();
       // The characters a key typed go with it.
-      while (wasKey && !keyboard_.empty() && keyboard_.front().What == TypedKey::Text)
-        keyboard_.pop_front();
+      while (wasKey && !keyboard_.empty() && keyboard_.front().What == TypedKey::Text) keyboard_.pop_front();
       return true;
     }
     if (closed_) return false;
@@ -287,8 +286,8 @@ std::int64_t SdlScreen::Milliseconds() {
 // Keys are taken in the order typed, so an Esc still in the buffer was
 // pressed after the line that started the command now running.
 bool SdlScreen::TakeEscape() {
-  auto escape = std::find_if(keyboard_.begin(), keyboard_.end(),
-                             [](const TypedKey& k) { return k.What == TypedKey::Escape; });
+  auto escape =
+      std::find_if(keyboard_.begin(), keyboard_.end(), [](const TypedKey& k) { return k.What == TypedKey::Escape; });
   if (escape == keyboard_.end()) return false;
   keyboard_.erase(escape);
   return true;
