@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/movement_format.h"
 #include "engine/block_writer.h"
 #include "engine/frame_selection.h"
 #include "engine/number_format.h"
@@ -27,22 +28,36 @@ void PutInteger(MovementWriter& w, long long value) {
   w.Pending.append(text, FormatInteger(value, text));
 }
 
+// " KEY", blanks up to the key's width, and "= ".
+void PutEntryLead(MovementWriter& w, common::movement::TokenCode key) {
+  const std::string_view name = common::movement::NameOf(key);
+  w.Pending += ' ';
+  w.Pending.append(name);
+  w.Pending.append(common::movement::kKeyWidth - name.size(), ' ');
+  w.Pending.append("= ");
+}
+
 }  // namespace
 
 void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, const FrameSelection& frames) {
-  Put(w, "DefEntorno =\r\n{\r\n");
-  Put(w, " IncTemporal    = ");
-  PutReal(w, WrittenTimeStep(frames, env.IncTemporal, env.CycleCount));
-  Put(w, ";\r\n Ciclos         = ");
-  PutInteger(w, WrittenFrameCount(frames, env.CycleCount));
-  Put(w, ";\r\n NumBodys       = ");
-  PutInteger(w, env.NumBodys);
-  Put(w, ";\r\n SpaceDimension = ");
-  PutInteger(w, env.SpaceDimension);
-  Put(w, ";\r\n}\r\n\r\n");
+  namespace mf = common::movement;
+  Put(w, mf::kEnvironmentOpening);
+  for (const mf::TokenCode key : mf::kWrittenKeys) {
+    PutEntryLead(w, key);
+    switch (key) {
+      case mf::kIncTemporal: PutReal(w, WrittenTimeStep(frames, env.IncTemporal, env.CycleCount)); break;
+      case mf::kCiclos: PutInteger(w, WrittenFrameCount(frames, env.CycleCount)); break;
+      case mf::kNumBodys: PutInteger(w, env.NumBodys); break;
+      default: PutInteger(w, env.SpaceDimension); break;
+    }
+    Put(w, mf::kEntryEnd);
+  }
+  Put(w, mf::kEnvironmentClosing);
 }
 
 namespace {
+
+namespace mf = common::movement;
 
 void FormatPiece(void* context, int piece) {
   FrameText& frame = *static_cast<FrameText*>(context);
@@ -55,15 +70,15 @@ void FormatPiece(void* context, int piece) {
   char* p = start;
   for (int b = first; b < last; ++b) {
     const float* position = CurrentPosition(m, m.BodyTable[b]);
-    *p++ = '{';
+    *p++ = mf::kOpenGroup;
     for (int k = 0; k < dims; ++k) {
       p += FormatReal(position[k], p);
-      *p++ = ',';
+      *p++ = mf::kItemSeparator;
     }
     // The comma after the last component becomes the closing brace.
     p -= dims > 0;
-    *p++ = '}';
-    *p++ = ',';
+    *p++ = mf::kCloseGroup;
+    *p++ = mf::kItemSeparator;
   }
   p -= last == n && last > first;  // no comma after the last body
   frame.Length[piece] = static_cast<std::size_t>(p - start);
@@ -74,19 +89,19 @@ void JoinPieces(void* context) {
   std::string& out = frame.Writer->Pending;
   // Every frame but the first is the end of a line that began with the
   // frame before it.
-  if (frame.Written++ > 0) out += ",\r\n";
-  out += '{';
+  if (frame.Written++ > 0) out += mf::kFrameSeparator;
+  out += mf::kOpenGroup;
   for (std::size_t piece = 0; piece < frame.Length.size(); ++piece)
     out.append(frame.Room.data() + piece * frame.PieceRoom, frame.Length[piece]);
-  out += '}';
+  out += mf::kCloseGroup;
   if (frame.Blocks != nullptr) HandOverIfFull(*frame.Blocks);
 }
 
 }  // namespace
 
-void OpenMovementBlock(MovementWriter& w) { Put(w, "\r\nMovSistema = {\r\n"); }
+void OpenMovementBlock(MovementWriter& w) { Put(w, common::movement::kMovementOpening); }
 
-void CloseMovementBlock(MovementWriter& w) { Put(w, "\r\n             }"); }
+void CloseMovementBlock(MovementWriter& w) { Put(w, common::movement::kMovementClosing); }
 
 FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* blocks) {
   const int n = std::max<int>(0, m.Environment.NumBodys);

@@ -1,9 +1,9 @@
 #include "engine/run_sequence.h"
 
 #include <cstdio>
-#include <new>
 
 #include "common/atomic_output.h"
+#include "common/guarded_step.h"
 #include "common/held_console.h"
 #include "engine/body_table.h"
 #include "engine/command_line.h"
@@ -15,20 +15,12 @@ namespace engine {
 
 namespace {
 
-// A step that runs out of memory anywhere fails as a step fails, with the
-// memory message, instead of ending the program with an abort.
-template <typename Step>
-int Guarded(Engine& e, Step step) {
-  try {
-    return step(e);
-  } catch (const std::bad_alloc&) {
-    std::fputs(kNoMemoryMessage, e.Console);
-    return 1;
-  }
+int Guarded(Engine& e, int (*step)(Engine&)) {
+  return common::Guarded(e.Console, kNoMemoryMessage, [&] { return step(e); });
 }
 
 int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
-  if (Guarded(e, [&](Engine& x) { return ParseCommandLine(x, argc, argv); })) return 1;
+  if (common::Guarded(e.Console, kNoMemoryMessage, [&] { return ParseCommandLine(e, argc, argv); })) return 1;
   if (Guarded(e, OpenFiles)) return 2;
   // From here on a failing step leaves whatever stood under the
   // destination's name as it was.
@@ -39,7 +31,7 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
     failed = 4;
   else if (Guarded(e, ReadSystem))
     failed = 5;
-  else if (Guarded(e, [&](Engine& x) { return simulate(x, context); }))
+  else if (common::Guarded(e.Console, kNoMemoryMessage, [&] { return simulate(e, context); }))
     failed = 6;
   else if (Guarded(e, ReleaseBodyTable))
     failed = 7;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/integer_conversion.h"
+#include "common/progress_line.h"
 #include "engine/block_writer.h"
 #include "engine/engine.h"
 #include "engine/frame_selection.h"
@@ -54,10 +55,9 @@ int RunSimulation(Engine& e, CycleRunner cycles) {
   // writing the frame after its cycle.
   BlockWriter blocks(e.Writer, e.Files.Destination);
   FrameText frame = StartFrameText(e.Model, e.Writer, &blocks);
+  common::ProgressLine progress{"  Generando movimientos. Hecho: %d %% \r"};
   for (std::int32_t c = 0; c < env.CycleCount; ++c) {
-    // Formed in 64 bits: a 32-bit count times 100 would overflow.
-    const long long percent = static_cast<long long>(c) * 100 / env.CycleCount;
-    std::fprintf(e.Console, "  Generando movimientos. Hecho: %lld %c \r", percent, '%');
+    common::ShowProgress(progress, c, env.CycleCount, e.Console);
     std::fflush(e.Console);
     const SideTask write = IsWrittenFrame(e.Frames, c) ? FramePieces(frame) : SideTask{};
     if (cycles.Advance(e, write, cycles.Context)) return ReportNonFinite(e, static_cast<long long>(c) + 1);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/integer_conversion.h"
+#include "common/progress_line.h"
 #include "engine/number_format.h"
 #include "engine/source_scanner.h"
 
@@ -240,8 +241,9 @@ int ReadSystem(Engine& e) {
   e.Model.Pool.ListFill = 1;
   if (Expect(s, kDefSistema) || Expect(s, '=') || Expect(s, '{')) return 1;
   const int n = e.Model.Environment.NumBodys;
+  common::ProgressLine progress{" Leyendo sistema fisico. Hecho %d %%\r"};
   for (int i = 0; i < n; ++i) {
-    std::fprintf(s.Console, " Leyendo sistema fisico. Hecho %d %c\r", i * 100 / n, '%');
+    common::ShowProgress(progress, i, n, s.Console);
     std::fflush(s.Console);
     ReadBody(s, e.Model, i);
     if (i < n - 1 && Expect(s, ',')) return 1;

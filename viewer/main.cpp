@@ -7,9 +7,9 @@
 // written); a question, and every call of the screen, answers with a bool.
 #include <cstdio>
 #include <memory>
-#include <new>
 
 #include "common/atomic_output.h"
+#include "common/guarded_step.h"
 #include "common/held_console.h"
 #include "viewer/console_script.h"
 #include "viewer/display.h"
@@ -34,16 +34,8 @@ int ShowDisplay(viewer::Viewer& v) {
   return result;
 }
 
-// A step that runs out of memory anywhere fails as a step fails, with the
-// memory message, instead of ending the program with an abort.
-template <typename Step>
-int Guarded(viewer::Viewer& v, Step step) {
-  try {
-    return step(v);
-  } catch (const std::bad_alloc&) {
-    std::fputs(viewer::kNoMemoryMessage, v.Console);
-    return 1;
-  }
+int Guarded(viewer::Viewer& v, int (*step)(viewer::Viewer&)) {
+  return common::Guarded(v.Console, viewer::kNoMemoryMessage, [&] { return step(v); });
 }
 
 // Steps 2 to 8; the exit code.
@@ -64,7 +56,8 @@ int RunSteps(viewer::Viewer& v) {
 
 // The command line and the outputs, then steps 2 to 8; the exit code.
 int RunViewer(viewer::Viewer& v, int argc, char** argv) {
-  if (Guarded(v, [&](viewer::Viewer& x) { return viewer::ReadViewerOptions(x, argc, argv); })) return 1;
+  if (common::Guarded(v.Console, viewer::kNoMemoryMessage, [&] { return viewer::ReadViewerOptions(v, argc, argv); }))
+    return 1;
   // Before anything is read: a long session must not end by losing its files.
   if (Guarded(v, viewer::OpenSessionOutputs)) return 6;
   v.Console = common::SettleConsole(v.Held, v.Console, viewer::OutputOnStandardOutput(v) ? stderr : stdout);

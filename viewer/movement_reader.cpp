@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/integer_conversion.h"
+#include "common/progress_line.h"
 #include "viewer/frame_store.h"
 #include "viewer/movement_scanner.h"
 #include "viewer/viewer_state.h"
@@ -201,26 +202,6 @@ RecordStatus SkipRecord(Viewer& v) {
   return ExpectInRecord(v, '}');
 }
 
-// The progress line written before every record.  Its text changes only
-// with its percentage, so it is formatted only then and otherwise written
-// again as it stands: formatting it for every record of a file of small
-// records was a third of the load.
-struct ProgressLine {
-  int Percent = -1;
-  char Text[64] = {};
-  std::size_t Length = 0;
-};
-
-void ShowProgress(ProgressLine& line, int percent, std::FILE* console) {
-  if (percent != line.Percent) {
-    line.Percent = percent;
-    const int length =
-        std::snprintf(line.Text, sizeof line.Text, "\r Leyendo movimientos del sistema. Hecho: %d %c", percent, '%');
-    line.Length = length < 0 ? 0 : static_cast<std::size_t>(length);
-  }
-  std::fwrite(line.Text, 1, line.Length, console);
-}
-
 }  // namespace
 
 int ReadMovements(Viewer& v) {
@@ -229,10 +210,9 @@ int ReadMovements(Viewer& v) {
   const ViewerEnvironment& env = v.Environment;
   if (v.Options.TechMessages) std::fprintf(v.Console, "\n TEC: Leyendo %d ciclos\n", static_cast<int>(env.Ciclos));
   v.Store.StoredFrames = 0;
-  ProgressLine progress;
+  common::ProgressLine progress{"\r Leyendo movimientos del sistema. Hecho: %d %%"};
   for (std::int32_t r = 0; r < env.Ciclos; ++r) {
-    // 64 bits: r * 100 passes 2^31 in files of more than 21 million records.
-    ShowProgress(progress, static_cast<int>(std::int64_t{r} * 100 / env.Ciclos), v.Console);
+    common::ShowProgress(progress, r, env.Ciclos, v.Console);
     RecordStatus status;
     if (r % env.Steep == 0) {
       // The store grows with the records the file really holds.

@@ -5,6 +5,8 @@
 
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
+#include "common/keyword_table.h"
+#include "common/movement_format.h"
 #include "common/real_text.h"
 #include "common/real_text_in_place.h"
 
@@ -12,35 +14,10 @@ namespace viewer {
 
 namespace {
 
-constexpr int kEndOfFileByte = 26;  // Ctrl-Z ends the input like the file's end
+constexpr int kEndOfFileByte = common::movement::kEndOfInputByte;
 
 // Words longer than this are never keywords.
 constexpr int kMovementWordBytes = 29;
-
-struct MovementKeyword {
-  const char* Name;
-  TokenCode Code;
-};
-
-// Searched in this order; the empty entry ends it.
-constexpr MovementKeyword MovementKeywordTable[] = {
-    {"DefEntorno", kDefEntorno},
-    {"MovSistema", kMovSistema},
-    {"Ciclos", kCiclos},
-    {"IncTemporal", kIncTemporal},
-    {"SpaceDimension", kSpaceDimension},
-    {"NumBodys", kNumBodys},
-    {"Steep", kSteep},
-    {"", 0},
-};
-// The lookup stops at the first row of code 0: it must be the last row,
-// and the only one.
-constexpr bool EndsAtItsLastRow() {
-  for (std::size_t i = 0; i + 1 < std::size(MovementKeywordTable); ++i)
-    if (MovementKeywordTable[i].Code == 0) return false;
-  return MovementKeywordTable[std::size(MovementKeywordTable) - 1].Code == 0;
-}
-static_assert(EndsAtItsLastRow(), "MovementKeywordTable ends with its one empty row");
 
 // Mismatch messages written in one block; after them one message says
 // that the rest are not written.
@@ -100,10 +77,8 @@ TokenCode ScanWord(MovementInput& in, int first) {
 }  // namespace
 
 TokenCode LookupMovementKeyword(std::string_view word) {
-  for (const MovementKeyword* k = MovementKeywordTable; k->Code != 0; ++k) {
-    if (common::SameWordIgnoringCase(word, k->Name)) return k->Code;
-  }
-  return kUnknownToken;
+  const common::movement::Word* w = common::FindKeyword(common::movement::kWords, word);
+  return w != nullptr ? w->Code : kUnknownToken;
 }
 
 void NextMovementToken(MovementScannerState& s, MovementInput& in) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/movement_format.h"
 #include "common/real_text.h"
 #include "viewer/movement_input.h"
 #include "viewer/token_code.h"
@@ -15,14 +16,15 @@ namespace viewer {
 
 constexpr TokenCode kEndOfInput = -1;
 constexpr TokenCode kUnknownToken = 0;
-constexpr TokenCode kNumberToken = 248;  // its value is in MovementScannerState::LastNumber
-constexpr TokenCode kDefEntorno = 255;
-constexpr TokenCode kMovSistema = 254;
-constexpr TokenCode kNumBodys = 253;
-constexpr TokenCode kSpaceDimension = 251;
-constexpr TokenCode kIncTemporal = 250;
-constexpr TokenCode kCiclos = 249;
-constexpr TokenCode kSteep = 247;
+// The file's words and numbers, as the movement format defines them.
+constexpr TokenCode kNumberToken = common::movement::kNumber;  // its value is in MovementScannerState::LastNumber
+using common::movement::kCiclos;
+using common::movement::kDefEntorno;
+using common::movement::kIncTemporal;
+using common::movement::kMovSistema;
+using common::movement::kNumBodys;
+using common::movement::kSpaceDimension;
+using common::movement::kSteep;
 
 // What the scanner knows between tokens.
 struct MovementScannerState {
