@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/distributed_run.h"
+#include "engine/distributed/distributed_run.h"
 
 int main(int argc, char** argv) {
   int provided = 0;

@@ -11,11 +11,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/acceleration_kernel.h"
 #include "engine/engine.h"
-#include "engine/integration_step.h"
-#include "engine/laws.h"
-#include "engine/worker_pool.h"
+#include "engine/physics/acceleration_kernel.h"
+#include "engine/physics/integration_step.h"
+#include "engine/physics/laws.h"
+#include "engine/physics/worker_pool.h"
 
 namespace {
 

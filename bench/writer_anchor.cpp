@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/body_table.h"
 #include "engine/engine.h"
-#include "engine/integration_step.h"
+#include "engine/model/body_table.h"
+#include "engine/physics/integration_step.h"
 #include "engine/simulation.h"
-#include "engine/source_parser.h"
+#include "engine/source/source_parser.h"
 
 namespace {
 

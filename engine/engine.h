@@ -8,13 +8,13 @@
 #include <string>
 
 #include "common/held_console.h"
-#include "engine/acceleration_kernel.h"
 #include "engine/command_line.h"
-#include "engine/frame_selection.h"
-#include "engine/model.h"
-#include "engine/movement_writer.h"
+#include "engine/model/system_model.h"
+#include "engine/output/frame_selection.h"
+#include "engine/output/movement_writer.h"
+#include "engine/physics/acceleration_kernel.h"
 #include "engine/run_files.h"
-#include "engine/source_scanner.h"
+#include "engine/source/source_scanner.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "common/atomic_output.h"
-#include "engine/source_input.h"
+#include "engine/source/source_input.h"
 
 namespace engine {
 

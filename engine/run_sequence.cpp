@@ -5,11 +5,11 @@
 #include "common/atomic_output.h"
 #include "common/guarded_step.h"
 #include "common/held_console.h"
-#include "engine/body_table.h"
 #include "engine/command_line.h"
+#include "engine/model/body_table.h"
 #include "engine/program_texts.h"
 #include "engine/run_files.h"
-#include "engine/source_parser.h"
+#include "engine/source/source_parser.h"
 
 namespace engine {
 

@@ -5,11 +5,11 @@
 
 #include "common/integer_conversion.h"
 #include "common/progress_line.h"
-#include "engine/block_writer.h"
 #include "engine/engine.h"
-#include "engine/frame_selection.h"
-#include "engine/integration_step.h"
-#include "engine/movement_writer.h"
+#include "engine/output/block_writer.h"
+#include "engine/output/frame_selection.h"
+#include "engine/output/movement_writer.h"
+#include "engine/physics/integration_step.h"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 // cycle at a time and has the writer write the frames that are selected.
 #pragma once
 
-#include "engine/acceleration_kernel.h"
-#include "engine/model.h"
+#include "engine/model/system_model.h"
+#include "engine/physics/acceleration_kernel.h"
 
 namespace engine {
 

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/acceleration_kernel.h"
-#include "engine/body_table.h"
 #include "engine/engine.h"
-#include "engine/integration_step.h"
-#include "engine/laws.h"
-#include "engine/movement_writer.h"
-#include "engine/number_format.h"
+#include "engine/model/body_table.h"
+#include "engine/output/movement_writer.h"
+#include "engine/output/number_format.h"
+#include "engine/physics/acceleration_kernel.h"
+#include "engine/physics/integration_step.h"
+#include "engine/physics/laws.h"
 #include "engine/simulation.h"
-#include "engine/source_parser.h"
+#include "engine/source/source_parser.h"
 #include "tests/library_real_text.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/acceleration_kernel.h"
-#include "engine/body_table.h"
 #include "engine/engine.h"
-#include "engine/integration_step.h"
+#include "engine/model/body_table.h"
+#include "engine/physics/acceleration_kernel.h"
+#include "engine/physics/integration_step.h"
 #include "engine/simulation.h"
-#include "engine/source_parser.h"
+#include "engine/source/source_parser.h"
 
 #include "tests/end_to_end/engine_run.h"
 #include "tests/end_to_end/generated_cloud.h"

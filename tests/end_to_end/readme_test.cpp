@@ -334,10 +334,17 @@ TEST(Readme, TheWorkedSessionIsTheDemosSession) {
 TEST(Readme, TheTreeTableNamesFilesThatExist) {
   const std::string programs[] = {"talmorex", "talmorex-mpi", "rundavex"};
   int named = 0;
-  for (const char* folder : {"engine/", "viewer/", "viewer/screen/", "common/", "scripts/"}) {
-    const std::string start = std::string("\n| `") + folder + "` | ";
+  // Every folder of the programs has its row, and so has scripts/.
+  std::vector<std::string> folders = {"scripts/"};
+  for (const char* top : {"engine", "viewer", "common"}) {
+    folders.push_back(std::string(top) + "/");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(SOURCE_DIR) / top))
+      if (entry.is_directory()) folders.push_back(fs::relative(entry.path(), SOURCE_DIR).string() + "/");
+  }
+  for (const std::string& folder : folders) {
+    const std::string start = "\n| `" + folder + "` | ";
     const std::size_t row = kReadme.find(start);
-    ASSERT_NE(row, std::string::npos) << folder;
+    ASSERT_NE(row, std::string::npos) << "the README's tree table has no row for " << folder;
     const std::string text = kReadme.substr(row + start.size(), kReadme.find('\n', row + 1) - row - start.size());
     for (std::size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open + 1)) {
       const std::size_t close = text.find('`', open + 1);
@@ -393,10 +400,10 @@ TEST(Architecture, TheNotesNameEveryFileOfTheTreeAndOnlyWhatExists) {
     named.insert(name);
   }
   int files = 0;
-  for (const char* folder : {"engine/", "viewer/", "viewer/screen/", "common/"}) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / folder)) {
+  for (const char* folder : {"engine", "viewer", "common"}) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(SOURCE_DIR) / folder)) {
       if (!entry.is_regular_file()) continue;
-      const std::string file = folder + entry.path().filename().string();
+      const std::string file = fs::relative(entry.path(), SOURCE_DIR).string();
       std::string stem = file;
       for (const char* ending : {".cpp", ".h"})
         if (stem.size() > std::strlen(ending) && stem.ends_with(ending)) stem.resize(stem.size() - std::strlen(ending));

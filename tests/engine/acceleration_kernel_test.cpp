@@ -2,7 +2,7 @@
 // that use every law, exclusion and spring lists, coincident bodies and
 // unused fields, every thread count and both paths must leave the same
 // bytes in every body record, cycle after cycle.
-#include "engine/acceleration_kernel.h"
+#include "engine/physics/acceleration_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "engine/engine.h"
-#include "engine/integration_step.h"
-#include "engine/laws.h"
+#include "engine/physics/integration_step.h"
+#include "engine/physics/laws.h"
 
 namespace engine {
 namespace {

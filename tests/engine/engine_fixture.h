@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/source_scanner.h"
+#include "engine/source/source_scanner.h"
 #include "tests/memory_streams.h"
 
 namespace engine_test {

@@ -1,11 +1,11 @@
-#include "engine/source_parser.h"
+#include "engine/source/source_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/body_table.h"
-#include "engine/source_scanner.h"
+#include "engine/model/body_table.h"
+#include "engine/source/source_scanner.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {

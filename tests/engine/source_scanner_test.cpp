@@ -1,4 +1,4 @@
-#include "engine/source_scanner.h"
+#include "engine/source/source_scanner.h"
 
 #include <gtest/gtest.h>
 

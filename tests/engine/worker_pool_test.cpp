@@ -2,7 +2,7 @@
 // after all of them, round after round, as the numbers of items and of
 // threads change, whether its threads were still watching for the round or
 // had gone to sleep, and whatever threads come late to a round.
-#include "engine/worker_pool.h"
+#include "engine/physics/worker_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // integration step calls them.
 #pragma once
 
-#include "engine/model.h"
+#include "engine/model/system_model.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
-#include "engine/source_scanner.h"
+#include "engine/source/source_scanner.h"
 
 #include <cstdio>
 
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
 #include "common/real_text.h"
-#include "engine/model.h"
+#include "engine/model/system_model.h"
 
 namespace engine {
 

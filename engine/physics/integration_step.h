@@ -5,7 +5,7 @@
 // acceleration_kernel_test, the engine fuzzer and engine_threads_test.
 #pragma once
 
-#include "engine/model.h"
+#include "engine/model/system_model.h"
 
 namespace engine {
 

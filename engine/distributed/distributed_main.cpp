@@ -5,7 +5,7 @@
 #include <mpi.h>
 
 #include "common/long_option.h"
-#include "engine/distributed_run.h"
+#include "engine/distributed/distributed_run.h"
 #include "engine/program_texts.h"
 #include "engine/run_sequence.h"
 

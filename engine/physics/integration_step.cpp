@@ -1,10 +1,10 @@
-#include "engine/integration_step.h"
+#include "engine/physics/integration_step.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/exclusion_walk.h"
-#include "engine/laws.h"
+#include "engine/model/exclusion_walk.h"
+#include "engine/physics/laws.h"
 
 namespace engine {
 

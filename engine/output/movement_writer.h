@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/acceleration_kernel.h"
-#include "engine/frame_selection.h"
-#include "engine/model.h"
+#include "engine/model/system_model.h"
+#include "engine/output/frame_selection.h"
+#include "engine/physics/acceleration_kernel.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/engine.h"
-#include "engine/model.h"
-#include "engine/source_scanner.h"
+#include "engine/model/system_model.h"
+#include "engine/source/source_scanner.h"
 
 namespace engine {
 

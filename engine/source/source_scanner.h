@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/source_input.h"
+#include "engine/source/source_input.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/block_writer.h"
+#include "engine/output/block_writer.h"
 
 #include <new>
 #include <system_error>

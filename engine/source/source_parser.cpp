@@ -1,12 +1,12 @@
-#include "engine/source_parser.h"
+#include "engine/source/source_parser.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "common/integer_conversion.h"
 #include "common/progress_line.h"
-#include "engine/number_format.h"
-#include "engine/source_scanner.h"
+#include "engine/output/number_format.h"
+#include "engine/source/source_scanner.h"
 
 namespace engine {
 

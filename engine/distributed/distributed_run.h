@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "engine/acceleration_kernel.h"
 #include "engine/engine.h"
+#include "engine/physics/acceleration_kernel.h"
 
 namespace engine {
 

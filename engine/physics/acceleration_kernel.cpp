@@ -1,4 +1,4 @@
-#include "engine/acceleration_kernel.h"
+#include "engine/physics/acceleration_kernel.h"
 
 #include <sched.h>
 
@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/integration_step.h"
-#include "engine/laws.h"
-#include "engine/model.h"
-#include "engine/worker_pool.h"
+#include "engine/model/system_model.h"
+#include "engine/physics/integration_step.h"
+#include "engine/physics/laws.h"
+#include "engine/physics/worker_pool.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 // where the acting body is itself.
 #pragma once
 
-#include "engine/model.h"
+#include "engine/model/system_model.h"
 
 namespace engine {
 

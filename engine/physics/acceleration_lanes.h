@@ -13,10 +13,10 @@
 // and the engine fuzzer hold the two equal bit for bit.
 #pragma once
 
-#include "engine/acceleration_kernel.h"
-#include "engine/exclusion_walk.h"
-#include "engine/laws.h"
-#include "engine/model.h"
+#include "engine/model/exclusion_walk.h"
+#include "engine/model/system_model.h"
+#include "engine/physics/acceleration_kernel.h"
+#include "engine/physics/laws.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 #include <new>
 #include <type_traits>
 
-#include "engine/distributed_run.h"
+#include "engine/distributed/distributed_run.h"
 
 namespace engine {
 

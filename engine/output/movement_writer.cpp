@@ -1,13 +1,13 @@
-#include "engine/movement_writer.h"
+#include "engine/output/movement_writer.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/movement_format.h"
-#include "engine/block_writer.h"
-#include "engine/frame_selection.h"
-#include "engine/number_format.h"
+#include "engine/output/block_writer.h"
+#include "engine/output/frame_selection.h"
+#include "engine/output/number_format.h"
 
 namespace engine {
 

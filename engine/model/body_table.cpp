@@ -1,4 +1,4 @@
-#include "engine/body_table.h"
+#include "engine/model/body_table.h"
 
 #include <cstdint>
 #include <cstdio>

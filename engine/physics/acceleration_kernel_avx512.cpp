@@ -4,8 +4,8 @@
 // where the processor and the operating system have AVX-512.
 #include <immintrin.h>
 
-#include "engine/acceleration_kernel.h"
-#include "engine/acceleration_lanes.h"
+#include "engine/physics/acceleration_kernel.h"
+#include "engine/physics/acceleration_lanes.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "common/atomic_output.h"
-#include "engine/movement_writer.h"
+#include "engine/output/movement_writer.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/exclusion_walk.h"
+#include "engine/model/exclusion_walk.h"
 
 #include "common/integer_conversion.h"
 

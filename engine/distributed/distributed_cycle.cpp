@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <new>
 
-#include "engine/distributed_run.h"
-#include "engine/integration_step.h"
+#include "engine/distributed/distributed_run.h"
+#include "engine/physics/integration_step.h"
 #include "engine/simulation.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/laws.h"
+#include "engine/physics/laws.h"
 
 #include "common/integer_conversion.h"
 

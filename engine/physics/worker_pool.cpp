@@ -1,4 +1,4 @@
-#include "engine/worker_pool.h"
+#include "engine/physics/worker_pool.h"
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
