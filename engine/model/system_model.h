@@ -11,17 +11,6 @@
 
 namespace engine {
 
-// Interaction law codes stored in FieldKind.
-enum LawCode : std::int16_t {
-  kLawGrav = 0,
-  kLawCoulomb = 1,
-  kLawElast = 2,
-  kLawUnitA = 3,
-  kLawUnitR = 4,
-  kLawNull = 255,
-};
-constexpr int kLawCount = 5;
-
 constexpr int kMaxDimensions = 3;
 constexpr int kMaxFields = 5;
 

@@ -25,20 +25,6 @@ constexpr long kMinPairsPerThread = 1024;
 // of the machine.
 constexpr long kBlocksForEveryProcessor = 4;
 
-// The law factor of the acting body that does not depend on the accelerated
-// one.  Forming it once per body is exact: each law of laws.cpp, the
-// reference, forms this same product first, in the same precision, for
-// every pair.
-double ActorFactor(int code, const BodyRecord& b, int f) {
-  switch (code) {
-    case kLawGrav: return static_cast<double>(b.FieldParam[0]) * kGravityConstant;
-    case kLawCoulomb: return static_cast<double>(b.FieldParam[f]) * kCoulombConstant;
-    case kLawUnitA: return -static_cast<double>(b.FieldParam[f]);
-    case kLawUnitR: return static_cast<double>(b.FieldParam[f]);
-    default: return 0.0;
-  }
-}
-
 // What does not change during a run: the sizes, the masses, the factors
 // and the codes.  True when some body acts on the others.
 bool PrepareLaws(const SystemModel& m, KernelInput& in) {
@@ -55,18 +41,20 @@ bool PrepareLaws(const SystemModel& m, KernelInput& in) {
   in.Mass.assign(n, 0.0);
   in.Receiver.assign(static_cast<size_t>(fields) * n, 0.0);
   in.Actor.assign(static_cast<size_t>(fields) * n, 0.0);
-  in.Code.assign(static_cast<size_t>(fields) * n, -1);
+  in.Form.assign(static_cast<size_t>(fields) * n, kNoLaw);
+  in.Law.assign(static_cast<size_t>(fields) * n, nullptr);
   bool acting = false;
   for (int b = 0; b < n; ++b) {
     const BodyRecord& body = m.BodyTable[b];
     in.Mass[b] = body.FieldParam[0];
     for (int f = 0; f < fields; ++f) {
       const size_t at = static_cast<size_t>(f) * n + b;
-      int c = body.FieldKind[f];
       in.Receiver[at] = body.FieldParam[f];
-      if (c < 0 || c >= kLawCount) continue;  // Null and unknown codes act on nothing
-      in.Code[at] = static_cast<std::int16_t>(c);
-      in.Actor[at] = ActorFactor(c, body, f);
+      const LawRow* law = FindLaw(body.FieldKind[f]);
+      if (law == nullptr) continue;  // Null and unknown codes act on nothing
+      in.Form[at] = static_cast<std::int8_t>(law->Lanes);
+      in.Law[at] = law->Law;
+      if (law->Actor != nullptr) in.Actor[at] = law->Actor(body, f);
       acting = true;
     }
   }

@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <vector>
 
-namespace engine {
+#include "engine/physics/laws.h"
 
-struct SystemModel;
+namespace engine {
 
 // kChoose takes the widest path this processor has.  kPortable is the plain
 // step itself, ComputeAccelerations, shared out over the threads.
 enum class KernelPath { kChoose, kPortable, kAvx2, kAvx512 };
+
+// The Form of an acting body without a law in the field.
+constexpr std::int8_t kNoLaw = -1;
 
 // What the inner loop reads, laid out by quantity so the vector code loads
 // it directly.  Every value is exactly the input or a product the plain
@@ -27,11 +30,12 @@ struct KernelInput {
   int Count = 0;
   int Dimensions = 0;
   int Fields = 0;
-  std::vector<float> X, Y, Z;      // current positions (0 beyond the dimension)
-  std::vector<double> Mass;        // m(b) of the accelerated body
-  std::vector<double> Receiver;    // q(i) for field f at [f * Count + i]
-  std::vector<double> Actor;       // the acting body's law factor at [f * Count + j]
-  std::vector<std::int16_t> Code;  // the acting body's law at [f * Count + j], -1 for none
+  std::vector<float> X, Y, Z;     // current positions (0 beyond the dimension)
+  std::vector<double> Mass;       // m(b) of the accelerated body
+  std::vector<double> Receiver;   // q(i) for field f at [f * Count + i]
+  std::vector<double> Actor;      // the acting body's law factor at [f * Count + j]
+  std::vector<std::int8_t> Form;  // the acting body's LaneForm at [f * Count + j], kNoLaw for none
+  std::vector<LawFunction> Law;   // and its law
 };
 
 // What the fast phase settles once for a run: nothing here is looked up or

@@ -85,15 +85,16 @@ void ExclusionEvent(const SystemModel& m, LaneBlock<L, kRegs>& b, int j, int ski
   FindNextEvent(m, b, j);
 }
 
-// Springs need each lane's own list search: the exact scalar law per lane.
+// A law that has no vector form (springs need each lane's own list
+// search): the exact scalar law per lane.
 template <class L, int kRegs>
-typename L::Doubles SpringLaw(const SystemModel& m, const LaneBlock<L, kRegs>& b, int r, int j, int f,
-                              typename L::Doubles dist, int skip) {
+typename L::Doubles LaneByLane(const SystemModel& m, const LaneBlock<L, kRegs>& b, int r, int j, int f, LawFunction law,
+                               typename L::Doubles dist, int skip) {
   alignas(64) double rl[L::kWidth], g[L::kWidth];
   L::Store(rl, dist);
   for (int l = 0; l < L::kWidth; ++l) {
     const int i = b.Index[r * L::kWidth + l];
-    g[l] = (i < 0 || (skip >> l & 1)) ? 0.0 : LawElast(m, i, j, f, static_cast<float>(rl[l]));
+    g[l] = (i < 0 || (skip >> l & 1)) ? 0.0 : law(m, i, j, f, static_cast<float>(rl[l]));
   }
   return L::Load(g);
 }
@@ -105,7 +106,7 @@ struct PairGroup {
   int J0;
   typename L::Doubles D[P][kMaxDimensions][kRegs], Dist[P][kRegs], G[P][kMaxFields][kRegs];
   int Skip[P][kRegs];
-  int Code[P][kMaxFields];
+  std::int8_t Form[P][kMaxFields];
 };
 
 // A group goes through three stages: its distances, then its laws, then
@@ -159,22 +160,25 @@ void Laws(const SystemModel& m, const KernelInput& in, const LaneBlock<L, kRegs>
     for (int r = 0; r < kRegs; ++r) rr[r] = L::Mul(g.Dist[p][r], g.Dist[p][r]);
     for (int f = 0; f < in.Fields; ++f) {
       const std::size_t at = static_cast<std::size_t>(f) * n + j;
-      const int c = g.Code[p][f] = in.Code[at];
-      if (c < 0) continue;
+      const std::int8_t form = g.Form[p][f] = in.Form[at];
+      if (form == kNoLaw) continue;
       const D actor = L::Set(in.Actor[at]);
-      if (c != kLawGrav && c != kLawElast && !haveRrm) {
-        for (int r = 0; r < kRegs; ++r) rrm[r] = L::Mul(rr[r], b.Mass[r]);
-        haveRrm = 1;
-      }
-      for (int r = 0; r < kRegs; ++r) {
-        D law;
-        if (c == kLawGrav)
-          law = L::Div(actor, rr[r]);
-        else if (c == kLawElast)
-          law = SpringLaw(m, b, r, j, f, g.Dist[p][r], g.Skip[p][r]);
-        else
-          law = L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]);
-        g.G[p][f][r] = L::RoundToSingle(law);
+      switch (static_cast<LaneForm>(form)) {
+        case LaneForm::kActorOverSquare:
+          for (int r = 0; r < kRegs; ++r) g.G[p][f][r] = L::RoundToSingle(L::Div(actor, rr[r]));
+          break;
+        case LaneForm::kActorByReceiverOverSquareMass:
+          if (!haveRrm) {
+            for (int r = 0; r < kRegs; ++r) rrm[r] = L::Mul(rr[r], b.Mass[r]);
+            haveRrm = 1;
+          }
+          for (int r = 0; r < kRegs; ++r)
+            g.G[p][f][r] = L::RoundToSingle(L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]));
+          break;
+        default:
+          for (int r = 0; r < kRegs; ++r)
+            g.G[p][f][r] = L::RoundToSingle(LaneByLane(m, b, r, j, f, in.Law[at], g.Dist[p][r], g.Skip[p][r]));
+          break;
       }
     }
   }
@@ -186,7 +190,7 @@ void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kReg
 #pragma GCC unroll 16
   for (int p = 0; p < P; ++p) {
     for (int f = 0; f < in.Fields; ++f) {
-      if (g.Code[p][f] < 0) continue;
+      if (g.Form[p][f] == kNoLaw) continue;
 #pragma GCC unroll 4
       for (int r = 0; r < kRegs; ++r)
 #pragma GCC unroll 3

@@ -33,9 +33,9 @@ void ComputeAccelerations(SystemModel& m, int first, int last) {
         float r = static_cast<float>(std::sqrt(sum));
         if (r != 0.0f) {
           for (int f = 0; f < fields; ++f) {
-            int c = bj.FieldKind[f];
-            if (c < 0 || c >= kLawCount) continue;                            // Null: no interaction in this field
-            const double g = static_cast<float>(LawTable[c](m, i, j, f, r));  // stored as a single
+            const LawRow* law = FindLaw(bj.FieldKind[f]);
+            if (law == nullptr) continue;                                  // Null: no interaction in this field
+            const double g = static_cast<float>(law->Law(m, i, j, f, r));  // stored as a single
             for (int k = 0; k < dims; ++k) acc[k] = static_cast<float>(acc[k] + (g * d[k]) / r);
           }
         }

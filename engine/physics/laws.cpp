@@ -1,32 +1,67 @@
 #include "engine/physics/laws.h"
 
+#include <iterator>
+
 #include "common/integer_conversion.h"
 
 namespace engine {
 
 namespace {
+
 double Mass(const SystemModel& m, int b) { return m.BodyTable[b].FieldParam[0]; }
 double Param(const SystemModel& m, int b, int f) { return m.BodyTable[b].FieldParam[f]; }
+double Square(float r) { return static_cast<double>(r) * r; }
+
+// The actor factors: the acting body's part of each law's products.
+double GravActor(const BodyRecord& j, int) { return static_cast<double>(j.FieldParam[0]) * kGravityConstant; }
+double CoulombActor(const BodyRecord& j, int f) { return static_cast<double>(j.FieldParam[f]) * kCoulombConstant; }
+double UnitAActor(const BodyRecord& j, int f) { return -static_cast<double>(j.FieldParam[f]); }
+double UnitRActor(const BodyRecord& j, int f) { return static_cast<double>(j.FieldParam[f]); }
+
+// The two forms of the inverse-square laws, as the vector paths form them.
+double ActorOverSquare(double actor, float r) { return actor / Square(r); }
+double ActorByReceiverOverSquareMass(const SystemModel& m, double actor, int i, int f, float r) {
+  return (actor * Param(m, i, f)) / (Square(r) * Mass(m, i));
+}
+
+constexpr LawRow kLaws[] = {
+    {"Grav", kLawGrav, LawGrav, LaneForm::kActorOverSquare, GravActor},
+    {"Coulomb", kLawCoulomb, LawCoulomb, LaneForm::kActorByReceiverOverSquareMass, CoulombActor},
+    {"Elast", kLawElast, LawElast, LaneForm::kLaneByLane, nullptr},
+    {"UnitA", kLawUnitA, LawUnitA, LaneForm::kActorByReceiverOverSquareMass, UnitAActor},
+    {"UnitR", kLawUnitR, LawUnitR, LaneForm::kActorByReceiverOverSquareMass, UnitRActor},
+};
+
+constexpr bool CodesRunFromZero() {
+  for (std::size_t c = 0; c < std::size(kLaws); ++c)
+    if (kLaws[c].Code != static_cast<std::int16_t>(c) || kLaws[c].Code == kLawNull) return false;
+  return true;
+}
+static_assert(CodesRunFromZero(), "FindLaw takes the row of a code at its index");
+
 }  // namespace
 
+std::span<const LawRow> Laws() { return kLaws; }
+
+const LawRow* FindLaw(int code) {
+  return code >= 0 && code < static_cast<int>(std::size(kLaws)) ? &kLaws[code] : nullptr;
+}
+
+// The acting body's mass in whatever field Grav stands; i's does not enter.
 double LawGrav(const SystemModel& m, int, int j, int, float r) {
-  double rr = static_cast<double>(r) * r;
-  return (Mass(m, j) * kGravityConstant) / rr;
+  return ActorOverSquare(GravActor(m.BodyTable[j], 0), r);
 }
 
 double LawCoulomb(const SystemModel& m, int i, int j, int f, float r) {
-  double rr = static_cast<double>(r) * r;
-  return ((Param(m, j, f) * kCoulombConstant) * Param(m, i, f)) / (rr * Mass(m, i));
+  return ActorByReceiverOverSquareMass(m, CoulombActor(m.BodyTable[j], f), i, f, r);
 }
 
 double LawUnitA(const SystemModel& m, int i, int j, int f, float r) {
-  double rr = static_cast<double>(r) * r;
-  return ((-Param(m, j, f)) * Param(m, i, f)) / (rr * Mass(m, i));
+  return ActorByReceiverOverSquareMass(m, UnitAActor(m.BodyTable[j], f), i, f, r);
 }
 
 double LawUnitR(const SystemModel& m, int i, int j, int f, float r) {
-  double rr = static_cast<double>(r) * r;
-  return (Param(m, j, f) * Param(m, i, f)) / (rr * Mass(m, i));
+  return ActorByReceiverOverSquareMass(m, UnitRActor(m.BodyTable[j], f), i, f, r);
 }
 
 bool FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& restLength) {

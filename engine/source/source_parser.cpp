@@ -6,6 +6,7 @@
 #include "common/integer_conversion.h"
 #include "common/progress_line.h"
 #include "engine/output/number_format.h"
+#include "engine/physics/laws.h"
 #include "engine/source/source_scanner.h"
 
 namespace engine {
@@ -91,6 +92,9 @@ void ReadExclusion(SourceScanner& s, SystemModel& m, BodyRecord& b) {
   b.ExclusionStart = static_cast<std::int16_t>(ReadList(s, m));
 }
 
+// A code the source may give a field: a law's, or Null.
+bool IsLawCode(long long code) { return code == kLawNull || (code >= 0 && code < std::ssize(Laws())); }
+
 void ReadKinds(SourceScanner& s, int fields, BodyRecord& b, int i) {
   Expect(s, '{');
   for (int f = 0; f < fields; ++f) {
@@ -99,9 +103,9 @@ void ReadKinds(SourceScanner& s, int fields, BodyRecord& b, int i) {
     // Only a written number is judged: a missing one is already an error.
     if (s.CurrentToken == kNumber) {
       long long code = common::TruncClamped(kind);
-      if (!((code >= 0 && code < kLawCount) || code == kLawNull) && CountError(s))
-        std::fprintf(s.Console, " ERROR - Ley = %s fuera de rango (0 a 4 o 255); cuerpo %d, campo %d\n",
-                     TextOf(kind).Chars, i, f);
+      if (!IsLawCode(code) && CountError(s))
+        std::fprintf(s.Console, " ERROR - Ley = %s fuera de rango (0 a %zu o %d); cuerpo %d, campo %d\n",
+                     TextOf(kind).Chars, Laws().size() - 1, kLawNull, i, f);
     }
     Expect(s, kNumber);
     ExpectSeparator(s, f, fields);

@@ -4,8 +4,9 @@
 
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
+#include "common/keyword_table.h"
 #include "common/real_text.h"
-#include "engine/model/system_model.h"
+#include "engine/physics/laws.h"
 
 namespace engine {
 
@@ -19,8 +20,9 @@ struct Keyword {
   double Value;  // what CurrentNumber becomes when the word is found
 };
 
-// The named constants are number tokens whose value is a law code (or
-// yes/no for SinInteraccion).
+// The words of the source language.  The named constants are number
+// tokens whose value is a law code (or yes/no for SinInteraccion); every
+// law's own name is looked up in the law table after these.
 constexpr Keyword KeywordTable[] = {
     {"DefEntorno", kDefEntorno, 0},
     {"DefSistema", kDefSistema, 0},
@@ -31,11 +33,6 @@ constexpr Keyword KeywordTable[] = {
     {"NumBodys", kNumBodys, 0},
     {"SinInteraccion", kSinInteraccion, 0},
     {"Null", kNumber, kLawNull},
-    {"Grav", kNumber, kLawGrav},
-    {"Coulomb", kNumber, kLawCoulomb},
-    {"Elast", kNumber, kLawElast},
-    {"UnitR", kNumber, kLawUnitR},
-    {"UnitA", kNumber, kLawUnitA},
     {"Si", kNumber, 1},
     {"No", kNumber, 0},
     {"Todos", kTodos, 0},
@@ -57,11 +54,13 @@ bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The token code of an identifier; an unknown one is reported and counted.
 TokenCode LookupKeyword(SourceScanner& s, const char* text) {
-  for (const Keyword& k : KeywordTable) {
-    if (common::SameWordIgnoringCase(k.Name, text)) {
-      s.CurrentNumber = static_cast<float>(k.Value);
-      return k.Code;
-    }
+  if (const Keyword* k = common::FindKeyword(KeywordTable, text)) {
+    s.CurrentNumber = static_cast<float>(k->Value);
+    return k->Code;
+  }
+  if (const LawRow* law = common::FindKeyword(Laws(), text)) {
+    s.CurrentNumber = law->Code;
+    return kNumber;
   }
   if (CountError(s))
     std::fprintf(s.Console, " ERROR %s(%lld)  - Token '%s' desconocido\n ", s.SourceName,

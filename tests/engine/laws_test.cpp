@@ -51,7 +51,7 @@ TEST(LawTable, GivesEachLawsMagnitude) {
   for (const LawCase& c : cases) {
     auto e = Pair(c.MassI, c.ParamI, c.MassJ, c.ParamJ);
     FillPool(*e);
-    double g = engine::LawTable[c.Code](*e, 0, 1, 1, c.R);
+    double g = engine::FindLaw(c.Code)->Law(*e, 0, 1, 1, c.R);
     EXPECT_NEAR(g, c.Expected, 1e-6 * std::abs(c.Expected)) << "law " << c.Code;
   }
 }
@@ -64,7 +64,7 @@ TEST(LawTable, SpringsPullWhenStretchedAndPushWhenCompressed) {
   e->Pool.Slot[3] = 1;
   e->Pool.Slot[4] = 2;
   e->Pool.ListFill = 5;
-  auto elast = engine::LawTable[engine::kLawElast];
+  auto elast = engine::LawElast;
   EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 1.5f), -2.5);
   EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 0.5f), 2.5);
   EXPECT_DOUBLE_EQ(elast(*e, 0, 1, 1, 1.0f), 0.0);
@@ -75,11 +75,38 @@ TEST(LawTable, TheFirstTripleNamingThePartnerDecides) {
   const float list[] = {0, 0, 0, 1, 4, 0, 1, 8, 0, 2};
   for (int s = 0; s < 10; ++s) e->Pool.Slot[1 + s] = list[s];
   e->Pool.ListFill = 11;
-  EXPECT_DOUBLE_EQ(engine::LawTable[engine::kLawElast](*e, 0, 1, 1, 1.0f), -4.0);
+  EXPECT_DOUBLE_EQ(engine::LawElast(*e, 0, 1, 1, 1.0f), -4.0);
   // A list that does not name the partner gives nothing.
   e->Pool.Slot[4] = 0;
   e->Pool.Slot[7] = 0;
-  EXPECT_DOUBLE_EQ(engine::LawTable[engine::kLawElast](*e, 0, 1, 1, 1.0f), 0.0);
+  EXPECT_DOUBLE_EQ(engine::LawElast(*e, 0, 1, 1, 1.0f), 0.0);
+}
+
+// The last list of the pool may end in a triple cut short (an Elast list
+// {1}: the partner and then the terminator).  The search finds the partner
+// but must not read k and L from slots no list wrote.
+TEST(LawTable, ASpringCutShortAtTheEndOfThePoolGivesNothing) {
+  auto e = Pair(1, 1, 1, 0);
+  e->Pool.Slot[1] = 1;  // the partner, body 1
+  e->Pool.Slot[2] = 2;  // the terminator, NumBodys
+  e->Pool.Slot[3] = 5;  // a slot no list wrote, with a value that would make a spring
+  e->Pool.ListFill = 3;
+  EXPECT_DOUBLE_EQ(engine::LawElast(*e, 0, 1, 1, 1.0f), 0.0);
+  float k = -1, rest = -1;
+  EXPECT_FALSE(engine::FindSpring(*e, 0, 1, 1, k, rest));
+}
+
+// The table is the one list of laws: every row is found by its code and
+// nothing else is a law.
+TEST(LawTable, EveryCodeFindsItsRowAndNullNoneAtAll) {
+  const auto laws = engine::Laws();
+  ASSERT_EQ(laws.size(), 5u);
+  const char* names[] = {"Grav", "Coulomb", "Elast", "UnitA", "UnitR"};
+  for (std::size_t c = 0; c < laws.size(); ++c) {
+    EXPECT_EQ(engine::FindLaw(static_cast<int>(c)), &laws[c]);
+    EXPECT_STREQ(laws[c].Name, names[c]);
+  }
+  for (int code : {-1, 5, 254, int{engine::kLawNull}, 32767}) EXPECT_EQ(engine::FindLaw(code), nullptr) << code;
 }
 
 }  // namespace
