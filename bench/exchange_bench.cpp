@@ -32,12 +32,12 @@ int main(int argc, char** argv) {
   e->Model.Environment.SpaceDimension = 3;
   e->Model.BodyTable.assign(n, engine::BodyRecord{});
   for (int i = 0; i < n; ++i) e->Model.BodyTable[i].PositionA[0] = static_cast<float>(i);
-  engine::PlanBlocks(*e, d);
+  engine::PlanBlocks(e->Model, d);
   std::vector<double> seconds;
   for (int r = -3; r < repetitions; ++r) {  // three to warm the connections up
     MPI_Barrier(d.Job);
     const double start = MPI_Wtime();
-    engine::ExchangeCycle(*e, d, engine::kCycleGoesOn);
+    engine::ExchangeCycle(e->Model, d, engine::kCycleGoesOn);
     double took = MPI_Wtime() - start;
     MPI_Allreduce(MPI_IN_PLACE, &took, 1, MPI_DOUBLE, MPI_MAX, d.Job);
     if (r >= 0) seconds.push_back(took);

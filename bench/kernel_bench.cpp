@@ -15,6 +15,7 @@
 #include "engine/physics/acceleration_kernel.h"
 #include "engine/physics/integration_step.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/time_loop.h"
 #include "engine/physics/worker_pool.h"
 
 namespace {
@@ -79,7 +80,8 @@ void Cycle(benchmark::State& state) {
   engine::Engine e = GravityCloud(n);
   engine::StartKernel(e.Model, e.Kernel);
   for (auto _ : state) {
-    engine::AdvanceCycle(e.Model, e.Kernel);
+    engine::ComputeAccelerationsFast(e.Model, e.Kernel, 0, n, engine::BlockMove{engine::KickAndDrift});
+    engine::FlipBuffers(e.Model);
     e.Model.FirstStep = 0;
     benchmark::DoNotOptimize(e.Model.BodyTable.data());
   }

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/model/body_table.h"
 #include "engine/physics/integration_step.h"
+#include "engine/physics/time_loop.h"
 #include "engine/simulation.h"
 #include "engine/source/source_parser.h"
 

@@ -10,9 +10,8 @@
 #include "common/held_console.h"
 #include "engine/command_line.h"
 #include "engine/model/system_model.h"
-#include "engine/output/frame_selection.h"
-#include "engine/output/movement_writer.h"
 #include "engine/physics/acceleration_kernel.h"
+#include "engine/physics/frame_selection.h"
 #include "engine/run_files.h"
 #include "engine/source/source_scanner.h"
 
@@ -31,7 +30,6 @@ struct Engine {
 
   KernelState Kernel;     // the fast acceleration phase, and the threads asked for
   FrameSelection Frames;  // --every
-  MovementWriter Writer;  // the movement file's text on its way to the file
 };
 
 }  // namespace engine

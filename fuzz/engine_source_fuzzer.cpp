@@ -22,6 +22,7 @@
 #include "engine/physics/acceleration_kernel.h"
 #include "engine/physics/integration_step.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/time_loop.h"
 #include "engine/simulation.h"
 #include "engine/source/source_parser.h"
 #include "tests/library_real_text.h"
@@ -85,8 +86,8 @@ void CheckNumberText(double value) {
 // Writes the current frame and checks its text: every number as the C
 // library writes it, in the braces and commas of the movement file.
 void WriteAndCheckFrame(engine::Engine& e) {
-  e.Writer.Pending.clear();
-  engine::WriteFrame(e.Writer, e.Model);
+  engine::MovementWriter writer;
+  engine::WriteFrame(writer, e.Model);
   std::string expected = "{";
   for (int i = 0; i < e.Model.Environment.NumBodys; ++i) {
     const float* p = engine::CurrentPosition(e.Model, e.Model.BodyTable[i]);
@@ -98,11 +99,10 @@ void WriteAndCheckFrame(engine::Engine& e) {
     expected += "}";
   }
   expected += "}";
-  if (e.Writer.Pending != expected) {
-    std::fprintf(stderr, "frame written as %s, not %s\n", e.Writer.Pending.c_str(), expected.c_str());
+  if (writer.Pending != expected) {
+    std::fprintf(stderr, "frame written as %s, not %s\n", writer.Pending.c_str(), expected.c_str());
     std::abort();
   }
-  e.Writer.Pending.clear();
 }
 
 long CyclesWithinBudget(const engine::Engine& e) {
@@ -128,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::StartSimulation(plain->Model);
   if (!engine::StateIsFinite(plain->Model)) return 0;
   CheckNumberText(plain->Model.Environment.IncTemporal);
-  engine::WriteEnvironmentHeader(plain->Writer, plain->Model.Environment, plain->Frames);
+  engine::MovementWriter header;
+  engine::WriteEnvironmentHeader(header, plain->Model.Environment, plain->Frames);
   WriteAndCheckFrame(*plain);
 
   // One engine per fast path this processor has, each on one thread, and

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   } else {
     code = engine::FollowRun(e, d);
   }
+  engine::ReleaseBlocks(d);
   MPI_Finalize();
   return code;
 }

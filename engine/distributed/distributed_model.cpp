@@ -31,18 +31,18 @@ int AnnounceCode(const Distribution& d, int code) {
   return code;
 }
 
-int ShareModel(Engine& e, Distribution& d) {
-  SharedSettings settings{e.Model.Environment, e.Model.Pool.ListFill, e.Kernel.ThreadsAsked};
+int ShareModel(SystemModel& m, KernelState& k, Distribution& d) {
+  SharedSettings settings{m.Environment, m.Pool.ListFill, k.ThreadsAsked};
   MPI_Bcast(&settings, sizeof settings, MPI_BYTE, 0, d.Job);
   int refused = 0;
   try {
     if (d.Rank != 0) {
-      e.Model.Environment = settings.Environment;
-      e.Model.Pool.ListFill = settings.ListFill;
-      e.Kernel.ThreadsAsked = settings.Threads;
-      e.Model.BodyTable.assign(static_cast<std::size_t>(std::max<int>(0, e.Model.Environment.NumBodys)), BodyRecord{});
+      m.Environment = settings.Environment;
+      m.Pool.ListFill = settings.ListFill;
+      k.ThreadsAsked = settings.Threads;
+      m.BodyTable.assign(static_cast<std::size_t>(std::max<int>(0, m.Environment.NumBodys)), BodyRecord{});
     }
-    PlanBlocks(e, d);
+    PlanBlocks(m, d);
   } catch (const std::bad_alloc&) {
     refused = 1;
   }
@@ -51,9 +51,9 @@ int ShareModel(Engine& e, Distribution& d) {
     ReleaseBlocks(d);
     return 1;
   }
-  const int tableBytes = static_cast<int>(e.Model.BodyTable.size() * sizeof(BodyRecord));
-  MPI_Bcast(e.Model.BodyTable.data(), tableBytes, MPI_BYTE, 0, d.Job);
-  MPI_Bcast(e.Model.Pool.Slot, kListPoolSlots, MPI_FLOAT, 0, d.Job);
+  const int tableBytes = static_cast<int>(m.BodyTable.size() * sizeof(BodyRecord));
+  MPI_Bcast(m.BodyTable.data(), tableBytes, MPI_BYTE, 0, d.Job);
+  MPI_Bcast(m.Pool.Slot, kListPoolSlots, MPI_FLOAT, 0, d.Job);
   return 0;
 }
 

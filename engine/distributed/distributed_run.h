@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/physics/acceleration_kernel.h"
+#include "engine/physics/forces.h"
 
 namespace engine {
 
@@ -30,14 +31,6 @@ struct Distribution {
   bool Stopped = false;                       // true once a verdict ended the cycles
 };
 
-// What the processes agree on after each cycle; the greatest one wins.
-enum CycleVerdict : int {
-  kCycleGoesOn = 0,
-  kCycleNotFinite = 1,
-  kCycleStoppedByProcessZero = 2,  // process 0 ended the run on its own
-  kCycleMemoryRefused = 3,
-};
-
 // Fills in the rank and the size of the job.
 void JoinJob(Distribution& d);
 
@@ -46,20 +39,21 @@ void JoinJob(Distribution& d);
 int AnnounceCode(const Distribution& d, int code);
 
 // Every process: process 0 hands its model (environment, list pool, body
-// table, thread setting) to the others, and the bodies are split into
-// blocks.  0 once every process holds it all; 1 when some process could
-// not get the memory for it.
-int ShareModel(Engine& e, Distribution& d);
+// table) and its thread setting to the others, and the bodies are split
+// into blocks.  0 once every process holds it all; 1 when some process
+// could not get the memory for it.
+int ShareModel(SystemModel& m, KernelState& k, Distribution& d);
 
 // Splits the bodies into one contiguous block per process and makes the
-// datatype of the exchange; ReleaseBlocks frees that datatype.
-void PlanBlocks(const Engine& e, Distribution& d);
+// datatype of the exchange; ReleaseBlocks frees that datatype (once the
+// job is over: any number of calls).
+void PlanBlocks(const SystemModel& m, Distribution& d);
 void ReleaseBlocks(Distribution& d);
 
 // The exchange that ends every cycle: the greatest of every process's local
 // verdict, counted as one cycle's, and the new positions of every block
 // gathered into every process's table.
-CycleVerdict ExchangeCycle(Engine& e, Distribution& d, int local);
+CycleVerdict ExchangeCycle(SystemModel& m, Distribution& d, int local);
 
 // Process 0, step 6: hands the model over and runs the simulation with the
 // cycles shared out; a refusal of memory on any process is reported as one

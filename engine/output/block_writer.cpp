@@ -32,14 +32,14 @@ void AwaitBlock(BlockWriter& w, std::unique_lock<std::mutex>& hold) {
 
 }  // namespace
 
-void FlushPending(MovementWriter& w, common::AtomicOutput& out) {
-  if (w.Pending.empty()) return;
-  common::WriteOutput(out, w.Pending.data(), w.Pending.size());
-  w.Pending.clear();
+void FlushPending(std::string& pending, common::AtomicOutput& out) {
+  if (pending.empty()) return;
+  common::WriteOutput(out, pending.data(), pending.size());
+  pending.clear();
 }
 
 void HandOverIfFull(BlockWriter& w) {
-  if (w.Text->Pending.size() < kWriteBlock) return;
+  if (w.Pending->size() < kWriteBlock) return;
   if (!w.Thread.joinable() && !w.Stopping) {
     try {
       w.Thread = std::thread(WriteBlocks, std::ref(w));
@@ -48,7 +48,7 @@ void HandOverIfFull(BlockWriter& w) {
     }
   }
   if (!w.Thread.joinable()) {
-    FlushPending(*w.Text, *w.Output);
+    FlushPending(*w.Pending, *w.Output);
     w.Failed = w.Output->Failed != 0;
     return;
   }
@@ -57,7 +57,7 @@ void HandOverIfFull(BlockWriter& w) {
   // With no block in flight the output is this thread's to read.
   w.Failed = w.Output->Failed != 0;
   if (w.Failed) return;
-  std::swap(w.InFlight, w.Text->Pending);
+  std::swap(w.InFlight, *w.Pending);
   w.Busy = true;
   w.Changed.notify_all();
 }

@@ -1,4 +1,4 @@
-// The movement file's text goes to the file in blocks of about a megabyte,
+// An output's text goes to its file in blocks of about a megabyte,
 // each written by a thread of its own while the cycles go on: the run hands
 // a full block over and collects the next one meanwhile.  The blocks reach
 // the file in the order they were handed over, so the bytes are those of
@@ -12,12 +12,11 @@
 #include <thread>
 
 #include "common/atomic_output.h"
-#include "engine/output/movement_writer.h"
 
 namespace engine {
 
 struct BlockWriter {
-  MovementWriter* Text = nullptr;          // whose pending text is handed over
+  std::string* Pending = nullptr;          // the text formatted and not yet handed over
   common::AtomicOutput* Output = nullptr;  // where the blocks go
   std::string InFlight;                    // the block being written
   std::thread Thread;                      // none until the first block, or when the system refuses it
@@ -30,7 +29,7 @@ struct BlockWriter {
   // long the writing took: the run's own thread only.
   bool Failed = false;
 
-  BlockWriter(MovementWriter& text, common::AtomicOutput& output) : Text(&text), Output(&output) {}
+  BlockWriter(std::string& pending, common::AtomicOutput& output) : Pending(&pending), Output(&output) {}
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
   ~BlockWriter();
@@ -38,7 +37,7 @@ struct BlockWriter {
 
 // Writes the pending text at once.  A failing write is kept in out (its
 // Failed flag), and the commit will then refuse the file.
-void FlushPending(MovementWriter& w, common::AtomicOutput& out);
+void FlushPending(std::string& pending, common::AtomicOutput& out);
 
 // Hands the pending text over once it fills a block: it becomes the block
 // in flight, after the one before it is written.

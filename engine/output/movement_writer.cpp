@@ -6,10 +6,12 @@
 
 #include "common/movement_format.h"
 #include "engine/output/block_writer.h"
-#include "engine/output/frame_selection.h"
 #include "engine/output/number_format.h"
+#include "engine/physics/frame_selection.h"
 
 namespace engine {
+
+namespace mf = common::movement;
 
 namespace {
 
@@ -29,18 +31,17 @@ void PutInteger(MovementWriter& w, long long value) {
 }
 
 // " KEY", blanks up to the key's width, and "= ".
-void PutEntryLead(MovementWriter& w, common::movement::TokenCode key) {
-  const std::string_view name = common::movement::NameOf(key);
+void PutEntryLead(MovementWriter& w, mf::TokenCode key) {
+  const std::string_view name = mf::NameOf(key);
   w.Pending += ' ';
   w.Pending.append(name);
-  w.Pending.append(common::movement::kKeyWidth - name.size(), ' ');
+  w.Pending.append(mf::kKeyWidth - name.size(), ' ');
   w.Pending.append("= ");
 }
 
 }  // namespace
 
 void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, const FrameSelection& frames) {
-  namespace mf = common::movement;
   Put(w, mf::kEnvironmentOpening);
   for (const mf::TokenCode key : mf::kWrittenKeys) {
     PutEntryLead(w, key);
@@ -56,8 +57,6 @@ void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, con
 }
 
 namespace {
-
-namespace mf = common::movement;
 
 void FormatPiece(void* context, int piece) {
   FrameText& frame = *static_cast<FrameText*>(context);
@@ -84,8 +83,9 @@ void FormatPiece(void* context, int piece) {
   frame.Length[piece] = static_cast<std::size_t>(p - start);
 }
 
-void JoinPieces(void* context) {
-  FrameText& frame = *static_cast<FrameText*>(context);
+}  // namespace
+
+void JoinFrame(FrameText& frame) {
   std::string& out = frame.Writer->Pending;
   // Every frame but the first is the end of a line that began with the
   // frame before it.
@@ -97,11 +97,9 @@ void JoinPieces(void* context) {
   if (frame.Blocks != nullptr) HandOverIfFull(*frame.Blocks);
 }
 
-}  // namespace
+void OpenMovementBlock(MovementWriter& w) { Put(w, mf::kMovementOpening); }
 
-void OpenMovementBlock(MovementWriter& w) { Put(w, common::movement::kMovementOpening); }
-
-void CloseMovementBlock(MovementWriter& w) { Put(w, common::movement::kMovementClosing); }
+void CloseMovementBlock(MovementWriter& w) { Put(w, mf::kMovementClosing); }
 
 FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* blocks) {
   const int n = std::max<int>(0, m.Environment.NumBodys);
@@ -112,18 +110,42 @@ FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* b
   return FrameText{&m, &w, blocks, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
 }
 
-SideTask FramePieces(FrameText& frame) {
-  return SideTask{FormatPiece, static_cast<int>(frame.Length.size()), JoinPieces, &frame};
-}
-
-void WriteFrameText(FrameText& frame) {
-  for (int piece = 0; piece < static_cast<int>(frame.Length.size()); ++piece) FormatPiece(&frame, piece);
-  JoinPieces(&frame);
-}
+Filler FramePieces(FrameText& frame) { return Filler{FormatPiece, static_cast<int>(frame.Length.size()), &frame}; }
 
 void WriteFrame(MovementWriter& w, const SystemModel& m) {
   FrameText frame = StartFrameText(m, w, nullptr);
-  WriteFrameText(frame);
+  for (int piece = 0; piece < static_cast<int>(frame.Length.size()); ++piece) FormatPiece(&frame, piece);
+  JoinFrame(frame);
 }
+
+namespace {
+
+MovementFile& FileOf(const OutputSink& s) { return *static_cast<MovementFile*>(s.State); }
+
+void Begin(OutputSink& s, const SystemModel& m, const FrameSelection& frames) {
+  MovementFile& f = FileOf(s);
+  WriteEnvironmentHeader(f.Text, m.Environment, frames);
+  OpenMovementBlock(f.Text);
+  f.Frames = StartFrameText(m, f.Text, &f.Blocks);
+}
+
+Filler Frame(OutputSink& s, const SystemModel&, std::int64_t) { return FramePieces(FileOf(s).Frames); }
+
+void FrameDone(OutputSink& s) { JoinFrame(FileOf(s).Frames); }
+
+void End(OutputSink& s) {
+  MovementFile& f = FileOf(s);
+  FinishBlocks(f.Blocks);
+  CloseMovementBlock(f.Text);
+  FlushPending(f.Text.Pending, *f.Blocks.Output);
+}
+
+bool Failed(const OutputSink& s) { return WriteFailed(FileOf(s).Blocks); }
+
+constexpr SinkRow kMovementSink = {Begin, Frame, FrameDone, End, Failed};
+
+}  // namespace
+
+OutputSink MovementSink(MovementFile& file) { return OutputSink{&kMovementSink, &file}; }
 
 }  // namespace engine

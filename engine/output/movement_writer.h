@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_output.h"
 #include "engine/model/system_model.h"
-#include "engine/output/frame_selection.h"
-#include "engine/physics/acceleration_kernel.h"
+#include "engine/output/block_writer.h"
+#include "engine/physics/frame_selection.h"
+#include "engine/physics/output_sink.h"
+#include "engine/physics/worker_pool.h"
 
 namespace engine {
-
-struct BlockWriter;
 
 struct MovementWriter {
   std::string Pending;  // formatted text not yet written
@@ -28,32 +29,41 @@ void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, con
 void OpenMovementBlock(MovementWriter& w);
 void CloseMovementBlock(MovementWriter& w);
 
-// One frame of the current positions of all bodies, on its own line, in
-// one go (the engine fuzzer checks each frame's text through it).
-void WriteFrame(MovementWriter& w, const SystemModel& m);
-
 // The frames of a run, each formatted in pieces of a fixed number of
 // bodies, each piece into room of its own, so that the threads free during
 // a cycle can share it out; the pieces are then joined in order.  The room
 // is taken once for the run.
 struct FrameText {
-  const SystemModel* Model;  // whose current positions the frames show
-  MovementWriter* Writer;
-  BlockWriter* Blocks;     // where full blocks of text go; none: the text stays pending
-  long long Written;       // frames joined so far
-  std::size_t PieceRoom;   // bytes for the longest text of a piece
-  std::vector<char> Room;  // PieceRoom for every piece
+  const SystemModel* Model = nullptr;  // whose current positions the frames show
+  MovementWriter* Writer = nullptr;
+  BlockWriter* Blocks = nullptr;  // where full blocks of text go; none: the text stays pending
+  long long Written = 0;          // frames joined so far
+  std::size_t PieceRoom = 0;      // bytes for the longest text of a piece
+  std::vector<char> Room;         // PieceRoom for every piece
   std::vector<std::size_t> Length;
 };
 
 FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* blocks);
 
-// The current frame as a side task of the next cycle's phase 1 (which only
-// reads the positions it shows): its pieces for the threads, and the
-// joining once they are done.
-SideTask FramePieces(FrameText& frame);
+// The pieces of the current frame, for the threads.
+Filler FramePieces(FrameText& frame);
 
-// The current frame, formatted and joined on this thread alone.
-void WriteFrameText(FrameText& frame);
+// Joins the pieces once they are all formatted.
+void JoinFrame(FrameText& frame);
+
+// One frame of the current positions of all bodies, on its own line, in
+// one go (the engine fuzzer checks each frame's text through it).
+void WriteFrame(MovementWriter& w, const SystemModel& m);
+
+// The movement file as an output of the run: its text, formatted frame by
+// frame beside the cycles and written in blocks while they go on.
+struct MovementFile {
+  MovementWriter Text;
+  BlockWriter Blocks;
+  FrameText Frames;
+  explicit MovementFile(common::AtomicOutput& out) : Blocks(Text.Pending, out) {}
+};
+
+OutputSink MovementSink(MovementFile& file);
 
 }  // namespace engine

@@ -156,7 +156,7 @@ int StartKernel(SystemModel& m, KernelState& k, KernelPath path) {
 namespace {
 
 // What the threads of one acceleration phase share: the blocks of bodies,
-// then the side task's pieces, taken in that order as threads come free.
+// then the filler's pieces, taken in that order as threads come free.
 // Every body's sum depends on nothing but its own walk over the acting
 // bodies, so any split of the bodies over threads gives the same bits;
 // blocks with springs or exclusions cost more, so none is given out before
@@ -166,10 +166,9 @@ struct PhaseShare {
   const KernelState& K;
   int First;
   int Last;
-  int Move;  // 1: each block's bodies move as soon as their sums are done
-  SideTask Side;
-  int Whole;  // items that are whole blocks; those after them are halves
-  int Items;  // items of bodies, before the side task's pieces
+  BlockMove Move;  // what becomes of a block once its sums are done
+  int Whole;       // items that are whole blocks; those after them are halves
+  int Items;
 };
 
 // The blocks of bodies as items.  When they do not go evenly over the
@@ -187,10 +186,6 @@ void ShareBlocks(PhaseShare& share, int blocks, int threads) {
 
 void ShareItem(void* context, int item) {
   PhaseShare& share = *static_cast<PhaseShare*>(context);
-  if (item >= share.Items) {
-    share.Side.Run(share.Side.Context, item - share.Items);
-    return;
-  }
   SystemModel& m = share.M;
   const KernelState& k = share.K;
   const int half = k.Block / 2;
@@ -203,12 +198,12 @@ void ShareItem(void* context, int item) {
     case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, first, last); break;
     default: ComputeAccelerations(m, first, last); break;
   }
-  if (share.Move) KickAndDrift(m, first, last);
+  if (share.Move.Run != nullptr) share.Move.Run(m, first, last);
 }
 
-// Phase 1 for the bodies first .. last-1 with side beside it, and phase 2
-// for them too when move is 1.
-void RunPhase(SystemModel& m, KernelState& k, int first, int last, int move, SideTask side) {
+}  // namespace
+
+void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, BlockMove move, Filler filler) {
   if (!k.Started) StartKernel(m, k, KernelPath::kChoose, first, last);
   first = std::max(first, 0);
   last = std::max(first, std::min(last, k.Input.Count));
@@ -220,23 +215,11 @@ void RunPhase(SystemModel& m, KernelState& k, int first, int last, int move, Sid
     // With no law in any field every sum is the cleared 0: no pair to visit.
     for (int i = first; i < last; ++i)
       for (int c = 0; c < k.Input.Dimensions; ++c) m.BodyTable[i].Acceleration[c] = 0.0f;
-    if (move) KickAndDrift(m, first, last);
+    if (move.Run != nullptr) move.Run(m, first, last);
   }
-  PhaseShare share{m, k, first, last, move, side, 0, 0};
+  PhaseShare share{m, k, first, last, move, 0, 0};
   ShareBlocks(share, blocks, k.Threads);
-  RunItems(side.Pieces + share.Items, k.Threads, ShareItem, &share);
-  if (side.Finish != nullptr) side.Finish(side.Context);
-}
-
-}  // namespace
-
-void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, SideTask side) {
-  RunPhase(m, k, first, last, 0, side);
-}
-
-void AdvanceCycle(SystemModel& m, KernelState& k, SideTask side) {
-  RunPhase(m, k, 0, m.Environment.NumBodys, 1, side);
-  FlipBuffers(m);
+  RunItems(share.Items, k.Threads, ShareItem, &share, filler);
 }
 
 }  // namespace engine

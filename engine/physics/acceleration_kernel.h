@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/physics/forces.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/worker_pool.h"
 
 namespace engine {
 
@@ -71,27 +73,12 @@ int ChooseThreadCount(const SystemModel& m, const KernelState& k, int first, int
 int StartKernel(SystemModel& m, KernelState& k, KernelPath path, int first, int last);
 int StartKernel(SystemModel& m, KernelState& k, KernelPath path = KernelPath::kChoose);
 
-// Work that may run beside phase 1 because it only reads what phase 1
-// reads (the current positions): the writer formats the frame just made
-// while the next one is computed.  It comes in short pieces, which the
-// threads take as they come free after the blocks of bodies, where they
-// fill the time that threads without a block would wait.  Finish runs on
-// the calling thread once every piece is done.
-struct SideTask {
-  void (*Run)(void* context, int piece) = nullptr;
-  int Pieces = 0;
-  void (*Finish)(void* context) = nullptr;
-  void* Context = nullptr;
-};
-
 // Phase 1 for the bodies first .. last-1, against every body, on the
 // started path and threads (StartKernel for those bodies first if it was
-// not called), with side beside it.
-void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, SideTask side = {});
-
-// One whole cycle: the fast phase 1 for every body, each block of bodies
-// moved by the thread that summed it, then the buffer flip.
-void AdvanceCycle(SystemModel& m, KernelState& k, SideTask side = {});
+// not called).  Each block whose sums are done is handed to move, by the
+// thread that summed it; filler's pieces fill the threads' idle time.
+void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, BlockMove move = {},
+                              Filler filler = {});
 
 // The vector paths, each for bodies first .. last-1 over input filled for
 // the current positions, only on a processor that has them.

@@ -5,6 +5,7 @@
 
 #include "engine/model/exclusion_walk.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/time_loop.h"
 
 namespace engine {
 
@@ -46,49 +47,9 @@ void ComputeAccelerations(SystemModel& m, int first, int last) {
   }
 }
 
-void MoveBodies(SystemModel& m) { MoveBodies(m, 0, m.Environment.NumBodys); }
-
-void MoveBodies(SystemModel& m, int first, int last) {
-  KickAndDrift(m, first, last);
-  FlipBuffers(m);
-}
-
-void FlipBuffers(SystemModel& m) { m.CurrentBuffer = static_cast<std::int16_t>(1 - m.CurrentBuffer); }
-
-void KickAndDrift(SystemModel& m, int first, int last) {
-  const int dims = m.Environment.SpaceDimension;
-  const double dt = m.Environment.IncTemporal;
-  const double kick = m.FirstStep == 1 ? dt / 2 : dt;
-  for (int i = first; i < last; ++i) {
-    BodyRecord& b = m.BodyTable[i];
-    const float* p = CurrentPosition(m, b);
-    const float* v = CurrentVelocity(m, b);
-    float* pn = NewPosition(m, b);
-    float* vn = NewVelocity(m, b);
-    for (int k = 0; k < dims; ++k) {
-      vn[k] = static_cast<float>(v[k] + kick * b.Acceleration[k]);
-      pn[k] = static_cast<float>(p[k] + dt * vn[k]);
-    }
-  }
-}
-
 void IntegrationStep(SystemModel& m) {
   ComputeAccelerations(m, 0, m.Environment.NumBodys);
   MoveBodies(m);
-}
-
-bool StateIsFinite(const SystemModel& m) { return StateIsFinite(m, 0, m.Environment.NumBodys); }
-
-bool StateIsFinite(const SystemModel& m, int first, int last) {
-  const int dims = m.Environment.SpaceDimension;
-  for (int i = first; i < last; ++i) {
-    const BodyRecord& b = m.BodyTable[i];
-    const float* p = CurrentPosition(m, b);
-    const float* v = CurrentVelocity(m, b);
-    for (int k = 0; k < dims; ++k)
-      if (!std::isfinite(p[k]) || !std::isfinite(v[k])) return false;
-  }
-  return true;
 }
 
 }  // namespace engine

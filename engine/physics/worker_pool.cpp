@@ -155,7 +155,31 @@ int StartWorkers(int wanted) {
   return std::min(wanted, static_cast<int>(pool.Threads.size()) + 1);
 }
 
-int RunItems(int items, int threads, ItemFunction item, void* context) {
+namespace {
+
+// A round's items followed by a filler's pieces, as one list of items.
+struct FilledRound {
+  ItemFunction Item;
+  void* Context;
+  int Items;
+  Filler Fill;
+};
+
+void FilledItem(void* context, int i) {
+  const FilledRound& round = *static_cast<const FilledRound*>(context);
+  if (i < round.Items)
+    round.Item(round.Context, i);
+  else
+    round.Fill.Run(round.Fill.Context, i - round.Items);
+}
+
+}  // namespace
+
+int RunItems(int items, int threads, ItemFunction item, void* context, Filler filler) {
+  if (filler.Pieces > 0) {
+    FilledRound round{item, context, items, filler};
+    return RunItems(items + filler.Pieces, threads, FilledItem, &round);
+  }
   items = std::clamp(items, 0, kMaxItems);
   threads = std::min(threads, items);
   if (threads > 1) threads = StartWorkers(threads);

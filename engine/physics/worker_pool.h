@@ -21,10 +21,22 @@ constexpr int kMaxItems = 65535;
 // caller alone) when the system refuses to start more threads.
 int StartWorkers(int wanted);
 
-// Calls item(context, i) once for every i from 0 to items-1 (at most
-// kMaxItems), on the calling thread and on up to threads-1 threads of the
-// pool, and returns once every call has returned.  Returns how many
-// threads could take part.  One thread at a time may hand out rounds.
-int RunItems(int items, int threads, ItemFunction item, void* context);
+// Work that may fill the idle time of a round's threads: its pieces are
+// taken once the round's own items are all handed out, so a thread that
+// finds no item left takes a piece instead of waiting for the others.
+// The run's outputs format a frame this way while the next one is
+// computed.
+struct Filler {
+  ItemFunction Run = nullptr;
+  int Pieces = 0;
+  void* Context = nullptr;
+};
+
+// Calls item(context, i) once for every i from 0 to items-1, and then
+// filler's pieces (together at most kMaxItems), on the calling thread and
+// on up to threads-1 threads of the pool, and returns once every call has
+// returned.  Returns how many threads could take part.  One thread at a
+// time may hand out rounds.
+int RunItems(int items, int threads, ItemFunction item, void* context, Filler filler = {});
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/model/body_table.h"
 #include "engine/physics/acceleration_kernel.h"
 #include "engine/physics/integration_step.h"
+#include "engine/physics/time_loop.h"
 #include "engine/simulation.h"
 #include "engine/source/source_parser.h"
 

@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/physics/integration_step.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/time_loop.h"
 
 namespace engine {
 namespace {
@@ -284,13 +285,16 @@ TEST(StartKernel, RefusesAPathTheProcessorLacks) {
   EXPECT_NE(KernelPath::kChoose, e.Kernel.Path);
 }
 
-TEST(AdvanceCycle, MatchesIntegrationStep) {
+// The time loop's cycle: each block moves on the thread that summed it, as
+// soon as its sums are done, then the buffers flip.
+TEST(FastCycle, MovingEachBlockAtOnceMatchesIntegrationStep) {
   Engine plain = MakeSystem(kShapes[8]);
   Engine fast = MakeSystem(kShapes[8]);
   fast.Kernel.ThreadsAsked = 5;
   for (int cycle = 0; cycle < 3; ++cycle) {
     IntegrationStep(plain.Model);
-    AdvanceCycle(fast.Model, fast.Kernel);
+    ComputeAccelerationsFast(fast.Model, fast.Kernel, 0, fast.Model.Environment.NumBodys, BlockMove{KickAndDrift});
+    FlipBuffers(fast.Model);
     plain.Model.FirstStep = fast.Model.FirstStep = 0;
   }
   ExpectSameBodies(plain, fast, "three cycles");

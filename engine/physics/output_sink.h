@@ -1,0 +1,39 @@
+// What an output of a run is to the time loop: a row of operations and
+// its own state.  The loop hands it the start of the run, every frame it
+// writes (the state after that many cycles, in the model's current
+// buffers) and the end; the movement file is one such output.  Adding an
+// output is one new file with its row, and one registration where the
+// run gathers its outputs.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/model/system_model.h"
+#include "engine/physics/frame_selection.h"
+#include "engine/physics/worker_pool.h"
+
+namespace engine {
+
+struct OutputSink;
+
+struct SinkRow {
+  // Before the first frame: the header of the output.
+  void (*Begin)(OutputSink& s, const SystemModel& m, const FrameSelection& frames) = nullptr;
+  // A frame to write.  What it returns may run beside the next cycle's
+  // accelerations, which read only the positions the frame shows; the loop
+  // runs it on its own thread after the last cycle.
+  Filler (*Frame)(OutputSink& s, const SystemModel& m, std::int64_t frame) = nullptr;
+  // The work of the frame is done; on the loop's thread.
+  void (*FrameDone)(OutputSink& s) = nullptr;
+  // After the last frame: the closing text.
+  void (*End)(OutputSink& s) = nullptr;
+  // True once the output cannot be written: the run stops there.
+  bool (*Failed)(const OutputSink& s) = nullptr;
+};
+
+struct OutputSink {
+  const SinkRow* Row = nullptr;
+  void* State = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+// The time loop: the leapfrog that advances the model one cycle at a time.
+// It owns the whole integration (the half first kick, the kicks, the
+// drifts, the buffer flip and the choice of the frames that --every
+// writes), asks for the forces through one narrow interface (forces.h),
+// and hands every frame it writes to the run's outputs (output_sink.h).
+// Every process of a run goes through this one loop.
+#pragma once
+
+#include <cstdio>
+#include <span>
+
+#include "engine/model/system_model.h"
+#include "engine/physics/forces.h"
+#include "engine/physics/frame_selection.h"
+#include "engine/physics/output_sink.h"
+
+namespace engine {
+
+// Phase 2 for the bodies first .. last-1: the velocity kick (half a step
+// while FirstStep is 1) and the drift of the positions into the other
+// buffers.  Each body reads only its own records, so any bodies may move
+// as soon as their own accelerations are known.
+void KickAndDrift(SystemModel& m, int first, int last);
+
+// Phase 3: the buffers just written become the current ones.
+void FlipBuffers(SystemModel& m);
+
+// Phases 2 and 3 for every body; the ranged form moves only the bodies
+// first .. last-1 (the others' new buffers are left as they were) and
+// flips all the same.
+void MoveBodies(SystemModel& m);
+void MoveBodies(SystemModel& m, int first, int last);
+
+// Whether every used position and velocity component of the current
+// buffers is a finite number; the ranged form looks only at the bodies
+// first .. last-1.
+bool StateIsFinite(const SystemModel& m);
+bool StateIsFinite(const SystemModel& m, int first, int last);
+
+// What the loop sets up before the first cycle: the cycle count and the
+// integration flags.
+void StartSimulation(SystemModel& m);
+
+// Where the loop reports.  A process that only helps another one run has
+// no console: the messages are the other's.
+struct LoopConsole {
+  std::FILE* Console = nullptr;
+  int TechMessages = 0;
+};
+
+// The whole simulation of the model from its initial state: the cycle
+// count, the outputs' headers, frame 0, then one cycle after another with
+// a progress line, and the frames that frames selects.  Returns 0 when the
+// last cycle is done, or when an output failed (the closing step then
+// refuses the outputs); 1 when the state stopped being finite (the cycle
+// is named on the console).  A refusal of memory on any process is thrown
+// on every one.
+int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, std::span<OutputSink> sinks,
+                LoopConsole out);
+
+}  // namespace engine
