@@ -18,6 +18,7 @@
 #include "engine/physics/time_loop.h"
 #include "engine/simulation.h"
 #include "engine/source/source_parser.h"
+#include "tests/engine/reading_steps.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ int main(int argc, char** argv) {
   e.Console = std::fopen("/dev/null", "w");
   e.Options.SourceName = argv[1];
   e.Files.Source.File = std::fopen(argv[1], "rb");
-  if (!e.Files.Source.File || engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e))
-    return 1;
+  if (!e.Files.Source.File || engine_test::ReadSourceOf(e)) return 1;
   for (const engine::BodyRecord& b : e.Model.BodyTable)
     for (int f = 0; f < e.Model.Environment.NumCampos; ++f)
       if (b.FieldKind[f] != engine::kLawNull) {

@@ -6,7 +6,6 @@
 #include "common/character_class.h"
 #include "common/long_option.h"
 #include "common/option_argument.h"
-#include "engine/engine.h"
 #include "engine/program_texts.h"
 
 namespace engine {
@@ -15,37 +14,37 @@ namespace {
 
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
-int ReadLongOption(Engine& e, std::string_view arg) {
-  const common::LongOption o = common::SplitLongOption(arg);
-  if (o.Name == "threads") return common::TakeCount(kProgramName, o, e.Kernel.ThreadsAsked);
-  if (o.Name == "every") return common::TakeCount(kProgramName, o, e.Frames.Every);
+int ReadLongOption(EngineOptions& o, std::string_view arg) {
+  const common::LongOption option = common::SplitLongOption(arg);
+  if (option.Name == "threads") return common::TakeCount(kProgramName, option, o.ThreadsAsked);
+  if (option.Name == "every") return common::TakeCount(kProgramName, option, o.Frames.Every);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
-  if (o.Name == "help" || o.Name == "version") return common::TakeNoValue(kProgramName, o);
-  return common::RefuseUnknownOption(kProgramName, o);
+  if (option.Name == "help" || option.Name == "version") return common::TakeNoValue(kProgramName, option);
+  return common::RefuseUnknownOption(kProgramName, option);
 }
 
 // A one-letter option: true when it asks for the usage text before any name.
-bool ShortOption(Engine& e, const char* arg, int namesTaken) {
+bool ShortOption(EngineOptions& o, std::FILE* console, const char* arg, int namesTaken) {
   const int letter = common::FoldCase(static_cast<unsigned char>(arg[1]));
   if (letter == 'h') return namesTaken == 0;
   if (letter == 't') {
-    ++e.Options.TechMessages;
+    ++o.TechMessages;
     return false;
   }
-  std::fprintf(e.Console, " Parametro -%c desconocido. Sera saltado.\n", letter);
+  std::fprintf(console, " Parametro -%c desconocido. Sera saltado.\n", letter);
   return false;
 }
 
-void TakeName(Engine& e, const char* arg, int& namesTaken) {
+void TakeName(EngineOptions& o, std::FILE* console, const char* arg, int& namesTaken) {
   if (namesTaken == 0) {
-    e.Options.SourceName = arg;
-    std::fprintf(e.Console, " Selecionado fichero fuente: %s\n", e.Options.SourceName.c_str());
+    o.SourceName = arg;
+    std::fprintf(console, " Selecionado fichero fuente: %s\n", o.SourceName.c_str());
   } else if (namesTaken == 1) {
-    e.Options.DestinationName = arg;
-    std::fprintf(e.Console, " Selecionado fichero destino: %s\n", e.Options.DestinationName.c_str());
+    o.DestinationName = arg;
+    std::fprintf(console, " Selecionado fichero destino: %s\n", o.DestinationName.c_str());
   } else {
-    std::fputs(" Los ficheros fuente y destino ya han sido tomados\n", e.Console);
-    std::fprintf(e.Console, " El fichero: %s sera desechado.\n", arg);
+    std::fputs(" Los ficheros fuente y destino ya han sido tomados\n", console);
+    std::fprintf(console, " El fichero: %s sera desechado.\n", arg);
     return;
   }
   ++namesTaken;
@@ -61,45 +60,45 @@ std::string DerivedDestinationName(const std::string& source) {
 }
 
 // The usage text, with the program path in capitals.
-void ShowUsage(Engine& e, const char* programPath) {
+void ShowUsage(std::FILE* console, const char* programPath) {
   const std::string upper = common::UpperCased(programPath);
-  std::fputs(" Modo de empleo: \n", e.Console);
-  std::fprintf(e.Console, "     %s <fuente> <destino> <opciones>", upper.c_str());
-  std::fputs(" Opciones:\n", e.Console);
-  std::fputs("      /h  - Muestra este mensaje\n", e.Console);
-  std::fputs("      /t  - Mensajes tecnicos\n", e.Console);
+  std::fputs(" Modo de empleo: \n", console);
+  std::fprintf(console, "     %s <fuente> <destino> <opciones>", upper.c_str());
+  std::fputs(" Opciones:\n", console);
+  std::fputs("      /h  - Muestra este mensaje\n", console);
+  std::fputs("      /t  - Mensajes tecnicos\n", console);
 }
 
 }  // namespace
 
-int ParseCommandLine(Engine& e, int argc, const char* const* argv) {
+int ParseCommandLine(EngineOptions& o, std::FILE* console, int argc, const char* const* argv) {
   const char* program = argc > 0 ? argv[0] : "";
-  e.Options.TechMessages = 0;
+  o.TechMessages = 0;
   int namesTaken = 0;
   for (int a = 1; a < argc; ++a) {
     const char* arg = argv[a];
     if (arg[0] == '-' && arg[1] == '-') {
-      if (ReadLongOption(e, arg)) return 1;
+      if (ReadLongOption(o, arg)) return 1;
       continue;
     }
     if (common::IsOption(arg)) {
-      if (ShortOption(e, arg, namesTaken)) {
-        ShowUsage(e, program);
+      if (ShortOption(o, console, arg, namesTaken)) {
+        ShowUsage(console, program);
         return 1;
       }
       continue;
     }
-    TakeName(e, arg, namesTaken);
+    TakeName(o, console, arg, namesTaken);
   }
   if (namesTaken == 0) {
-    std::fputs(" ERROR - No existe fichero de entrada\n", e.Console);
-    ShowUsage(e, program);
+    std::fputs(" ERROR - No existe fichero de entrada\n", console);
+    ShowUsage(console, program);
     return 1;
   }
   if (namesTaken == 1) {
-    e.Options.DestinationName = DerivedDestinationName(e.Options.SourceName);
-    e.Options.DestinationDerived = true;
-    std::fprintf(e.Console, " Adoptado fichero destino: %s\n", e.Options.DestinationName.c_str());
+    o.DestinationName = DerivedDestinationName(o.SourceName);
+    o.DestinationDerived = true;
+    std::fprintf(console, " Adoptado fichero destino: %s\n", o.DestinationName.c_str());
   }
   return 0;
 }

@@ -3,25 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include "engine/physics/frame_selection.h"
 
 namespace engine {
 
-struct Engine;
-
-// What the command line gives the run.  The long options' values go to the
-// records of the modules that use them: the kernel's threads, the frame
-// selection.
+// What the command line gives the run.
 struct EngineOptions {
   std::int16_t TechMessages = 0;  // "/t" options given: non-zero writes the " TEC:" lines
   std::string SourceName;
   std::string DestinationName;
   bool DestinationDerived = false;  // no destination was named: it came from the source's name
+  int ThreadsAsked = 0;             // --threads: 0 lets the engine choose
+  FrameSelection Frames;            // --every
 };
 
 // Run step 1.  0 when a source was named, 1 on /h before any name, on no
 // name at all, or on an unknown or badly valued long option (named on
 // standard error).
-int ParseCommandLine(Engine& e, int argc, const char* const* argv);
+int ParseCommandLine(EngineOptions& o, std::FILE* console, int argc, const char* const* argv);
 
 }  // namespace engine

@@ -11,7 +11,6 @@
 #include "engine/command_line.h"
 #include "engine/model/system_model.h"
 #include "engine/physics/acceleration_kernel.h"
-#include "engine/physics/frame_selection.h"
 #include "engine/run_files.h"
 #include "engine/source/source_scanner.h"
 
@@ -28,8 +27,7 @@ struct Engine {
   SystemModel Model;
   SourceScanner Scanner;
 
-  KernelState Kernel;     // the fast acceleration phase, and the threads asked for
-  FrameSelection Frames;  // --every
+  KernelState Kernel;  // the fast acceleration phase, and the threads asked for
 };
 
 }  // namespace engine

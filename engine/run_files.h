@@ -6,12 +6,14 @@
 // run never destroys a movement file that was there before.
 #pragma once
 
+#include <cstdio>
+
 #include "common/atomic_output.h"
+#include "common/held_console.h"
+#include "engine/command_line.h"
 #include "engine/source/source_input.h"
 
 namespace engine {
-
-struct Engine;
 
 // The engine's two files, open from step 2 to step 8.
 struct RunFiles {
@@ -20,15 +22,17 @@ struct RunFiles {
 };
 
 // Run step 2: opens the source for reading and prepares the destination.
-int OpenFiles(Engine& e);
+// The console's held messages go out once the destination is known (to
+// standard error when the movement file goes to standard output).
+int OpenFiles(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::HeldConsole& held);
 
 // Run step 8: closes both files and puts the movement file in place; only
 // then says that the data were saved.  Fails when not exactly two files
 // closed without error.
-int CloseAllFiles(Engine& e);
+int CloseAllFiles(RunFiles& f, const EngineOptions& o, std::FILE* console);
 
 // Gives up the destination of a failed run: whatever stood under the
 // destination's name is left as it was.
-void DiscardDestination(Engine& e);
+void DiscardDestination(RunFiles& f);
 
 }  // namespace engine

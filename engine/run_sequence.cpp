@@ -15,29 +15,30 @@ namespace engine {
 
 namespace {
 
-int Guarded(Engine& e, int (*step)(Engine&)) {
-  return common::Guarded(e.Console, kNoMemoryMessage, [&] { return step(e); });
-}
-
+// The steps in order, each given the records it works on; the first that
+// fails gives the exit code.
 int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
-  if (common::Guarded(e.Console, kNoMemoryMessage, [&] { return ParseCommandLine(e, argc, argv); })) return 1;
-  if (Guarded(e, OpenFiles)) return 2;
+  auto step = [&](auto run) { return common::Guarded(e.Console, kNoMemoryMessage, run); };
+  if (step([&] { return ParseCommandLine(e.Options, e.Console, argc, argv); })) return 1;
+  e.Kernel.ThreadsAsked = e.Options.ThreadsAsked;
+  if (step([&] { return OpenFiles(e.Files, e.Options, e.Console, e.Held); })) return 2;
   // From here on a failing step leaves whatever stood under the
   // destination's name as it was.
+  SystemModel& m = e.Model;
   int failed = 0;
-  if (Guarded(e, ReadEnvironment))
+  if (step([&] { return ReadEnvironment(e.Scanner, e.Files.Source, e.Options.SourceName, e.Console, m.Environment); }))
     failed = 3;
-  else if (Guarded(e, ReserveBodyTable))
+  else if (step([&] { return ReserveBodyTable(m, e.Options.TechMessages, e.Console); }))
     failed = 4;
-  else if (Guarded(e, ReadSystem))
+  else if (step([&] { return ReadSystem(e.Scanner, m); }))
     failed = 5;
-  else if (common::Guarded(e.Console, kNoMemoryMessage, [&] { return simulate(e, context); }))
+  else if (step([&] { return simulate(e, context); }))
     failed = 6;
-  else if (Guarded(e, ReleaseBodyTable))
+  else if (step([&] { return ReleaseBodyTable(m); }))
     failed = 7;
-  else if (Guarded(e, CloseAllFiles))
+  else if (step([&] { return CloseAllFiles(e.Files, e.Options, e.Console); }))
     failed = 8;
-  if (failed) DiscardDestination(e);
+  if (failed) DiscardDestination(e.Files);
   return failed;
 }
 

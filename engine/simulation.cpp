@@ -10,7 +10,7 @@ namespace engine {
 int Simulate(Engine& e, Forces& forces) {
   MovementFile movement(e.Files.Destination);
   OutputSink outputs[] = {MovementSink(movement)};
-  return RunTimeLoop(e.Model, e.Frames, forces, outputs, LoopConsole{e.Console, e.Options.TechMessages});
+  return RunTimeLoop(e.Model, e.Options.Frames, forces, outputs, LoopConsole{e.Console, e.Options.TechMessages});
 }
 
 int RunSimulation(Engine& e) {

@@ -25,6 +25,7 @@
 #include "engine/physics/time_loop.h"
 #include "engine/simulation.h"
 #include "engine/source/source_parser.h"
+#include "tests/engine/reading_steps.h"
 #include "tests/library_real_text.h"
 
 namespace {
@@ -66,7 +67,7 @@ int ReadSource(engine::Engine& e, const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> bytes(data, data + size);
   bytes.push_back(0);  // fmemopen wants a buffer even for an empty input
   e.Files.Source.File = size ? fmemopen(bytes.data(), size, "rb") : nullptr;
-  int failed = engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e);
+  int failed = engine_test::ReadSourceOf(e);
   if (e.Files.Source.File) std::fclose(e.Files.Source.File);
   e.Files.Source.File = nullptr;
   return failed;

@@ -88,7 +88,7 @@ Forces DistributedForces(SharedForces& s) { return Forces{s.Job->First, s.Job->L
 int SimulateOnEveryProcess(Engine& e, void* context) {
   Distribution& d = *static_cast<Distribution*>(context);
   AnnounceCode(d, 0);
-  if (ShareModel(e.Model, e.Kernel, d)) throw std::bad_alloc();
+  if (ShareModel(e.Model, e.Kernel, e.Options.Frames, d)) throw std::bad_alloc();
   SharedForces shared{&e.Kernel, &d};
   Forces forces = DistributedForces(shared);
   return Simulate(e, forces);
@@ -97,12 +97,12 @@ int SimulateOnEveryProcess(Engine& e, void* context) {
 int FollowRun(Engine& e, Distribution& d) {
   const int start = AnnounceCode(d, 0);
   if (start != 0) return start;
-  if (ShareModel(e.Model, e.Kernel, d) == 0) {
+  if (ShareModel(e.Model, e.Kernel, e.Options.Frames, d) == 0) {
     SharedForces shared{&e.Kernel, &d};
     Forces forces = DistributedForces(shared);
     // No outputs and no console: process 0 writes and reports for all.
     try {
-      RunTimeLoop(e.Model, e.Frames, forces, {}, LoopConsole{});
+      RunTimeLoop(e.Model, e.Options.Frames, forces, {}, LoopConsole{});
     } catch (const std::bad_alloc&) {
       // Every process ends the run alike; process 0 reports it.
     }

@@ -15,6 +15,7 @@ struct SharedSettings {
   EngineEnvironment Environment;
   std::int16_t ListFill;
   int Threads;
+  FrameSelection Frames;
 };
 static_assert(std::is_trivially_copyable_v<SharedSettings>, "the settings travel as bytes");
 static_assert(std::is_trivially_copyable_v<BodyRecord>, "the body table travels as bytes");
@@ -31,8 +32,8 @@ int AnnounceCode(const Distribution& d, int code) {
   return code;
 }
 
-int ShareModel(SystemModel& m, KernelState& k, Distribution& d) {
-  SharedSettings settings{m.Environment, m.Pool.ListFill, k.ThreadsAsked};
+int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, Distribution& d) {
+  SharedSettings settings{m.Environment, m.Pool.ListFill, k.ThreadsAsked, frames};
   MPI_Bcast(&settings, sizeof settings, MPI_BYTE, 0, d.Job);
   int refused = 0;
   try {
@@ -40,6 +41,7 @@ int ShareModel(SystemModel& m, KernelState& k, Distribution& d) {
       m.Environment = settings.Environment;
       m.Pool.ListFill = settings.ListFill;
       k.ThreadsAsked = settings.Threads;
+      frames = settings.Frames;
       m.BodyTable.assign(static_cast<std::size_t>(std::max<int>(0, m.Environment.NumBodys)), BodyRecord{});
     }
     PlanBlocks(m, d);

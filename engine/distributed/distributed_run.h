@@ -39,10 +39,10 @@ void JoinJob(Distribution& d);
 int AnnounceCode(const Distribution& d, int code);
 
 // Every process: process 0 hands its model (environment, list pool, body
-// table) and its thread setting to the others, and the bodies are split
-// into blocks.  0 once every process holds it all; 1 when some process
-// could not get the memory for it.
-int ShareModel(SystemModel& m, KernelState& k, Distribution& d);
+// table), its thread setting and its frame selection to the others, and
+// the bodies are split into blocks.  0 once every process holds it all; 1
+// when some process could not get the memory for it.
+int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, Distribution& d);
 
 // Splits the bodies into one contiguous block per process and makes the
 // datatype of the exchange; ReleaseBlocks frees that datatype (once the

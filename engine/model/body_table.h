@@ -1,7 +1,9 @@
 // The body table: one record per body, reserved once NumBodys is known.
 #pragma once
 
-#include "engine/engine.h"
+#include <cstdio>
+
+#include "engine/model/system_model.h"
 
 namespace engine {
 
@@ -12,9 +14,9 @@ constexpr const char* kNoMemoryMessage = " ERROR - No puedo conseguir memoria\n"
 // Run step 4: reports the memory estimate (with /t) and reserves NumBodys
 // records.  No bodies reserve an empty table.  0 on success, 1 when the
 // memory cannot be had.
-int ReserveBodyTable(Engine& e);
+int ReserveBodyTable(SystemModel& m, int techMessages, std::FILE* console);
 
 // Run step 7: gives the table back; always succeeds.
-int ReleaseBodyTable(Engine& e);
+int ReleaseBodyTable(SystemModel& m);
 
 }  // namespace engine

@@ -228,28 +228,27 @@ int CloseBlock(SourceScanner& s, const char* failed, const char* read) {
 
 }  // namespace
 
-int ReadEnvironment(Engine& e) {
-  SourceScanner& s = e.Scanner;
-  StartScanner(s, e.Files.Source, e.Options.SourceName, e.Console);
-  e.Model.Environment.SinInteraccion = 0;
+int ReadEnvironment(SourceScanner& s, SourceInput& in, const std::string& sourceName, std::FILE* console,
+                    EngineEnvironment& env) {
+  StartScanner(s, in, sourceName, console);
+  env.SinInteraccion = 0;
   s.CurrentToken = NextToken(s);
   if (Expect(s, kDefEntorno) || Expect(s, '=') || Expect(s, '{')) return 1;
-  while (s.CurrentToken != '}' && s.CurrentToken != kEndOfInput) AssignEnvironmentKey(s, e.Model.Environment);
+  while (s.CurrentToken != '}' && s.CurrentToken != kEndOfInput) AssignEnvironmentKey(s, env);
   if (Expect(s, '}')) return 1;
-  CheckEnvironmentRanges(s, e.Model.Environment);
+  CheckEnvironmentRanges(s, env);
   return CloseBlock(s, " Lectura de entorno con errores\n", " Lectura de entorno OK.\n");
 }
 
-int ReadSystem(Engine& e) {
-  SourceScanner& s = e.Scanner;
-  e.Model.Pool.ListFill = 1;
+int ReadSystem(SourceScanner& s, SystemModel& m) {
+  m.Pool.ListFill = 1;
   if (Expect(s, kDefSistema) || Expect(s, '=') || Expect(s, '{')) return 1;
-  const int n = e.Model.Environment.NumBodys;
+  const int n = m.Environment.NumBodys;
   common::ProgressLine progress{" Leyendo sistema fisico. Hecho %d %%\r"};
   for (int i = 0; i < n; ++i) {
     common::ShowProgress(progress, i, n, s.Console);
     std::fflush(s.Console);
-    ReadBody(s, e.Model, i);
+    ReadBody(s, m, i);
     if (i < n - 1 && Expect(s, ',')) return 1;
   }
   if (Expect(s, '}')) return 1;

@@ -4,16 +4,16 @@
 // reading goes on; a block with errors fails its step.
 #pragma once
 
-#include "engine/engine.h"
 #include "engine/model/system_model.h"
 #include "engine/source/source_scanner.h"
 
 namespace engine {
 
 // Run step 3: the DefEntorno block.  0 on success, 1 on failure.
-int ReadEnvironment(Engine& e);
+int ReadEnvironment(SourceScanner& s, SourceInput& in, const std::string& sourceName, std::FILE* console,
+                    EngineEnvironment& env);
 
 // Run step 5: the DefSistema block, into a body table of NumBodys records.
-int ReadSystem(Engine& e);
+int ReadSystem(SourceScanner& s, SystemModel& m);
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "engine/physics/time_loop.h"
 #include "engine/simulation.h"
 #include "engine/source/source_parser.h"
+#include "tests/engine/reading_steps.h"
 
 #include "tests/end_to_end/engine_run.h"
 #include "tests/end_to_end/generated_cloud.h"
@@ -46,7 +47,7 @@ std::string ExpectedMovement(const std::string& source, int plain) {
   e.Console = std::fopen("/dev/null", "w");
   std::string bytes = source;
   e.Files.Source.File = fmemopen(bytes.data(), bytes.size(), "rb");
-  const int failed = engine::ReadEnvironment(e) || engine::ReserveBodyTable(e) || engine::ReadSystem(e);
+  const int failed = engine_test::ReadSourceOf(e);
   std::fclose(e.Files.Source.File);
   e.Files.Source.File = nullptr;
   std::fclose(e.Console);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/reading_steps.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ TEST(BodyTable, ReservesOneRecordPerBodyAndReportsTheEstimate) {
     EngineOnText t("");
     t.e->Model.Environment.NumBodys = static_cast<std::int16_t>(c.Bodies);
     t.e->Options.TechMessages = static_cast<std::int16_t>(c.Tech);
-    EXPECT_EQ(engine::ReserveBodyTable(*t.e), 0) << c.Bodies;
+    EXPECT_EQ(engine_test::ReserveBodyTableOf(*t.e), 0) << c.Bodies;
     EXPECT_EQ(t.e->Model.BodyTable.size(), static_cast<std::size_t>(c.Bodies));
     EXPECT_EQ(t.Console(), c.Console) << c.Bodies;
-    EXPECT_EQ(engine::ReleaseBodyTable(*t.e), 0);
+    EXPECT_EQ(engine::ReleaseBodyTable(t.e->Model), 0);
     EXPECT_TRUE(t.e->Model.BodyTable.empty());
   }
 }
@@ -36,7 +37,7 @@ TEST(BodyTable, ReservesOneRecordPerBodyAndReportsTheEstimate) {
 TEST(BodyTable, RefusesANegativeCount) {
   EngineOnText t("");
   t.e->Model.Environment.NumBodys = -1;
-  EXPECT_EQ(engine::ReserveBodyTable(*t.e), 1);
+  EXPECT_EQ(engine_test::ReserveBodyTableOf(*t.e), 1);
   EXPECT_EQ(t.Console(), " ERROR - No puedo conseguir memoria\n");
 }
 

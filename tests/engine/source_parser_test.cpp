@@ -7,6 +7,7 @@
 #include "engine/model/body_table.h"
 #include "engine/source/source_scanner.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/reading_steps.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ const char kPlanePair[] =
     "DefSistema = { { {0, 0}, {0, 0}, {Grav}, {100} }, { {10, 0}, {0, 1}, {Grav}, {1} } }";
 
 // Reads both blocks as the run does; returns the failing step's code or 0.
-int ReadAll(EngineOnText& t) {
-  if (engine::ReadEnvironment(*t.e)) return 3;
-  if (engine::ReserveBodyTable(*t.e)) return 4;
-  if (engine::ReadSystem(*t.e)) return 5;
-  return 0;
-}
+int ReadAll(EngineOnText& t) { return engine_test::ReadSourceOf(*t.e); }
 
 TEST(SourceParser, ReadsAWholeSourceIntoTheModel) {
   EngineOnText t(kPlanePair);
@@ -68,7 +64,7 @@ TEST(SourceParser, StoresListsOneAfterAnotherFromSlotOne) {
 TEST(SourceParser, StoresAValueBeforeItsTokenIsTested) {
   // '=' is missing but the number after it is still taken.
   EngineOnText t("DefEntorno = { NumBodys 3; }");
-  EXPECT_EQ(engine::ReadEnvironment(*t.e), 1);
+  EXPECT_EQ(engine_test::ReadEnvironmentOf(*t.e), 1);
   EXPECT_EQ(t.e->Model.Environment.NumBodys, 3);
   EXPECT_EQ(t.e->Scanner.ErrorCount, 3);  // the '=' and the two missing keys below
 }
@@ -148,11 +144,11 @@ TEST(SourceParser, WritesAThousandErrorLinesAndCountsTheRest) {
 // largest stays there.
 TEST(SourceParser, CountsThatWouldWrapStillFailTheBlock) {
   EngineOnText t(std::string(kGoodEnvironment) + "DefSistema = {\n\n {{0} {0},{Null},{1}}, {{1},{0},{Null},{1}} }");
-  ASSERT_EQ(engine::ReadEnvironment(*t.e), 0);
-  ASSERT_EQ(engine::ReserveBodyTable(*t.e), 0);
+  ASSERT_EQ(engine_test::ReadEnvironmentOf(*t.e), 0);
+  ASSERT_EQ(engine_test::ReserveBodyTableOf(*t.e), 0);
   t.e->Scanner.ErrorCount = 4294967295;
   t.e->Scanner.LineNumber = INT64_MAX - 1;
-  EXPECT_EQ(engine::ReadSystem(*t.e), 1);
+  EXPECT_EQ(engine_test::ReadSystemOf(*t.e), 1);
   EXPECT_EQ(t.e->Scanner.ErrorCount, 4294967296);
   EXPECT_EQ(t.e->Scanner.LineNumber, INT64_MAX);
   const std::string console = t.Console();
@@ -205,7 +201,7 @@ TEST(SourceParser, RefusesEnvironmentValuesOutsideTheModel) {
     EngineOnText t(std::string("DefEntorno = { Tiempo = 10; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; "
                                "NumBodys = 2; ") +
                    c.Entries + " }");
-    EXPECT_EQ(engine::ReadEnvironment(*t.e), 1) << c.Entries;
+    EXPECT_EQ(engine_test::ReadEnvironmentOf(*t.e), 1) << c.Entries;
     EXPECT_EQ(t.Console(), std::string(c.Message) + " Lectura de entorno con errores\n QUIT. Se cometieron 1 errores\n")
         << c.Entries;
   }
@@ -214,7 +210,7 @@ TEST(SourceParser, RefusesEnvironmentValuesOutsideTheModel) {
 TEST(SourceParser, AcceptsTheEdgesOfTheModel) {
   EngineOnText t(
       "DefEntorno = { Tiempo = -32768; IncTemporal = -0.5; SpaceDimension = 3.9; NumCampos = 5; NumBodys = 0; }");
-  EXPECT_EQ(engine::ReadEnvironment(*t.e), 0) << t.Console();
+  EXPECT_EQ(engine_test::ReadEnvironmentOf(*t.e), 0) << t.Console();
   EXPECT_EQ(t.e->Model.Environment.SpaceDimension, 3);
 }
 
