@@ -12,11 +12,11 @@ deps:
 	@scripts/install-deps
 
 release: deps
-	@cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_VIEWER=ON >/dev/null
+	@cmake -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_VIEWER=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 sanitize: deps
-	@cmake -S . -B $(SANITIZED) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_VIEWER=ON >/dev/null
+	@cmake -S . -B $(SANITIZED) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_VIEWER=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
 	@cmake --build $(SANITIZED) -j $(JOBS)
 
 demo: release

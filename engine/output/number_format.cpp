@@ -141,7 +141,7 @@ std::size_t FormatReal(double value, char* out) {
   }
   if (exponent < 0 && exponent >= -4) {
     // "0." and the zeros before the first digit.
-    std::memcpy(p, "0.000000", 8);
+    std::memcpy(p, "0.000000", 8);  // NOLINT(bugprone-not-null-terminated-result): eight bytes of text, no end
     p += 1 - exponent;
     std::memcpy(p, &word, 8);
     return p + significant - out;

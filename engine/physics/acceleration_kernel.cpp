@@ -71,13 +71,8 @@ void RefreshPositions(const SystemModel& m, KernelInput& in) {
   }
 }
 
-int BlockOf(KernelPath path) {
-  switch (path) {
-    case KernelPath::kAvx512: return kAvx512Block;
-    case KernelPath::kAvx2: return kAvx2Block;
-    default: return kAvx2Block;  // the portable path has no block of its own: share out as the vectors do
-  }
-}
+// The portable path has no block of its own: it shares out as AVX2 does.
+int BlockOf(KernelPath path) { return path == KernelPath::kAvx512 ? kAvx512Block : kAvx2Block; }
 
 }  // namespace
 
