@@ -280,6 +280,20 @@ TEST(ConsolePrompt, ErasesThePromptLineAndReadsAfterTheMarker) {
   EXPECT_EQ(f.screen.ReadPositions[0], std::make_pair(24, 3));
 }
 
+// A syntax error belongs to its own line: the lines after it run and show
+// nothing, whatever kind of error it was.
+TEST(ConsoleErrors, AreForgottenWithTheLineThatRaisedThem) {
+  const char* badLines[] = {"Escala x", "Xyz 5", "Locate 5 10", ""};
+  for (const char* bad : badLines) {
+    ViewerFixture f;
+    RunLines(f, {bad, "Escala 5", "Locate 4,6", "Print hola"});
+    EXPECT_EQ(f.SyntaxErrorsShown(), 1) << bad;
+    EXPECT_EQ(f.screen.KeysRead, 1) << bad;
+    EXPECT_EQ(f.v.Settings.Escala, 5) << bad;
+    EXPECT_EQ(f.v.Settings.LocateColumn, 6) << bad;
+  }
+}
+
 TEST(ConsoleEnd, QuitEndsTheConsoleWhateverFollows) {
   ViewerFixture f;
   RunLines(f, {"Quit now", "Escala 3"});
