@@ -71,14 +71,16 @@ void SetStartingViewSettings(ViewSettings& s, Projection& eye, const DisplayProf
 void DrawLayout(screen::Screen& sc, const DisplayProfile& profile) {
   const int mx = profile.MaxX;
   const int my = profile.MaxY;
+  const ScreenArea area = DrawingArea(profile);
   sc.SetColor(profile.FrameColour);
   sc.Rectangle(0, 0, mx, my, false);
   sc.Rectangle(2, 2, mx - 2, my - 2, false);
-  sc.MoveTo(mx - 90, 2);
-  sc.LineTo(mx - 90, my - 2);
-  sc.MoveTo(2, my - 36);
-  sc.LineTo(mx - 90, my - 36);
-  sc.SetViewport(3, 3, mx - 91, my - 37);
+  // The menu's and the prompt's separators run along the drawing area.
+  sc.MoveTo(area.Right + 1, 2);
+  sc.LineTo(area.Right + 1, my - 2);
+  sc.MoveTo(2, area.Bottom + 1);
+  sc.LineTo(area.Right + 1, area.Bottom + 1);
+  sc.SetViewport(area.Left, area.Top, area.Right, area.Bottom);
   for (const MenuEntry& entry : kMenu) {
     sc.SetTextPosition(entry.Row, kMenuColumn);
     sc.WriteLine(entry.Text);

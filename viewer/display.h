@@ -40,6 +40,16 @@ struct ViewSettings {
   float AxisHalfLength = 0.0f;
 };
 
+// A rectangle of physical pixels, its edges included.
+struct ScreenArea {
+  int Left, Top, Right, Bottom;
+};
+
+// Where playback and the console draw: inside the inner frame, left of the
+// menu panel and above the prompt line.  The layout makes it the clip
+// region, with its origin at (Left, Top).
+constexpr ScreenArea DrawingArea(const DisplayProfile& profile) { return {3, 3, profile.MaxX - 91, profile.MaxY - 37}; }
+
 // The profile of an adapter choice, or nullptr for a choice we do not have.
 const DisplayProfile* FindDisplayProfile(int adapterChoice);
 
@@ -48,7 +58,7 @@ const DisplayProfile* FindDisplayProfile(int adapterChoice);
 void SetStartingViewSettings(ViewSettings& s, Projection& eye, const DisplayProfile& profile);
 
 // Draws the frames, the separators and the menu on a freshly set mode and
-// leaves the drawing area as the clip region, with its origin at (3, 3).
+// leaves the drawing area as the clip region.
 void DrawLayout(screen::Screen& sc, const DisplayProfile& profile);
 
 // Sets up the screen, runs the console (the script opened before, then

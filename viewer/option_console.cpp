@@ -8,6 +8,7 @@
 #include "common/real_text.h"
 #include "common/utf8.h"
 #include "viewer/console_script.h"
+#include "viewer/display.h"
 #include "viewer/playback.h"
 #include "viewer/viewer_state.h"
 
@@ -199,8 +200,9 @@ CommandResult DoCls(Viewer& v) {
   screen::Screen& sc = *v.Screen;
   const int colour = sc.GetColor();
   sc.SetColor(0);
-  // Drawing-area coordinates: the physical (3, 3) to (mx - 91, my - 37).
-  sc.Rectangle(0, 0, v.Profile->MaxX - 94, v.Profile->MaxY - 40, true);
+  // In drawing-area coordinates, whose origin is the area's top-left corner.
+  const ScreenArea area = DrawingArea(*v.Profile);
+  sc.Rectangle(0, 0, area.Right - area.Left, area.Bottom - area.Top, true);
   sc.SetColor(colour);
   return kGoOn;
 }
