@@ -5,6 +5,7 @@
 
 #include "common/character_class.h"
 #include "common/integer_conversion.h"
+#include "common/keyword_table.h"
 #include "common/real_text.h"
 #include "common/utf8.h"
 #include "viewer/console_script.h"
@@ -263,7 +264,7 @@ CommandResult DoEjes(Viewer& v) {
   return kGoOn;
 }
 
-// The console's keywords in lookup order, ended by an entry with code 0.
+// The console's keywords in lookup order.
 constexpr CommandEntry CommandTable[] = {
     {"Quit", kCommandQuit, DoQuit},          {"MovSis", kCommandMovSis, DoMovSis},
     {"Escala", kCommandEscala, DoEscala},    {"Centrox", kCommandCentrox, DoCentrox},
@@ -273,14 +274,14 @@ constexpr CommandEntry CommandTable[] = {
     {"Locate", kCommandLocate, DoLocate},    {"Wait", kCommandWait, DoWait},
     {"Color", kCommandColor, DoColor},       {"OjoX", kCommandOjoX, DoOjoX},
     {"OjoY", kCommandOjoY, DoOjoY},          {"OjoZ", kCommandOjoZ, DoOjoZ},
-    {"Ejes", kCommandEjes, DoEjes},          {"", 0, nullptr},
+    {"Ejes", kCommandEjes, DoEjes},
 };
 
 // ExecuteCommand takes a command's row as CommandTable[code - kCommandQuit]:
-// the rows stand in the order of their codes, and the empty row ends them.
+// the rows stand in the order of their codes, one for each.
 constexpr bool RowsInCodeOrder() {
   constexpr int kCommands = kCommandEjes - kCommandQuit + 1;
-  if (std::size(CommandTable) != kCommands + 1 || CommandTable[kCommands].Code != 0) return false;
+  if (std::size(CommandTable) != kCommands) return false;
   for (int i = 0; i < kCommands; ++i)
     if (CommandTable[i].Code != kCommandQuit + i) return false;
   return true;
@@ -298,9 +299,8 @@ CommandResult ExecuteCommand(Viewer& v) {
 }  // namespace
 
 TokenCode LookupCommand(std::string_view word) {
-  for (const CommandEntry* entry = CommandTable; entry->Code != 0; ++entry)
-    if (common::SameWordIgnoringCase(word, entry->Name)) return entry->Code;
-  return 0;
+  const CommandEntry* entry = common::FindKeyword(CommandTable, word);
+  return entry != nullptr ? entry->Code : 0;
 }
 
 int RunConsole(Viewer& v) {
