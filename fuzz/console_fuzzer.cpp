@@ -19,10 +19,10 @@
 
 #include <unistd.h>
 
-#include "viewer/display.h"
-#include "viewer/frame_store.h"
+#include "viewer/display/display.h"
+#include "viewer/loading/frame_store.h"
 #include "viewer/screen/headless_screen.h"
-#include "viewer/viewer_state.h"
+#include "viewer/viewer.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer/frame_store.h"
-#include "viewer/movement_reader.h"
-#include "viewer/viewer_state.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_reader.h"
+#include "viewer/viewer.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include "common/atomic_output.h"
 #include "common/guarded_step.h"
 #include "common/held_console.h"
-#include "viewer/console_script.h"
-#include "viewer/display.h"
-#include "viewer/frame_store.h"
-#include "viewer/movement_file.h"
-#include "viewer/movement_reader.h"
+#include "viewer/console/console_script.h"
+#include "viewer/display/display.h"
+#include "viewer/export/session_outputs.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_file.h"
+#include "viewer/loading/movement_reader.h"
 #include "viewer/program_texts.h"
 #include "viewer/screen/backends.h"
-#include "viewer/session_outputs.h"
+#include "viewer/viewer.h"
 #include "viewer/viewer_options.h"
-#include "viewer/viewer_state.h"
 
 namespace {
 

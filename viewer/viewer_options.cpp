@@ -7,7 +7,7 @@
 #include "common/long_option.h"
 #include "common/option_argument.h"
 #include "viewer/program_texts.h"
-#include "viewer/viewer_state.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

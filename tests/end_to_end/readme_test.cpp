@@ -334,7 +334,8 @@ TEST(Readme, TheWorkedSessionIsTheDemosSession) {
 TEST(Readme, TheTreeTableNamesFilesThatExist) {
   const std::string programs[] = {"talmorex", "talmorex-mpi", "rundavex"};
   int named = 0;
-  for (const char* folder : {"engine/", "viewer/", "viewer/screen/", "common/", "scripts/"}) {
+  for (const char* folder : {"engine/", "viewer/", "viewer/loading/", "viewer/display/", "viewer/console/",
+                             "viewer/export/", "viewer/screen/", "common/", "scripts/"}) {
     const std::string start = std::string("\n| `") + folder + "` | ";
     const std::size_t row = kReadme.find(start);
     ASSERT_NE(row, std::string::npos) << folder;
@@ -366,11 +367,11 @@ bool IsTestName(const std::string& text) {
   return true;
 }
 
-// docs/architecture.md gives every file of the engine, the viewer, its
-// screen and the common helpers a line: a path it names is there (a name
-// without ".h" or ".cpp" stands for both), every file of those folders is
-// named, and every test it cites holds a rule under that name.  A file
-// added, renamed or removed without its line fails here.
+// docs/architecture.md gives every file of the engine, the viewer and the
+// common helpers, down to their innermost folders, a line: a path it names
+// is there (a name without ".h" or ".cpp" stands for both), every file of
+// those folders is named, and every test it cites holds a rule under that
+// name.  A file added, renamed or removed without its line fails here.
 TEST(Architecture, TheNotesNameEveryFileOfTheTreeAndOnlyWhatExists) {
   const std::string notes = ReadFileBytes(std::string(SOURCE_DIR) + "/docs/architecture.md");
   ASSERT_FALSE(notes.empty());
@@ -393,10 +394,10 @@ TEST(Architecture, TheNotesNameEveryFileOfTheTreeAndOnlyWhatExists) {
     named.insert(name);
   }
   int files = 0;
-  for (const char* folder : {"engine/", "viewer/", "viewer/screen/", "common/"}) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / folder)) {
+  for (const char* folder : {"engine", "viewer", "common"}) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(SOURCE_DIR) / folder)) {
       if (!entry.is_regular_file()) continue;
-      const std::string file = folder + entry.path().filename().string();
+      const std::string file = fs::relative(entry.path(), SOURCE_DIR).string();
       std::string stem = file;
       for (const char* ending : {".cpp", ".h"})
         if (stem.size() > std::strlen(ending) && stem.ends_with(ending)) stem.resize(stem.size() - std::strlen(ending));

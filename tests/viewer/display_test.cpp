@@ -10,9 +10,9 @@
 #include "tests/run_program.h"
 #include "tests/viewer/gif_reading.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/console_script.h"
-#include "viewer/display.h"
-#include "viewer/session_outputs.h"
+#include "viewer/console/console_script.h"
+#include "viewer/display/display.h"
+#include "viewer/export/session_outputs.h"
 
 namespace {
 

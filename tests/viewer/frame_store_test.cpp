@@ -1,4 +1,4 @@
-#include "viewer/frame_store.h"
+#include "viewer/loading/frame_store.h"
 
 #include <gtest/gtest.h>
 

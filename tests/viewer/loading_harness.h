@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/memory_streams.h"
-#include "viewer/viewer_state.h"
+#include "viewer/viewer.h"
 
 namespace loading_test {
 

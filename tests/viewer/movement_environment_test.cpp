@@ -5,8 +5,8 @@
 
 #include "tests/viewer/loading_harness.h"
 #include "tests/viewer/movement_text.h"
-#include "viewer/movement_reader.h"
-#include "viewer/movement_scanner.h"
+#include "viewer/loading/movement_reader.h"
+#include "viewer/loading/movement_scanner.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "tests/viewer/loading_harness.h"
 #include "tests/viewer/movement_text.h"
-#include "viewer/frame_store.h"
-#include "viewer/movement_reader.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/option_console.h"
+#include "viewer/console/option_console.h"
 
 namespace {
 

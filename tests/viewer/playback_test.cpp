@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/playback.h"
+#include "viewer/display/playback.h"
 
 namespace {
 

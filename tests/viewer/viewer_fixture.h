@@ -12,8 +12,8 @@
 
 #include "tests/memory_streams.h"
 #include "tests/viewer/recording_screen.h"
-#include "viewer/display.h"
-#include "viewer/viewer_state.h"
+#include "viewer/display/display.h"
+#include "viewer/viewer.h"
 
 namespace viewer_test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/viewer/loading_harness.h"
-#include "viewer/movement_file.h"
+#include "viewer/loading/movement_file.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "viewer/movement_file.h"
+#include "viewer/loading/movement_file.h"
 
 #include "common/file_reason.h"
 #include "common/input_file.h"
 #include "viewer/program_texts.h"
-#include "viewer/viewer_state.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

@@ -1,4 +1,4 @@
-#include "viewer/console_script.h"
+#include "viewer/console/console_script.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 #include "common/input_file.h"
 #include "common/line_input.h"
 #include "viewer/program_texts.h"
-#include "viewer/viewer_state.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

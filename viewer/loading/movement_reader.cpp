@@ -1,13 +1,13 @@
-#include "viewer/movement_reader.h"
+#include "viewer/loading/movement_reader.h"
 
 #include <cstddef>
 #include <cstdio>
 
 #include "common/integer_conversion.h"
 #include "common/progress_line.h"
-#include "viewer/frame_store.h"
-#include "viewer/movement_scanner.h"
-#include "viewer/viewer_state.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_scanner.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

@@ -6,16 +6,16 @@
 #include <cstdio>
 
 #include "common/held_console.h"
-#include "viewer/console_script.h"
-#include "viewer/display.h"
-#include "viewer/frame_store.h"
-#include "viewer/movement_input.h"
-#include "viewer/movement_scanner.h"
-#include "viewer/option_console.h"
-#include "viewer/playback.h"
+#include "viewer/console/console_script.h"
+#include "viewer/console/option_console.h"
+#include "viewer/display/display.h"
+#include "viewer/display/playback.h"
+#include "viewer/export/session_outputs.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_input.h"
+#include "viewer/loading/movement_scanner.h"
+#include "viewer/loading/viewer_environment.h"
 #include "viewer/screen/screen.h"
-#include "viewer/session_outputs.h"
-#include "viewer/viewer_environment.h"
 #include "viewer/viewer_options.h"
 
 namespace viewer {

@@ -1,9 +1,9 @@
-#include "viewer/xyz_writer.h"
+#include "viewer/export/xyz_writer.h"
 
 #include <charconv>
 #include <string>
 
-#include "viewer/frame_store.h"
+#include "viewer/loading/frame_store.h"
 
 namespace viewer {
 namespace {

@@ -1,13 +1,13 @@
-#include "viewer/session_outputs.h"
+#include "viewer/export/session_outputs.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
 
 #include "common/file_reason.h"
+#include "viewer/export/xyz_writer.h"
 #include "viewer/program_texts.h"
-#include "viewer/viewer_state.h"
-#include "viewer/xyz_writer.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {

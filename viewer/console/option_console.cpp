@@ -1,4 +1,4 @@
-#include "viewer/option_console.h"
+#include "viewer/console/option_console.h"
 
 #include <iterator>
 #include <string>
@@ -8,10 +8,10 @@
 #include "common/keyword_table.h"
 #include "common/real_text.h"
 #include "common/utf8.h"
-#include "viewer/console_script.h"
-#include "viewer/display.h"
-#include "viewer/playback.h"
-#include "viewer/viewer_state.h"
+#include "viewer/console/console_script.h"
+#include "viewer/display/display.h"
+#include "viewer/display/playback.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/token_code.h"
+#include "viewer/loading/token_code.h"
 
 namespace viewer {
 

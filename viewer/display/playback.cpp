@@ -1,12 +1,12 @@
-#include "viewer/playback.h"
+#include "viewer/display/playback.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/integer_conversion.h"
-#include "viewer/frame_store.h"
-#include "viewer/viewer_state.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/frame_store.h"
+#include "viewer/loading/frame_store.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "viewer/viewer_state.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

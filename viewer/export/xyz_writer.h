@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "viewer/frame_store.h"
+#include "viewer/loading/frame_store.h"
 
 namespace viewer {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "viewer/display.h"
+#include "viewer/display/display.h"
 #include "viewer/screen/screen.h"
 
 namespace viewer {

@@ -1,14 +1,14 @@
-#include "viewer/display.h"
+#include "viewer/display/display.h"
 
 #include <cstdio>
 #include <iterator>
 
-#include "viewer/console_script.h"
-#include "viewer/option_console.h"
-#include "viewer/playback.h"
-#include "viewer/session_outputs.h"
+#include "viewer/console/console_script.h"
+#include "viewer/console/option_console.h"
+#include "viewer/display/playback.h"
+#include "viewer/export/session_outputs.h"
+#include "viewer/viewer.h"
 #include "viewer/viewer_options.h"
-#include "viewer/viewer_state.h"
 
 namespace viewer {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "viewer/viewer_environment.h"
+#include "viewer/loading/viewer_environment.h"
 
 namespace viewer {
 
