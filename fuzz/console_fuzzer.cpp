@@ -86,7 +86,7 @@ int FillStore(viewer::Viewer& v, int dimension) {
   v.Environment.NumBodys = 3;
   v.Environment.SpaceDimension = static_cast<std::int16_t>(dimension);
   v.Environment.Steep = 1;
-  if (viewer::ReserveFrameStore(v) ||
+  if (viewer::ReserveFrameStore(v.Store, v.Environment, false, v.Console) ||
       viewer::MakeRoomForFrames(v.Store, v.Environment, v.Store.ReservedFrames, v.Console))
     return 1;
   for (std::int64_t k = 0; k < v.Store.ElementCount; ++k)

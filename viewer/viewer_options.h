@@ -1,11 +1,10 @@
 // Step 1 of the viewer: the command line.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace viewer {
-
-struct Viewer;
 
 enum AdapterCode : int { kNoAdapter = 0, kCga = 1, kEga = 2, kVga = 3 };
 
@@ -23,10 +22,10 @@ struct ViewerOptions {
   int Scale = 0;           // --scale=N, 0 = the largest that fits
 };
 
-// Fills v.Options from the process arguments (argv[0] is the program's
-// path).  Writes the selection lines on v.Console; an unknown or malformed
-// long option is reported on standard error.  Returns 0, or 1 when the
-// command line is refused.
-int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]);
+// Fills o from the process arguments (argv[0] is the program's path).
+// Writes the selection lines on console; an unknown or malformed long
+// option is reported on standard error.  Returns 0, or 1 when the command
+// line is refused.
+int ReadViewerOptions(ViewerOptions& o, std::FILE* console, int argc, const char* const argv[]);
 
 }  // namespace viewer

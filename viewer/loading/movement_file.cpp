@@ -2,33 +2,30 @@
 
 #include "common/file_reason.h"
 #include "common/input_file.h"
-#include "viewer/program_texts.h"
-#include "viewer/viewer.h"
 
 namespace viewer {
 
-int OpenMovementFile(Viewer& v) {
-  const std::string& name = v.Options.MovementFileName;
+int OpenMovementFile(MovementInput& in, const std::string& name, const char* program, std::FILE* console) {
   int error = 0;
   std::FILE* file = common::OpenInputFile(name, error);
   if (file == nullptr) {
-    std::fprintf(v.Console, " ERROR - No puedo abrir el fichero movimientos: %s", name.c_str());
-    common::ShowFileReason(kProgramName, name, error);
+    std::fprintf(console, " ERROR - No puedo abrir el fichero movimientos: %s", name.c_str());
+    common::ShowFileReason(program, name, error);
     return 1;
   }
   // The reader refills its own large buffer; a second copy through the
   // stream's buffer would only cost time.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  v.MovementFile = MovementInput{};
-  v.MovementFile.File = file;
+  in = MovementInput{};
+  in.File = file;
   return 0;
 }
 
-int CloseMovementFile(Viewer& v) {
-  std::FILE* file = v.MovementFile.File;
-  v.MovementFile.File = nullptr;
+int CloseMovementFile(MovementInput& in, std::FILE* console) {
+  std::FILE* file = in.File;
+  in.File = nullptr;
   if (file == nullptr || std::fclose(file) != 0) {
-    std::fprintf(v.Console, " ERROR - No he podido cerrar el fichero de movimientos\n");
+    std::fprintf(console, " ERROR - No he podido cerrar el fichero de movimientos\n");
     return 1;
   }
   return 0;

@@ -2,15 +2,19 @@
 // start of loading until the end of the run.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
+#include "viewer/loading/movement_input.h"
+
 namespace viewer {
 
-struct Viewer;
-
-// Opens v.Options.MovementFileName for binary reading into v.MovementFile.
-// Returns 1, with a message, when it cannot be opened.
-int OpenMovementFile(Viewer& v);
+// Opens the file name for binary reading into in.  Returns 1 when it
+// cannot be opened, with a message on console and the system's reason on
+// standard error, signed with the program's name.
+int OpenMovementFile(MovementInput& in, const std::string& name, const char* program, std::FILE* console);
 
 // Closes the movement file.  Returns 1, with a message, when closing fails.
-int CloseMovementFile(Viewer& v);
+int CloseMovementFile(MovementInput& in, std::FILE* console);
 
 }  // namespace viewer
