@@ -50,7 +50,7 @@ int RunSteps(Viewer& v) {
     return 2;
   // The script is opened before the long part of the load, so that a
   // script that cannot be had fails at once.
-  if (Guarded(v, [&] { return OpenConsoleScript(v); })) return 6;
+  if (Guarded(v, [&] { return OpenConsoleScript(v.Script, o.ScriptFile, kProgramName, v.Console); })) return 6;
   if (Guarded(v, [&] { return ReadMovementEnvironment(reader); })) return 3;
   if (Guarded(v, [&] { return ReserveFrameStore(v.Store, v.Environment, o.TechMessages != 0, v.Console); })) return 4;
   if (int failed = Guarded(v, [&] { return ReadMovements(reader); })) return failed == kFrameStoreShort ? 4 : 5;

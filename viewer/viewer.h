@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "common/held_console.h"
+#include "viewer/console/command_scanner.h"
 #include "viewer/console/console_script.h"
-#include "viewer/console/option_console.h"
 #include "viewer/display/display.h"
 #include "viewer/display/playback.h"
 #include "viewer/export/session_outputs.h"

@@ -13,6 +13,7 @@
 #include "viewer/console/console_script.h"
 #include "viewer/display/display.h"
 #include "viewer/export/session_outputs.h"
+#include "viewer/program_texts.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST(RunDisplay, RunsTheScriptFirstShowingEachLineAsTyped) {
   ViewerFixture f;
   f.v.Options.ScriptFile = dir / "session.txt";
   f.screen.InputLines = {"Centrox 5", "Quit", "Centroy 7"};
-  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v.Script, f.v.Options.ScriptFile, viewer::kProgramName, f.v.Console), 0);
   ASSERT_EQ(viewer::RunDisplay(f.v), 0);
 
   EXPECT_EQ(f.v.Settings.Escala, 20);
@@ -216,7 +217,7 @@ TEST(RunDisplay, CutsLongScriptLinesBetweenCharacters) {
   testing_support::WriteFileBytes(dir / "session.txt", line + "\n" + std::string("Print a\0b", 9) + "\n");
   ViewerFixture f;
   f.v.Options.ScriptFile = dir / "session.txt";
-  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v.Script, f.v.Options.ScriptFile, viewer::kProgramName, f.v.Console), 0);
   ASSERT_EQ(viewer::RunDisplay(f.v), 0);
   const auto shown = f.Writes(false);
   ASSERT_EQ(shown.size(), 4u);
@@ -231,7 +232,9 @@ TEST(ConsoleScript, RefusesAScriptThatCannotBeOpened) {
   for (const std::string& name : {std::string("/no/such/script.txt"), dir.Path()}) {
     ViewerFixture f;
     f.v.Options.ScriptFile = name;
-    EXPECT_EQ(viewer::OpenConsoleScript(f.v), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(viewer::OpenConsoleScript(f.v.Script, f.v.Options.ScriptFile, viewer::kProgramName, f.v.Console), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("rundavex: " + name + ": ", 0), 0u) << "the reason, signed";
     EXPECT_EQ(f.Output(), " ERROR - No puedo leer el guion " + name + "\n");
   }
 }
@@ -245,7 +248,7 @@ TEST(ConsoleScript, ReadsOneLineAtATime) {
   testing_support::WriteFileBytes(dir / "session.txt", script);
   ViewerFixture f;
   f.v.Options.ScriptFile = dir / "session.txt";
-  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v.Script, f.v.Options.ScriptFile, viewer::kProgramName, f.v.Console), 0);
   std::string line;
   const std::vector<std::string> expected = {"Escala 20", std::string(60, 'y'), "", "Marca 3"};
   for (const std::string& want : expected) {
@@ -254,7 +257,7 @@ TEST(ConsoleScript, ReadsOneLineAtATime) {
   }
   EXPECT_FALSE(viewer::NextScriptLine(f.v.Script, line, 60));
   EXPECT_EQ(f.v.Script.File, nullptr);
-  EXPECT_EQ(viewer::ReportScriptFailure(f.v), 0);
+  EXPECT_EQ(viewer::ReportScriptFailure(f.v.Script, f.v.Options.ScriptFile, f.v.Console), 0);
 }
 
 // A script that stops being readable half way (here a folder's bytes

@@ -101,13 +101,14 @@ int RunDisplay(Viewer& v) {
   // The animation begins with the layout and ends with the screen as the
   // console left it.
   v.Screen->RecordFrame(screen::kChangedPicture);
-  RunConsole(v);
+  RunConsole({v.Command, v.Settings, v.Eye, *v.Profile, v.Store, v.Environment, *v.Screen}, v.Script,
+             v.MovementScanner.LastNumber);
   v.Screen->RecordFrame(screen::kChangedPicture);
   if (recording && !v.Screen->FinishRecording()) recorded = false;
   const bool saving = WantsOutput(v, kPictureOutput);
   const bool saved = saving && v.Screen->SaveImage(v.Outputs.Picture);
   v.Screen->SetVideoMode(screen::kStartupMode);
-  int failed = ReportScriptFailure(v);
+  int failed = ReportScriptFailure(v.Script, v.Options.ScriptFile, v.Console);
   if (recording) failed |= FinishSessionOutput(v, kAnimationOutput, recorded);
   if (saving) failed |= FinishSessionOutput(v, kPictureOutput, saved);
   return failed;
