@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "viewer/display/display.h"
+#include "viewer/display_step.h"
 #include "viewer/loading/frame_store.h"
 #include "viewer/screen/headless_screen.h"
 #include "viewer/viewer.h"

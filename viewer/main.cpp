@@ -13,7 +13,7 @@
 #include "common/guarded_step.h"
 #include "common/held_console.h"
 #include "viewer/console/console_script.h"
-#include "viewer/display/display.h"
+#include "viewer/display_step.h"
 #include "viewer/export/session_outputs.h"
 #include "viewer/loading/frame_store.h"
 #include "viewer/loading/movement_file.h"

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "viewer/display/display.h"
+
 namespace viewer {
 
-enum AdapterCode : int { kNoAdapter = 0, kCga = 1, kEga = 2, kVga = 3 };
-
 struct ViewerOptions {
-  std::string ProgramName;       // as started, upper-cased (letters a to z)
-  std::string MovementFileName;  // the whole first plain argument
-  int AdapterChoice = kNoAdapter;
+  std::string ProgramName;         // as started, upper-cased (letters a to z)
+  std::string MovementFileName;    // the whole first plain argument
+  int AdapterChoice = kNoAdapter;  // an AdapterCode
   int TechMessages = 0;
   // The project's long options.
   int Headless = 0;        // --headless

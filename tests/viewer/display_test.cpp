@@ -12,6 +12,7 @@
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/console/console_script.h"
 #include "viewer/display/display.h"
+#include "viewer/display_step.h"
 #include "viewer/export/session_outputs.h"
 #include "viewer/program_texts.h"
 
