@@ -18,8 +18,7 @@ int RunDisplay(Viewer& v) {
     std::fprintf(v.Console, "\n\nERROR: no puedo inicializar la pantalla de video.\n");
     return 1;
   }
-  const bool recording = WantsOutput(v, kAnimationOutput);
-  bool recorded = !recording || v.Screen->StartRecording(v.Outputs.Animation);
+  BeginScreenExports(v.Outputs, *v.Screen);
   DrawLayout(*v.Screen, *v.Profile);
   // The animation begins with the layout and ends with the screen as the
   // console left it.
@@ -27,13 +26,10 @@ int RunDisplay(Viewer& v) {
   RunConsole({v.Command, v.Settings, v.Eye, *v.Profile, v.Store, v.Environment, *v.Screen}, v.Script,
              v.MovementScanner.LastNumber);
   v.Screen->RecordFrame(screen::kChangedPicture);
-  if (recording && !v.Screen->FinishRecording()) recorded = false;
-  const bool saving = WantsOutput(v, kPictureOutput);
-  const bool saved = saving && v.Screen->SaveImage(v.Outputs.Picture);
+  EndScreenExports(v.Outputs, *v.Screen);
   v.Screen->SetVideoMode(screen::kStartupMode);
   int failed = ReportScriptFailure(v.Script, v.Options.ScriptFile, v.Console);
-  if (recording) failed |= FinishSessionOutput(v, kAnimationOutput, recorded);
-  if (saving) failed |= FinishSessionOutput(v, kPictureOutput, saved);
+  failed |= FinishScreenExports(v.Outputs);
   return failed;
 }
 

@@ -8,7 +8,8 @@ struct Viewer;
 
 // Sets up the screen, runs the console (the script opened before, then
 // typed lines) until it ends (recording it when asked) and gives the
-// start-up mode back, then puts the animation and the picture in place.
+// start-up mode back, then finishes the screen's exports (the animation
+// and the picture).
 // Returns 0, or 1 when the mode cannot be set, the animation or the
 // picture cannot be saved, or the script could not be read to its end.
 int RunDisplay(Viewer& v);

@@ -55,7 +55,9 @@ int RunSteps(Viewer& v) {
   if (Guarded(v, [&] { return ReserveFrameStore(v.Store, v.Environment, o.TechMessages != 0, v.Console); })) return 4;
   if (int failed = Guarded(v, [&] { return ReadMovements(reader); })) return failed == kFrameStoreShort ? 4 : 5;
   std::fflush(v.Console);
-  if (Guarded(v, [&] { return WriteTrajectory(v); }) || Guarded(v, [&] { return ShowDisplay(v); })) return 6;
+  if (Guarded(v, [&] { return WriteFrameExports(v.Outputs, v.Store, v.Environment); }) ||
+      Guarded(v, [&] { return ShowDisplay(v); }))
+    return 6;
   if (Guarded(v, [&] { return ReleaseFrameStore(v.Store); })) return 7;
   if (Guarded(v, [&] { return CloseMovementFile(v.MovementFile, v.Console); })) return 8;
   return 0;
@@ -65,10 +67,10 @@ int RunSteps(Viewer& v) {
 int RunViewer(Viewer& v, int argc, char** argv) {
   if (Guarded(v, [&] { return ReadViewerOptions(v.Options, v.Console, argc, argv); })) return 1;
   // Before anything is read: a long session must not end by losing its files.
-  if (Guarded(v, [&] { return OpenSessionOutputs(v); })) return 6;
-  v.Console = common::SettleConsole(v.Held, v.Console, OutputOnStandardOutput(v) ? stderr : stdout);
+  if (Guarded(v, [&] { return OpenSessionOutputs(v.Outputs, v.Options.Exports, kProgramName); })) return 6;
+  v.Console = common::SettleConsole(v.Held, v.Console, OutputOnStandardOutput(v.Outputs) ? stderr : stdout);
   const int code = RunSteps(v);
-  if (code != 0) DiscardSessionOutputs(v);
+  if (code != 0) DiscardSessionOutputs(v.Outputs);
   return code;
 }
 

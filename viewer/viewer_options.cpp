@@ -35,11 +35,8 @@ int ReadLongOption(ViewerOptions& o, std::string_view arg) {
     o.Headless = 1;
     return 0;
   }
-  std::string* target = name == "png"      ? &o.PngFile
-                        : name == "gif"    ? &o.GifFile
-                        : name == "xyz"    ? &o.XyzFile
-                        : name == "script" ? &o.ScriptFile
-                                           : nullptr;
+  const int exported = FindExport(name);
+  std::string* target = exported != kExportCount ? &o.Exports[exported] : name == "script" ? &o.ScriptFile : nullptr;
   if (target != nullptr) {
     if (common::TakeFileName(kProgramName, option, file)) return 1;
     *target = std::string(file);

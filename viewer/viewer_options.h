@@ -5,6 +5,7 @@
 #include <string>
 
 #include "viewer/display/display.h"
+#include "viewer/export/export_table.h"
 
 namespace viewer {
 
@@ -15,9 +16,7 @@ struct ViewerOptions {
   int TechMessages = 0;
   // The project's long options.
   int Headless = 0;        // --headless
-  std::string PngFile;     // --png=FILE
-  std::string GifFile;     // --gif=FILE
-  std::string XyzFile;     // --xyz=FILE
+  ExportFiles Exports;     // --gif=FILE, --png=FILE, --xyz=FILE, by ExportKind
   std::string ScriptFile;  // --script=FILE
   int Scale = 0;           // --scale=N, 0 = the largest that fits
 };

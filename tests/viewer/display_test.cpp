@@ -161,8 +161,8 @@ TEST(RunDisplay, EndsTheConsoleAtTheEndOfInput) {
 TEST(RunDisplay, SavesThePictureBeforeGivingTheModeBack) {
   testing_support::TempDir dir;
   ViewerFixture f;
-  f.v.Options.PngFile = dir / "out.png";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
+  f.v.Options.Exports[viewer::kPictureExport] = dir / "out.png";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
   f.screen.InputLines = {"Quit"};
   EXPECT_EQ(viewer::RunDisplay(f.v), 0);
   EXPECT_EQ(f.screen.ImagesSaved, 1);
@@ -174,8 +174,8 @@ TEST(RunDisplay, SavesThePictureBeforeGivingTheModeBack) {
 TEST(RunDisplay, FailsWhenThePictureCannotBeSaved) {
   testing_support::TempDir dir;
   ViewerFixture f;
-  f.v.Options.PngFile = dir / "out.png";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
+  f.v.Options.Exports[viewer::kPictureExport] = dir / "out.png";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
   f.screen.SaveSucceeds = 0;
   testing::internal::CaptureStderr();
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);
@@ -281,8 +281,8 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
   testing_support::TempDir dir;
   ViewerFixture f(viewer::kEga);
   f.SetStore(2, 1, {1, 1, 2, 2, 3, 3, 4, 4});
-  f.v.Options.GifFile = dir / "session.gif";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
+  f.v.Options.Exports[viewer::kAnimationExport] = dir / "session.gif";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
   f.screen.KeepFramePictures = true;
   f.screen.InputLines = {"Marca 2",    "Ejes 3",   "Retardo 100", "MovSis", "Color 14",
                          "Print Hola", "Wait 500", "Cls",         "Quit"};
@@ -311,8 +311,8 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
 
 TEST(RunDisplay, FailsWhenTheAnimationCannotBeWritten) {
   ViewerFixture f;
-  f.v.Options.GifFile = "/dev/full";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
+  f.v.Options.Exports[viewer::kAnimationExport] = "/dev/full";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
   f.screen.InputLines = {"Quit"};
   testing::internal::CaptureStderr();
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);

@@ -172,11 +172,11 @@ TEST(ViewerOptions, LongOptions) {
     EXPECT_EQ(viewer::ReadViewerOptions(o, console.Stream(), 3, argv), c.Result);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(o.Headless, c.Headless);
-    EXPECT_EQ(o.PngFile, c.Png);
+    EXPECT_EQ(o.Exports[viewer::kPictureExport], c.Png);
     EXPECT_EQ(o.ScriptFile, c.Script);
     EXPECT_EQ(o.Scale, c.Scale);
-    EXPECT_EQ(o.GifFile, c.Gif);
-    EXPECT_EQ(o.XyzFile, c.Xyz);
+    EXPECT_EQ(o.Exports[viewer::kAnimationExport], c.Gif);
+    EXPECT_EQ(o.Exports[viewer::kTrajectoryExport], c.Xyz);
     if (c.Result) {
       EXPECT_EQ(err.rfind("rundavex: ", 0), 0u) << err;
       EXPECT_NE(err.find(c.Arg), std::string::npos) << err;

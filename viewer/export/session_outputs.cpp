@@ -2,83 +2,88 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <iterator>
 
 #include "common/file_reason.h"
-#include "viewer/export/xyz_writer.h"
-#include "viewer/program_texts.h"
-#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {
 
-struct OutputEntry {
-  std::string ViewerOptions::*Name;
-  common::AtomicOutput SessionOutputs::*Output;
-  const char* What;  // in the message " ERROR - No puedo guardar ..."
-};
+bool Wants(const SessionOutputs& s, int kind) { return !s.Files[kind].empty(); }
 
-// Indexed by SessionOutputKind.
-constexpr OutputEntry kOutputs[] = {
-    {&ViewerOptions::GifFile, &SessionOutputs::Animation, "la animacion"},
-    {&ViewerOptions::PngFile, &SessionOutputs::Picture, "la imagen"},
-    {&ViewerOptions::XyzFile, &SessionOutputs::Trajectory, "la trayectoria"},
-};
-static_assert(std::size(kOutputs) == kTrajectoryOutput + 1 &&
-                  kOutputs[kAnimationOutput].Output == &SessionOutputs::Animation &&
-                  kOutputs[kPictureOutput].Output == &SessionOutputs::Picture &&
-                  kOutputs[kTrajectoryOutput].Output == &SessionOutputs::Trajectory,
-              "kOutputs has one row per SessionOutputKind, in its order");
-
-const std::string& NameOf(const Viewer& v, SessionOutputKind kind) { return v.Options.*kOutputs[kind].Name; }
-
-common::AtomicOutput& OutputOf(Viewer& v, SessionOutputKind kind) { return v.Outputs.*kOutputs[kind].Output; }
-
-int Refuse(const Viewer& v, SessionOutputKind kind, int error) {
-  std::fprintf(stderr, " ERROR - No puedo guardar %s %s\n", kOutputs[kind].What, NameOf(v, kind).c_str());
-  common::ShowFileReason(kProgramName, NameOf(v, kind), error != 0 ? error : EIO);
+int Refuse(const SessionOutputs& s, int kind, int error) {
+  std::fprintf(stderr, " ERROR - No puedo guardar %s %s\n", ExportOf(kind).What, s.Files[kind].c_str());
+  common::ShowFileReason(s.Program, s.Files[kind], error != 0 ? error : EIO);
   return 1;
+}
+
+// Puts an output in place when it was written, or gives it up when not.
+// Returns 0 when it stands complete under its name, 1 after the message.
+int Finish(SessionOutputs& s, int kind, bool written) {
+  common::AtomicOutput& out = s.Outputs[kind];
+  if (written && common::CommitOutput(out) == 0) return 0;
+  const int error = out.Error;
+  common::DiscardOutput(out);
+  return Refuse(s, kind, error);
 }
 
 }  // namespace
 
-bool WantsOutput(const Viewer& v, SessionOutputKind kind) { return !NameOf(v, kind).empty(); }
-
-int OpenSessionOutputs(Viewer& v) {
-  for (SessionOutputKind kind : {kAnimationOutput, kPictureOutput, kTrajectoryOutput}) {
-    if (!WantsOutput(v, kind)) continue;
-    common::AtomicOutput& out = OutputOf(v, kind);
-    if (common::OpenOutput(out, NameOf(v, kind)) == 0) continue;
+int OpenSessionOutputs(SessionOutputs& s, const ExportFiles& files, const char* program) {
+  s.Files = files;
+  s.Program = program;
+  for (int kind = 0; kind < kExportCount; ++kind) {
+    if (!Wants(s, kind)) continue;
+    common::AtomicOutput& out = s.Outputs[kind];
+    if (common::OpenOutput(out, s.Files[kind]) == 0) continue;
     const int error = out.Error;
-    DiscardSessionOutputs(v);
-    return Refuse(v, kind, error);
+    DiscardSessionOutputs(s);
+    return Refuse(s, kind, error);
   }
   return 0;
 }
 
-bool OutputOnStandardOutput(const Viewer& v) {
-  for (const OutputEntry& entry : kOutputs)
-    if ((v.Outputs.*entry.Output).ToStandardOutput) return true;
+bool OutputOnStandardOutput(const SessionOutputs& s) {
+  for (const common::AtomicOutput& out : s.Outputs)
+    if (out.ToStandardOutput) return true;
   return false;
 }
 
-int FinishSessionOutput(Viewer& v, SessionOutputKind kind, bool written) {
-  common::AtomicOutput& out = OutputOf(v, kind);
-  if (written && common::CommitOutput(out) == 0) return 0;
-  const int error = out.Error;
-  common::DiscardOutput(out);
-  return Refuse(v, kind, error);
+int WriteFrameExports(SessionOutputs& s, const FrameStore& store, const ViewerEnvironment& env) {
+  for (int kind = 0; kind < kExportCount; ++kind) {
+    const FramesWriter write = ExportOf(kind).FromFrames;
+    if (write == nullptr || !Wants(s, kind)) continue;
+    if (Finish(s, kind, write(store, env, s.Outputs[kind]))) return 1;
+  }
+  return 0;
 }
 
-int WriteTrajectory(Viewer& v) {
-  if (!WantsOutput(v, kTrajectoryOutput)) return 0;
-  std::FILE* stream = common::OutputStream(v.Outputs.Trajectory);
-  const bool written = stream != nullptr && WriteXyz(v.Store, v.Environment, stream) == 0;
-  return FinishSessionOutput(v, kTrajectoryOutput, written);
+void BeginScreenExports(SessionOutputs& s, screen::Screen& sc) {
+  for (int kind = 0; kind < kExportCount; ++kind) {
+    const ExportRow& row = ExportOf(kind);
+    if (row.AfterConsole == nullptr || !Wants(s, kind)) continue;
+    s.Written[kind] = row.BeforeConsole == nullptr || row.BeforeConsole(sc, s.Outputs[kind]);
+  }
 }
 
-void DiscardSessionOutputs(Viewer& v) {
-  for (const OutputEntry& entry : kOutputs) common::DiscardOutput(v.Outputs.*entry.Output);
+void EndScreenExports(SessionOutputs& s, screen::Screen& sc) {
+  for (int kind = 0; kind < kExportCount; ++kind) {
+    const ScreenWriter end = ExportOf(kind).AfterConsole;
+    if (end == nullptr || !Wants(s, kind)) continue;
+    // Ended even when its beginning failed, so the screen lets it go.
+    const bool ended = end(sc, s.Outputs[kind]);
+    s.Written[kind] = s.Written[kind] && ended;
+  }
+}
+
+int FinishScreenExports(SessionOutputs& s) {
+  int failed = 0;
+  for (int kind = 0; kind < kExportCount; ++kind)
+    if (ExportOf(kind).AfterConsole != nullptr && Wants(s, kind)) failed |= Finish(s, kind, s.Written[kind]);
+  return failed;
+}
+
+void DiscardSessionOutputs(SessionOutputs& s) {
+  for (common::AtomicOutput& out : s.Outputs) common::DiscardOutput(out);
 }
 
 }  // namespace viewer

@@ -1,48 +1,51 @@
-// The files a session writes besides the screen: the animation (--gif),
-// the picture (--png) and the trajectory (--xyz).  All are opened at
-// start-up, before the movement file is read, so that a destination that
-// cannot be written is refused before any work is done; each appears
-// complete when written whole, or not at all.
+// The exports of one run (export_table.h).  All are opened at start-up,
+// before the movement file is read, so that a destination that cannot be
+// written is refused before any work is done; each appears complete when
+// written whole, or not at all.
 #pragma once
 
 #include "common/atomic_output.h"
+#include "viewer/export/export_table.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/viewer_environment.h"
+#include "viewer/screen/screen.h"
 
 namespace viewer {
-
-struct Viewer;
 
 // Open from start-up; each is put in place once written whole.  Not to be
 // moved once open: a stream over an output points at it.
 struct SessionOutputs {
-  common::AtomicOutput Animation;   // --gif
-  common::AtomicOutput Picture;     // --png
-  common::AtomicOutput Trajectory;  // --xyz
+  ExportFiles Files;                           // as the command line named them
+  const char* Program = "";                    // signs the system's reasons
+  common::AtomicOutput Outputs[kExportCount];  // by ExportKind
+  bool Written[kExportCount] = {};             // how far the screen's exports got
 };
 
-enum SessionOutputKind : int { kAnimationOutput, kPictureOutput, kTrajectoryOutput };
-
-// Whether the command line asked for that output.
-bool WantsOutput(const Viewer& v, SessionOutputKind kind);
-
-// Opens every output asked for.  Returns 0, or 1 when one cannot be
-// written, after a message (and the system's reason on standard error);
-// then nothing is left open and nothing under the names has changed.
-int OpenSessionOutputs(Viewer& v);
+// Opens every export that files names.  Returns 0, or 1 when one cannot
+// be written, after a message on standard error and the system's reason,
+// signed with program; then nothing is left open and nothing under the
+// names has changed.
+int OpenSessionOutputs(SessionOutputs& s, const ExportFiles& files, const char* program);
 
 // Whether an open output goes to standard output (--png=/dev/stdout):
 // then the program's messages go to standard error.
-bool OutputOnStandardOutput(const Viewer& v);
+bool OutputOnStandardOutput(const SessionOutputs& s);
 
-// Puts an output in place when it was written, or gives it up when not.
-// Returns 0 when it stands complete under its name, 1 after the same
-// message as at start-up.
-int FinishSessionOutput(Viewer& v, SessionOutputKind kind, bool written);
+// The exports of the frames (--xyz): each asked for is written and put in
+// place.  Returns 0, or 1 after the same message as at start-up when one
+// cannot be saved.
+int WriteFrameExports(SessionOutputs& s, const FrameStore& store, const ViewerEnvironment& env);
 
-// Writes the trajectory of every stored frame, when asked for, and puts it
-// in place.  Returns 0, or 1 after the message.
-int WriteTrajectory(Viewer& v);
+// The exports of the screen (--gif, --png): begun before the layout is
+// drawn, ended once the console has ended, and finished after the screen
+// is given back: each put in place when written whole, or given up.
+// FinishScreenExports returns 0, or 1 after the message of each that
+// could not be saved.
+void BeginScreenExports(SessionOutputs& s, screen::Screen& sc);
+void EndScreenExports(SessionOutputs& s, screen::Screen& sc);
+int FinishScreenExports(SessionOutputs& s);
 
 // Gives up every output not put in place yet, for a run that failed.
-void DiscardSessionOutputs(Viewer& v);
+void DiscardSessionOutputs(SessionOutputs& s);
 
 }  // namespace viewer

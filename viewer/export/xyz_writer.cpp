@@ -56,4 +56,9 @@ int WriteXyz(const FrameStore& store, const ViewerEnvironment& e, std::FILE* out
   return Flush(text, out);
 }
 
+bool WriteXyzExport(const FrameStore& store, const ViewerEnvironment& e, common::AtomicOutput& out) {
+  std::FILE* stream = common::OutputStream(out);
+  return stream != nullptr && WriteXyz(store, e, stream) == 0;
+}
+
 }  // namespace viewer
