@@ -1,6 +1,7 @@
 // The viewer's program-wide state: one record that aggregates the state of
 // every module, so that a test can build a fresh viewer and run any step
-// on it.
+// on it.  Only the top of the viewer (the run sequence and the display
+// step) sees it whole; each step is handed the records it works on.
 #pragma once
 
 #include <cstdio>
