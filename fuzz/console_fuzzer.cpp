@@ -19,10 +19,10 @@
 
 #include <unistd.h>
 
-#include "viewer/display.h"
-#include "viewer/frame_store.h"
+#include "viewer/display_step.h"
+#include "viewer/loading/frame_store.h"
 #include "viewer/screen/headless_screen.h"
-#include "viewer/viewer_state.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ int FillStore(viewer::Viewer& v, int dimension) {
   v.Environment.NumBodys = 3;
   v.Environment.SpaceDimension = static_cast<std::int16_t>(dimension);
   v.Environment.Steep = 1;
-  if (viewer::ReserveFrameStore(v) ||
+  if (viewer::ReserveFrameStore(v.Store, v.Environment, false, v.Console) ||
       viewer::MakeRoomForFrames(v.Store, v.Environment, v.Store.ReservedFrames, v.Console))
     return 1;
   for (std::int64_t k = 0; k < v.Store.ElementCount; ++k)

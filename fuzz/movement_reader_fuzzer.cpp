@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "viewer/frame_store.h"
-#include "viewer/movement_reader.h"
-#include "viewer/viewer_state.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_input.h"
+#include "viewer/loading/movement_reader.h"
+#include "viewer/loading/movement_scanner.h"
 
 namespace {
 
@@ -48,13 +49,22 @@ struct MessageSink {
   }
 };
 
-int Load(viewer::Viewer& v, std::size_t size) {
-  if (viewer::ReadMovementEnvironment(v)) return 3;
-  if (viewer::ReserveFrameStore(v)) return 4;
-  const int failed = viewer::ReadMovements(v);
+// The records steps 3 to 5 work on.
+struct Loading {
+  viewer::MovementInput Input;
+  viewer::MovementScannerState Scanner;
+  viewer::ViewerEnvironment Environment;
+  viewer::FrameStore Store;
+};
+
+int Load(Loading& l, std::FILE* console, std::size_t size) {
+  const viewer::ReaderContext reader{l.Input, l.Scanner, l.Environment, l.Store, console, true};
+  if (viewer::ReadMovementEnvironment(reader)) return 3;
+  if (viewer::ReserveFrameStore(l.Store, l.Environment, true, console)) return 4;
+  const int failed = viewer::ReadMovements(reader);
   const std::int64_t bound =
-      kElementsPerInputByte * static_cast<std::int64_t>(size) + 2 * viewer::FrameElements(v.Environment) + 4096;
-  if (v.Store.ElementCount > bound) std::abort();
+      kElementsPerInputByte * static_cast<std::int64_t>(size) + 2 * viewer::FrameElements(l.Environment) + 4096;
+  if (l.Store.ElementCount > bound) std::abort();
   if (failed) return 5;
   return 0;
 }
@@ -62,21 +72,19 @@ int Load(viewer::Viewer& v, std::size_t size) {
 Reading Read(std::vector<std::uint8_t>& bytes, std::size_t size, std::size_t bufferBytes) {
   Reading r;
   MessageSink sink;
-  auto v = std::make_unique<viewer::Viewer>();
-  v->Console = sink.File;
-  v->Options.TechMessages = 1;
-  v->MovementFile.File = size ? fmemopen(bytes.data(), size, "rb") : nullptr;
-  v->MovementFile.Buffer.resize(bufferBytes + viewer::kMovementBufferPadding);
-  r.FailedStep = Load(*v, size);
+  auto l = std::make_unique<Loading>();
+  l->Input.File = size ? fmemopen(bytes.data(), size, "rb") : nullptr;
+  l->Input.Buffer.resize(bufferBytes + viewer::kMovementBufferPadding);
+  r.FailedStep = Load(*l, sink.File, size);
   // Never more frames stored than the header asks room for.
-  if (v->Store.StoredFrames > std::max<std::int64_t>(v->Store.ReservedFrames, 0)) std::abort();
-  r.Environment = v->Environment;
-  r.StoredFrames = v->Store.StoredFrames;
+  if (l->Store.StoredFrames > std::max<std::int64_t>(l->Store.ReservedFrames, 0)) std::abort();
+  r.Environment = l->Environment;
+  r.StoredFrames = l->Store.StoredFrames;
   // The stored frames; the room after them holds nothing yet.
-  const std::int64_t filled = v->Store.StoredFrames * viewer::FrameElements(v->Environment);
-  if (filled > v->Store.ElementCount) std::abort();
-  if (filled > 0) r.Elements.assign(v->Store.Elements.get(), v->Store.Elements.get() + filled);
-  if (v->MovementFile.File) std::fclose(v->MovementFile.File);
+  const std::int64_t filled = l->Store.StoredFrames * viewer::FrameElements(l->Environment);
+  if (filled > l->Store.ElementCount) std::abort();
+  if (filled > 0) r.Elements.assign(l->Store.Elements.get(), l->Store.Elements.get() + filled);
+  if (l->Input.File) std::fclose(l->Input.File);
   r.Messages = sink.Take();
   return r;
 }

@@ -1,6 +1,7 @@
 // rundavex: loads a movement file whole and hands it to the display and
 // its console.  Eight steps in a fixed order; the first that fails ends the
-// program with its own number as the exit code.
+// program with its own number as the exit code.  Only this file sees the
+// whole program record: each step is handed the records it works on.
 //
 // Results: each step, and each operation whose failure a step passes on
 // as its own, returns 0 when done and 1 when it failed (its message
@@ -11,62 +12,70 @@
 #include "common/atomic_output.h"
 #include "common/guarded_step.h"
 #include "common/held_console.h"
-#include "viewer/console_script.h"
-#include "viewer/display.h"
-#include "viewer/frame_store.h"
-#include "viewer/movement_file.h"
-#include "viewer/movement_reader.h"
+#include "viewer/console/console_script.h"
+#include "viewer/display_step.h"
+#include "viewer/export/session_outputs.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_file.h"
+#include "viewer/loading/movement_reader.h"
 #include "viewer/program_texts.h"
 #include "viewer/screen/backends.h"
-#include "viewer/session_outputs.h"
+#include "viewer/viewer.h"
 #include "viewer/viewer_options.h"
-#include "viewer/viewer_state.h"
 
+namespace viewer {
 namespace {
 
-int ShowDisplay(viewer::Viewer& v) {
+// A step under the memory guard, its message on the console as it then is.
+template <typename Step>
+int Guarded(Viewer& v, Step step) {
+  return common::Guarded(v.Console, kNoMemoryMessage, step);
+}
+
+int ShowDisplay(Viewer& v) {
   std::unique_ptr<screen::Screen> backEnd =
       v.Options.Headless ? screen::CreateHeadlessScreen(stdin)
                          : screen::CreateWindowScreen("RUNDAVEX - " + v.Options.MovementFileName, v.Options.Scale);
   v.Screen = backEnd.get();
-  int result = viewer::RunDisplay(v);
+  int result = RunDisplay(v);
   v.Screen = nullptr;
   return result;
 }
 
-int Guarded(viewer::Viewer& v, int (*step)(viewer::Viewer&)) {
-  return common::Guarded(v.Console, viewer::kNoMemoryMessage, [&] { return step(v); });
-}
-
 // Steps 2 to 8; the exit code.
-int RunSteps(viewer::Viewer& v) {
-  if (Guarded(v, viewer::OpenMovementFile)) return 2;
+int RunSteps(Viewer& v) {
+  const ViewerOptions& o = v.Options;
+  const ReaderContext reader{v.MovementFile, v.MovementScanner, v.Environment, v.Store, v.Console, o.TechMessages != 0};
+  if (Guarded(v, [&] { return OpenMovementFile(v.MovementFile, o.MovementFileName, kProgramName, v.Console); }))
+    return 2;
   // The script is opened before the long part of the load, so that a
   // script that cannot be had fails at once.
-  if (Guarded(v, viewer::OpenConsoleScript)) return 6;
-  if (Guarded(v, viewer::ReadMovementEnvironment)) return 3;
-  if (Guarded(v, viewer::ReserveFrameStore)) return 4;
-  if (int failed = Guarded(v, viewer::ReadMovements)) return failed == viewer::kFrameStoreShort ? 4 : 5;
+  if (Guarded(v, [&] { return OpenConsoleScript(v.Script, o.ScriptFile, kProgramName, v.Console); })) return 6;
+  if (Guarded(v, [&] { return ReadMovementEnvironment(reader); })) return 3;
+  if (Guarded(v, [&] { return ReserveFrameStore(v.Store, v.Environment, o.TechMessages != 0, v.Console); })) return 4;
+  if (int failed = Guarded(v, [&] { return ReadMovements(reader); })) return failed == kFrameStoreShort ? 4 : 5;
   std::fflush(v.Console);
-  if (Guarded(v, viewer::WriteTrajectory) || Guarded(v, ShowDisplay)) return 6;
-  if (Guarded(v, viewer::ReleaseFrameStore)) return 7;
-  if (Guarded(v, viewer::CloseMovementFile)) return 8;
+  if (Guarded(v, [&] { return WriteFrameExports(v.Outputs, v.Store, v.Environment); }) ||
+      Guarded(v, [&] { return ShowDisplay(v); }))
+    return 6;
+  if (Guarded(v, [&] { return ReleaseFrameStore(v.Store); })) return 7;
+  if (Guarded(v, [&] { return CloseMovementFile(v.MovementFile, v.Console); })) return 8;
   return 0;
 }
 
 // The command line and the outputs, then steps 2 to 8; the exit code.
-int RunViewer(viewer::Viewer& v, int argc, char** argv) {
-  if (common::Guarded(v.Console, viewer::kNoMemoryMessage, [&] { return viewer::ReadViewerOptions(v, argc, argv); }))
-    return 1;
+int RunViewer(Viewer& v, int argc, char** argv) {
+  if (Guarded(v, [&] { return ReadViewerOptions(v.Options, v.Console, argc, argv); })) return 1;
   // Before anything is read: a long session must not end by losing its files.
-  if (Guarded(v, viewer::OpenSessionOutputs)) return 6;
-  v.Console = common::SettleConsole(v.Held, v.Console, viewer::OutputOnStandardOutput(v) ? stderr : stdout);
+  if (Guarded(v, [&] { return OpenSessionOutputs(v.Outputs, v.Options.Exports, kProgramName); })) return 6;
+  v.Console = common::SettleConsole(v.Held, v.Console, OutputOnStandardOutput(v.Outputs) ? stderr : stdout);
   const int code = RunSteps(v);
-  if (code != 0) viewer::DiscardSessionOutputs(v);
+  if (code != 0) DiscardSessionOutputs(v.Outputs);
   return code;
 }
 
 }  // namespace
+}  // namespace viewer
 
 int main(int argc, char** argv) {
   common::PrepareOutputs();
@@ -74,7 +83,7 @@ int main(int argc, char** argv) {
   if (viewer::AnswerHelpOrVersion(argc, argv, stdout)) return 0;
   v.Console = common::HoldConsole(v.Held);
   viewer::WriteBanner(v.Console);
-  const int code = RunViewer(v, argc, argv);
+  const int code = viewer::RunViewer(v, argc, argv);
   v.Console = common::SettleConsole(v.Held, v.Console, stdout);
   std::fflush(v.Console);
   return code;

@@ -7,7 +7,6 @@
 #include "common/long_option.h"
 #include "common/option_argument.h"
 #include "viewer/program_texts.h"
-#include "viewer/viewer_state.h"
 
 namespace viewer {
 
@@ -36,11 +35,8 @@ int ReadLongOption(ViewerOptions& o, std::string_view arg) {
     o.Headless = 1;
     return 0;
   }
-  std::string* target = name == "png"      ? &o.PngFile
-                        : name == "gif"    ? &o.GifFile
-                        : name == "xyz"    ? &o.XyzFile
-                        : name == "script" ? &o.ScriptFile
-                                           : nullptr;
+  const int exported = FindExport(name);
+  std::string* target = exported != kExportCount ? &o.Exports[exported] : name == "script" ? &o.ScriptFile : nullptr;
   if (target != nullptr) {
     if (common::TakeFileName(kProgramName, option, file)) return 1;
     *target = std::string(file);
@@ -53,10 +49,9 @@ int ReadLongOption(ViewerOptions& o, std::string_view arg) {
 }
 
 // The usage text, with the program name as started.
-void ShowViewerUsage(Viewer& v) {
-  std::FILE* out = v.Console;
+void ShowViewerUsage(const ViewerOptions& o, std::FILE* out) {
   std::fprintf(out, " Modo de empleo: \n");
-  std::fprintf(out, "    %s <fichero de movimientos> <opciones>", v.Options.ProgramName.c_str());
+  std::fprintf(out, "    %s <fichero de movimientos> <opciones>", o.ProgramName.c_str());
   std::fprintf(out, " Opciones:\n");
   std::fprintf(out, "      /h  - Muestra este mensaje\n");
   std::fprintf(out, "      /v  - Modo de video VGA\n");
@@ -66,40 +61,39 @@ void ShowViewerUsage(Viewer& v) {
 }
 
 // One option letter.  Returns 1 when "/h" ends the command line.
-int ReadShortOption(Viewer& v, const char* arg, bool haveFile) {
+int ReadShortOption(ViewerOptions& o, std::FILE* console, const char* arg, bool haveFile) {
   int letter = common::FoldCase(static_cast<unsigned char>(arg[1]));
   if (letter == 'h') {
     if (haveFile) return 0;
-    ShowViewerUsage(v);
+    ShowViewerUsage(o, console);
     return 1;
   }
   if (letter == 't') {
-    v.Options.TechMessages = 1;
+    o.TechMessages = 1;
     return 0;
   }
   for (const AdapterOption& a : kAdapterOptions) {
     if (a.Letter != letter) continue;
-    v.Options.AdapterChoice = a.Code;
-    std::fprintf(v.Console, "%s\n", a.Line);
+    o.AdapterChoice = a.Code;
+    std::fprintf(console, "%s\n", a.Line);
   }
   return 0;
 }
 
-void TakeFileName(Viewer& v, const char* arg, bool& haveFile) {
+void TakeFileName(ViewerOptions& o, std::FILE* console, const char* arg, bool& haveFile) {
   if (haveFile) {
-    std::fprintf(v.Console, " El ficheros de movimientos ya ha sido tomado\n\n");
-    std::fprintf(v.Console, " El fichero: %s sera desechado.\n", arg);
+    std::fprintf(console, " El ficheros de movimientos ya ha sido tomado\n\n");
+    std::fprintf(console, " El fichero: %s sera desechado.\n", arg);
     return;
   }
   haveFile = true;
-  v.Options.MovementFileName = arg;
-  std::fprintf(v.Console, " Selecionado fichero de movimientos: %s\n", v.Options.MovementFileName.c_str());
+  o.MovementFileName = arg;
+  std::fprintf(console, " Selecionado fichero de movimientos: %s\n", o.MovementFileName.c_str());
 }
 
 }  // namespace
 
-int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]) {
-  ViewerOptions& o = v.Options;
+int ReadViewerOptions(ViewerOptions& o, std::FILE* console, int argc, const char* const argv[]) {
   o.TechMessages = 0;
   o.AdapterChoice = kNoAdapter;
   o.ProgramName = common::UpperCased(argc > 0 ? argv[0] : "");
@@ -109,18 +103,18 @@ int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]) {
     if (std::strncmp(arg, "--", 2) == 0) {
       if (ReadLongOption(o, arg)) return 1;
     } else if (common::IsOption(arg)) {
-      if (ReadShortOption(v, arg, haveFile)) return 1;
+      if (ReadShortOption(o, console, arg, haveFile)) return 1;
     } else {
-      TakeFileName(v, arg, haveFile);
+      TakeFileName(o, console, arg, haveFile);
     }
   }
   if (!haveFile) {
-    std::fprintf(v.Console, " ERROR - Necesito fichero de programa\n");
-    ShowViewerUsage(v);
+    std::fprintf(console, " ERROR - Necesito fichero de programa\n");
+    ShowViewerUsage(o, console);
     return 1;
   }
   if (o.AdapterChoice == kNoAdapter) {
-    std::fprintf(v.Console, " Modo de video no seleccionado. Se adopta: VGA\n\n");
+    std::fprintf(console, " Modo de video no seleccionado. Se adopta: VGA\n\n");
     o.AdapterChoice = kVga;
   }
   return 0;

@@ -1,32 +1,30 @@
 // Step 1 of the viewer: the command line.
 #pragma once
 
+#include <cstdio>
 #include <string>
+
+#include "viewer/display/display.h"
+#include "viewer/export/export_table.h"
 
 namespace viewer {
 
-struct Viewer;
-
-enum AdapterCode : int { kNoAdapter = 0, kCga = 1, kEga = 2, kVga = 3 };
-
 struct ViewerOptions {
-  std::string ProgramName;       // as started, upper-cased (letters a to z)
-  std::string MovementFileName;  // the whole first plain argument
-  int AdapterChoice = kNoAdapter;
+  std::string ProgramName;         // as started, upper-cased (letters a to z)
+  std::string MovementFileName;    // the whole first plain argument
+  int AdapterChoice = kNoAdapter;  // an AdapterCode
   int TechMessages = 0;
   // The project's long options.
   int Headless = 0;        // --headless
-  std::string PngFile;     // --png=FILE
-  std::string GifFile;     // --gif=FILE
-  std::string XyzFile;     // --xyz=FILE
+  ExportFiles Exports;     // --gif=FILE, --png=FILE, --xyz=FILE, by ExportKind
   std::string ScriptFile;  // --script=FILE
   int Scale = 0;           // --scale=N, 0 = the largest that fits
 };
 
-// Fills v.Options from the process arguments (argv[0] is the program's
-// path).  Writes the selection lines on v.Console; an unknown or malformed
-// long option is reported on standard error.  Returns 0, or 1 when the
-// command line is refused.
-int ReadViewerOptions(Viewer& v, int argc, const char* const argv[]);
+// Fills o from the process arguments (argv[0] is the program's path).
+// Writes the selection lines on console; an unknown or malformed long
+// option is reported on standard error.  Returns 0, or 1 when the command
+// line is refused.
+int ReadViewerOptions(ViewerOptions& o, std::FILE* console, int argc, const char* const argv[]);
 
 }  // namespace viewer

@@ -373,11 +373,11 @@ bool IsTestName(const std::string& text) {
   return true;
 }
 
-// docs/architecture.md gives every file of the engine, the viewer, its
-// screen and the common helpers a line: a path it names is there (a name
-// without ".h" or ".cpp" stands for both), every file of those folders is
-// named, and every test it cites holds a rule under that name.  A file
-// added, renamed or removed without its line fails here.
+// docs/architecture.md gives every file of the engine, the viewer and the
+// common helpers, down to their innermost folders, a line: a path it names
+// is there (a name without ".h" or ".cpp" stands for both), every file of
+// those folders is named, and every test it cites holds a rule under that
+// name.  A file added, renamed or removed without its line fails here.
 TEST(Architecture, TheNotesNameEveryFileOfTheTreeAndOnlyWhatExists) {
   const std::string notes = ReadFileBytes(std::string(SOURCE_DIR) + "/docs/architecture.md");
   ASSERT_FALSE(notes.empty());

@@ -10,9 +10,11 @@
 #include "tests/run_program.h"
 #include "tests/viewer/gif_reading.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/console_script.h"
-#include "viewer/display.h"
-#include "viewer/session_outputs.h"
+#include "viewer/console/console_script.h"
+#include "viewer/display/display.h"
+#include "viewer/display_step.h"
+#include "viewer/export/session_outputs.h"
+#include "viewer/program_texts.h"
 
 namespace {
 
@@ -159,8 +161,8 @@ TEST(RunDisplay, EndsTheConsoleAtTheEndOfInput) {
 TEST(RunDisplay, SavesThePictureBeforeGivingTheModeBack) {
   testing_support::TempDir dir;
   ViewerFixture f;
-  f.v.Options.PngFile = dir / "out.png";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
+  f.v.Options.Exports[viewer::kPictureExport] = dir / "out.png";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
   f.screen.InputLines = {"Quit"};
   EXPECT_EQ(viewer::RunDisplay(f.v), 0);
   EXPECT_EQ(f.screen.ImagesSaved, 1);
@@ -172,8 +174,8 @@ TEST(RunDisplay, SavesThePictureBeforeGivingTheModeBack) {
 TEST(RunDisplay, FailsWhenThePictureCannotBeSaved) {
   testing_support::TempDir dir;
   ViewerFixture f;
-  f.v.Options.PngFile = dir / "out.png";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
+  f.v.Options.Exports[viewer::kPictureExport] = dir / "out.png";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
   f.screen.SaveSucceeds = 0;
   testing::internal::CaptureStderr();
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);
@@ -189,7 +191,7 @@ TEST(RunDisplay, RunsTheScriptFirstShowingEachLineAsTyped) {
   ViewerFixture f;
   f.v.Options.ScriptFile = dir / "session.txt";
   f.screen.InputLines = {"Centrox 5", "Quit", "Centroy 7"};
-  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v.Script, f.v.Options.ScriptFile, viewer::kProgramName, f.v.Console), 0);
   ASSERT_EQ(viewer::RunDisplay(f.v), 0);
 
   EXPECT_EQ(f.v.Settings.Escala, 20);
@@ -216,7 +218,7 @@ TEST(RunDisplay, CutsLongScriptLinesBetweenCharacters) {
   testing_support::WriteFileBytes(dir / "session.txt", line + "\n" + std::string("Print a\0b", 9) + "\n");
   ViewerFixture f;
   f.v.Options.ScriptFile = dir / "session.txt";
-  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v.Script, f.v.Options.ScriptFile, viewer::kProgramName, f.v.Console), 0);
   ASSERT_EQ(viewer::RunDisplay(f.v), 0);
   const auto shown = f.Writes(false);
   ASSERT_EQ(shown.size(), 4u);
@@ -231,7 +233,9 @@ TEST(ConsoleScript, RefusesAScriptThatCannotBeOpened) {
   for (const std::string& name : {std::string("/no/such/script.txt"), dir.Path()}) {
     ViewerFixture f;
     f.v.Options.ScriptFile = name;
-    EXPECT_EQ(viewer::OpenConsoleScript(f.v), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(viewer::OpenConsoleScript(f.v.Script, f.v.Options.ScriptFile, viewer::kProgramName, f.v.Console), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("rundavex: " + name + ": ", 0), 0u) << "the reason, signed";
     EXPECT_EQ(f.Output(), " ERROR - No puedo leer el guion " + name + "\n");
   }
 }
@@ -245,7 +249,7 @@ TEST(ConsoleScript, ReadsOneLineAtATime) {
   testing_support::WriteFileBytes(dir / "session.txt", script);
   ViewerFixture f;
   f.v.Options.ScriptFile = dir / "session.txt";
-  ASSERT_EQ(viewer::OpenConsoleScript(f.v), 0);
+  ASSERT_EQ(viewer::OpenConsoleScript(f.v.Script, f.v.Options.ScriptFile, viewer::kProgramName, f.v.Console), 0);
   std::string line;
   const std::vector<std::string> expected = {"Escala 20", std::string(60, 'y'), "", "Marca 3"};
   for (const std::string& want : expected) {
@@ -254,7 +258,7 @@ TEST(ConsoleScript, ReadsOneLineAtATime) {
   }
   EXPECT_FALSE(viewer::NextScriptLine(f.v.Script, line, 60));
   EXPECT_EQ(f.v.Script.File, nullptr);
-  EXPECT_EQ(viewer::ReportScriptFailure(f.v), 0);
+  EXPECT_EQ(viewer::ReportScriptFailure(f.v.Script, f.v.Options.ScriptFile, f.v.Console), 0);
 }
 
 // A script that stops being readable half way (here a folder's bytes
@@ -277,8 +281,8 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
   testing_support::TempDir dir;
   ViewerFixture f(viewer::kEga);
   f.SetStore(2, 1, {1, 1, 2, 2, 3, 3, 4, 4});
-  f.v.Options.GifFile = dir / "session.gif";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
+  f.v.Options.Exports[viewer::kAnimationExport] = dir / "session.gif";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
   f.screen.KeepFramePictures = true;
   f.screen.InputLines = {"Marca 2",    "Ejes 3",   "Retardo 100", "MovSis", "Color 14",
                          "Print Hola", "Wait 500", "Cls",         "Quit"};
@@ -307,8 +311,8 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
 
 TEST(RunDisplay, FailsWhenTheAnimationCannotBeWritten) {
   ViewerFixture f;
-  f.v.Options.GifFile = "/dev/full";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v), 0);
+  f.v.Options.Exports[viewer::kAnimationExport] = "/dev/full";
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
   f.screen.InputLines = {"Quit"};
   testing::internal::CaptureStderr();
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);

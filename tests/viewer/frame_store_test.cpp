@@ -1,4 +1,4 @@
-#include "viewer/frame_store.h"
+#include "viewer/loading/frame_store.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +49,17 @@ TEST(FrameStore, Reserve) {
   for (const ReserveCase& c : kReserveCases) {
     SCOPED_TRACE(c.Name);
     LoadingHarness h;
-    h.v.Options.TechMessages = 1;
-    h.v.Environment.Ciclos = c.Ciclos;
-    h.v.Environment.Steep = c.Steep;
-    h.v.Environment.NumBodys = c.NumBodys;
-    h.v.Environment.SpaceDimension = c.SpaceDimension;
-    EXPECT_EQ(viewer::ReserveFrameStore(h.v), c.Result);
+    h.TechMessages = true;
+    h.Environment.Ciclos = c.Ciclos;
+    h.Environment.Steep = c.Steep;
+    h.Environment.NumBodys = c.NumBodys;
+    h.Environment.SpaceDimension = c.SpaceDimension;
+    EXPECT_EQ(viewer::ReserveFrameStore(h.Store, h.Environment, h.TechMessages, h.Console()), c.Result);
     EXPECT_EQ(h.Output(), c.Output);
-    EXPECT_EQ(h.v.Store.ReservedFrames, c.Frames);
-    EXPECT_EQ(h.v.Store.ElementCount, 0);
-    EXPECT_EQ(h.v.Store.Elements, nullptr);
-    EXPECT_EQ(h.v.Store.StoredFrames, 0);
+    EXPECT_EQ(h.Store.ReservedFrames, c.Frames);
+    EXPECT_EQ(h.Store.ElementCount, 0);
+    EXPECT_EQ(h.Store.Elements, nullptr);
+    EXPECT_EQ(h.Store.StoredFrames, 0);
   }
 }
 
@@ -68,40 +68,40 @@ TEST(FrameStore, Reserve) {
 // machine could not hold, leaving what it had.
 TEST(FrameStore, GrowsAsFramesAreAskedFor) {
   LoadingHarness h;
-  viewer::ViewerEnvironment& env = h.v.Environment;
+  viewer::ViewerEnvironment& env = h.Environment;
   env.Ciclos = 100000;
   env.NumBodys = 1000;
   env.SpaceDimension = 3;
-  ASSERT_EQ(viewer::ReserveFrameStore(h.v), 0);
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 1, h.v.Console), 0);
-  EXPECT_EQ(h.v.Store.ElementCount, 4096);  // the least room, over one frame of 3000
-  for (int k = 0; k < 3000; ++k) h.v.Store.Elements[k] = static_cast<float>(k);
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 2, h.v.Console), 0);
-  EXPECT_EQ(h.v.Store.ElementCount, 8192);
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 5, h.v.Console), 0);
-  EXPECT_EQ(h.v.Store.ElementCount, 16384);
-  for (int k = 0; k < 3000; ++k) ASSERT_EQ(h.v.Store.Elements[k], static_cast<float>(k));
+  ASSERT_EQ(viewer::ReserveFrameStore(h.Store, h.Environment, h.TechMessages, h.Console()), 0);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.Store, h.Environment, 1, h.Console()), 0);
+  EXPECT_EQ(h.Store.ElementCount, 4096);  // the least room, over one frame of 3000
+  for (int k = 0; k < 3000; ++k) h.Store.Elements[k] = static_cast<float>(k);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.Store, h.Environment, 2, h.Console()), 0);
+  EXPECT_EQ(h.Store.ElementCount, 8192);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.Store, h.Environment, 5, h.Console()), 0);
+  EXPECT_EQ(h.Store.ElementCount, 16384);
+  for (int k = 0; k < 3000; ++k) ASSERT_EQ(h.Store.Elements[k], static_cast<float>(k));
 
   env.Ciclos = 6;  // room for 7 frames: the doubling stops there
-  h.v.Store.ReservedFrames = 7;
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 6, h.v.Console), 0);
-  EXPECT_EQ(h.v.Store.ElementCount, 21000);
+  h.Store.ReservedFrames = 7;
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.Store, h.Environment, 6, h.Console()), 0);
+  EXPECT_EQ(h.Store.ElementCount, 21000);
 
-  h.v.Store.ReservedFrames = INT64_C(1) << 40;
-  EXPECT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, INT64_C(1) << 40, h.v.Console), 1);
+  h.Store.ReservedFrames = INT64_C(1) << 40;
+  EXPECT_EQ(viewer::MakeRoomForFrames(h.Store, h.Environment, INT64_C(1) << 40, h.Console()), 1);
   EXPECT_EQ(h.Output(), kRefused);
-  EXPECT_EQ(h.v.Store.ElementCount, 21000);
-  EXPECT_EQ(h.v.Store.Elements[2999], 2999.0f);
+  EXPECT_EQ(h.Store.ElementCount, 21000);
+  EXPECT_EQ(h.Store.Elements[2999], 2999.0f);
 }
 
 TEST(FrameStore, EstimateOnlyWithTechnicalMessages) {
   LoadingHarness h;
-  h.v.Environment.Ciclos = 100;
-  h.v.Environment.NumBodys = 2;
-  h.v.Environment.SpaceDimension = 2;
-  EXPECT_EQ(viewer::ReserveFrameStore(h.v), 0);
-  h.v.Environment.NumBodys = 0;
-  EXPECT_EQ(viewer::ReserveFrameStore(h.v), 1);
+  h.Environment.Ciclos = 100;
+  h.Environment.NumBodys = 2;
+  h.Environment.SpaceDimension = 2;
+  EXPECT_EQ(viewer::ReserveFrameStore(h.Store, h.Environment, h.TechMessages, h.Console()), 0);
+  h.Environment.NumBodys = 0;
+  EXPECT_EQ(viewer::ReserveFrameStore(h.Store, h.Environment, h.TechMessages, h.Console()), 1);
   EXPECT_EQ(h.Output(), kRefused);
 }
 
@@ -119,17 +119,17 @@ TEST(FrameStore, ElementsAreFrameMajorThenBodyThenCoordinate) {
 
 TEST(FrameStore, ReleaseGivesTheBlockBack) {
   LoadingHarness h;
-  h.v.Environment.Ciclos = 4;
-  h.v.Environment.NumBodys = 1;
-  h.v.Environment.SpaceDimension = 1;
-  ASSERT_EQ(viewer::ReserveFrameStore(h.v), 0);
-  ASSERT_EQ(viewer::MakeRoomForFrames(h.v.Store, h.v.Environment, 5, h.v.Console), 0);
-  h.v.Store.StoredFrames = 5;
-  EXPECT_EQ(viewer::ReleaseFrameStore(h.v), 0);
-  EXPECT_EQ(h.v.Store.Elements, nullptr);
-  EXPECT_EQ(h.v.Store.ElementCount, 0);
-  EXPECT_EQ(h.v.Store.ReservedFrames, 0);
-  EXPECT_EQ(h.v.Store.StoredFrames, 0);
+  h.Environment.Ciclos = 4;
+  h.Environment.NumBodys = 1;
+  h.Environment.SpaceDimension = 1;
+  ASSERT_EQ(viewer::ReserveFrameStore(h.Store, h.Environment, h.TechMessages, h.Console()), 0);
+  ASSERT_EQ(viewer::MakeRoomForFrames(h.Store, h.Environment, 5, h.Console()), 0);
+  h.Store.StoredFrames = 5;
+  EXPECT_EQ(viewer::ReleaseFrameStore(h.Store), 0);
+  EXPECT_EQ(h.Store.Elements, nullptr);
+  EXPECT_EQ(h.Store.ElementCount, 0);
+  EXPECT_EQ(h.Store.ReservedFrames, 0);
+  EXPECT_EQ(h.Store.StoredFrames, 0);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "tests/viewer/loading_harness.h"
 #include "tests/viewer/movement_text.h"
-#include "viewer/movement_reader.h"
-#include "viewer/movement_scanner.h"
+#include "viewer/loading/movement_reader.h"
+#include "viewer/loading/movement_scanner.h"
 
 namespace {
 
@@ -86,11 +86,11 @@ TEST(MovementEnvironment, Cases) {
   for (const EnvironmentCase& c : kEnvironmentCases) {
     for (std::size_t bytes : loading_test::kBufferSizes) {
       LoadingHarness h;
-      h.v.Environment.Steep = 9;  // the step starts Steep at 1 itself
+      h.Environment.Steep = 9;  // the step starts Steep at 1 itself
       h.SetMovementText(c.Text, bytes);
       SCOPED_TRACE(std::string(c.Name) + ", buffer " + std::to_string(bytes));
-      EXPECT_EQ(viewer::ReadMovementEnvironment(h.v), c.Result);
-      const viewer::ViewerEnvironment& env = h.v.Environment;
+      EXPECT_EQ(viewer::ReadMovementEnvironment(h.Reader()), c.Result);
+      const viewer::ViewerEnvironment& env = h.Environment;
       EXPECT_EQ(env.Ciclos, c.Ciclos);
       EXPECT_EQ(env.NumBodys, c.NumBodys);
       EXPECT_EQ(env.SpaceDimension, c.SpaceDimension);
@@ -104,8 +104,8 @@ TEST(MovementEnvironment, Cases) {
 TEST(MovementEnvironment, LeavesTheMovementBlockAsTheCurrentToken) {
   LoadingHarness h;
   h.SetMovementText(loading_test::EnvironmentText(1, 1, 1) + "\r\nMovSistema = {");
-  ASSERT_EQ(viewer::ReadMovementEnvironment(h.v), 0);
-  EXPECT_EQ(h.v.MovementScanner.CurrentToken, viewer::kMovSistema);
+  ASSERT_EQ(viewer::ReadMovementEnvironment(h.Reader()), 0);
+  EXPECT_EQ(h.Scanner.CurrentToken, viewer::kMovSistema);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "tests/viewer/loading_harness.h"
 #include "tests/viewer/movement_text.h"
-#include "viewer/frame_store.h"
-#include "viewer/movement_reader.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_reader.h"
 
 namespace {
 
@@ -29,26 +29,26 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // what step 5 wrote.
 int LoadMovements(LoadingHarness& h, const std::string& text, std::size_t bufferBytes, std::string& step5Output) {
   h.SetMovementText(text, bufferBytes);
-  EXPECT_EQ(viewer::ReadMovementEnvironment(h.v), 0);
-  EXPECT_EQ(viewer::ReserveFrameStore(h.v), 0);
+  EXPECT_EQ(viewer::ReadMovementEnvironment(h.Reader()), 0);
+  EXPECT_EQ(viewer::ReserveFrameStore(h.Store, h.Environment, h.TechMessages, h.Console()), 0);
   std::size_t before = h.Output().size();
-  int result = viewer::ReadMovements(h.v);
+  int result = viewer::ReadMovements(h.Reader());
   step5Output = h.Output().substr(before);
   return result;
 }
 
 // The frames hold the numbered records keptRecords, in order, in a block
 // no larger than the header asked room for.
-void ExpectStoredRecords(const viewer::Viewer& v, const std::vector<int>& keptRecords) {
-  const viewer::ViewerEnvironment& env = v.Environment;
-  ASSERT_EQ(v.Store.StoredFrames, static_cast<int>(keptRecords.size()));
+void ExpectStoredRecords(const LoadingHarness& h, const std::vector<int>& keptRecords) {
+  const viewer::ViewerEnvironment& env = h.Environment;
+  ASSERT_EQ(h.Store.StoredFrames, static_cast<int>(keptRecords.size()));
   for (std::size_t f = 0; f < keptRecords.size(); ++f)
     for (int b = 0; b < env.NumBodys; ++b)
       for (int d = 0; d < env.SpaceDimension; ++d)
-        EXPECT_EQ(viewer::FrameElement(v.Store, v.Environment, static_cast<int>(f), b, d),
+        EXPECT_EQ(viewer::FrameElement(h.Store, env, static_cast<int>(f), b, d),
                   NumberedCoordinate(keptRecords[f], b, d))
             << "frame " << f << " body " << b << " coordinate " << d;
-  EXPECT_LE(v.Store.ElementCount, v.Store.ReservedFrames * viewer::FrameElements(env));
+  EXPECT_LE(h.Store.ElementCount, h.Store.ReservedFrames * viewer::FrameElements(env));
 }
 
 struct KeptCase {
@@ -96,7 +96,7 @@ TEST(MovementRecords, KeepsEverySteepthRecord) {
                          MovementBlockText(NumberedRecords(c.Ciclos, c.Bodies, c.Dimension));
       EXPECT_EQ(LoadMovements(h, text, bytes, out), 0);
       EXPECT_EQ(out, c.Output);
-      ExpectStoredRecords(h.v, c.Kept);
+      ExpectStoredRecords(h, c.Kept);
     }
   }
 }
@@ -284,16 +284,16 @@ TEST(MovementRecords, Cases) {
       std::string out;
       EXPECT_EQ(LoadMovements(h, c.Environment + c.Block, bytes, out), c.Result);
       EXPECT_EQ(WithoutProgress(out), c.Messages);
-      const viewer::ViewerEnvironment& env = h.v.Environment;
+      const viewer::ViewerEnvironment& env = h.Environment;
       const std::int64_t perFrame = viewer::FrameElements(env);
       for (std::size_t f = 0; f < c.Frames.size(); ++f)
         for (std::size_t i = 0; i < c.Frames[f].size(); ++i) {
           const std::int64_t at = static_cast<std::int64_t>(f) * perFrame + static_cast<std::int64_t>(i);
-          ASSERT_LT(at, h.v.Store.ElementCount);
-          EXPECT_EQ(h.v.Store.Elements[at], c.Frames[f][i]) << "frame " << f << " element " << i;
+          ASSERT_LT(at, h.Store.ElementCount);
+          EXPECT_EQ(h.Store.Elements[at], c.Frames[f][i]) << "frame " << f << " element " << i;
         }
       if (c.Result == 0) {
-        EXPECT_EQ(h.v.Store.StoredFrames, static_cast<int>(c.Frames.size()));
+        EXPECT_EQ(h.Store.StoredFrames, static_cast<int>(c.Frames.size()));
       }
     }
   }
@@ -301,7 +301,7 @@ TEST(MovementRecords, Cases) {
 
 TEST(MovementRecords, TechnicalLineShowsTheWholeCount) {
   LoadingHarness h;
-  h.v.Options.TechMessages = 1;
+  h.TechMessages = true;
   std::string out;
   LoadMovements(h, EnvironmentText(40000, 1, 1) + "MovSistema={", 0, out);
   EXPECT_EQ(out.rfind("\n TEC: Leyendo 40000 ciclos\n" + Progress(0), 0), 0u) << out;

@@ -1,4 +1,4 @@
-#include "viewer/movement_scanner.h"
+#include "viewer/loading/movement_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -75,15 +75,15 @@ const ScanCase kScanCases[] = {
 
 void ExpectTokens(const ScanCase& c, std::size_t bufferBytes) {
   LoadingHarness h;
-  h.v.MovementScanner.LastNumber = 0.0f;
+  h.Scanner.LastNumber = 0.0f;
   h.SetMovementText(c.Text, bufferBytes);
   for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
-    viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
+    viewer::NextMovementToken(h.Scanner, h.Input);
     const Token& want = c.Tokens[i];
-    ASSERT_EQ(h.v.MovementScanner.CurrentToken, want.Code) << c.Name << ", token " << i << ", buffer " << bufferBytes;
+    ASSERT_EQ(h.Scanner.CurrentToken, want.Code) << c.Name << ", token " << i << ", buffer " << bufferBytes;
     if (want.Code == viewer::kNumberToken) {
-      EXPECT_EQ(h.v.MovementScanner.LastNumber, want.Value) << c.Name << ", token " << i << ", buffer " << bufferBytes;
-      EXPECT_EQ(std::signbit(h.v.MovementScanner.LastNumber), std::signbit(want.Value)) << c.Name;
+      EXPECT_EQ(h.Scanner.LastNumber, want.Value) << c.Name << ", token " << i << ", buffer " << bufferBytes;
+      EXPECT_EQ(std::signbit(h.Scanner.LastNumber), std::signbit(want.Value)) << c.Name;
     }
   }
   EXPECT_EQ(h.Output(), "") << "the scanner itself writes nothing";
@@ -132,13 +132,13 @@ TEST(MovementScanner, NumbersMatchTheLibraryConversion) {
     LoadingHarness h;
     h.SetMovementText(file, bytes);
     for (const std::string& t : texts) {
-      viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
-      ASSERT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken) << t;
+      viewer::NextMovementToken(h.Scanner, h.Input);
+      ASSERT_EQ(h.Scanner.CurrentToken, viewer::kNumberToken) << t;
       float want = std::strtof(t.c_str(), nullptr);
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(h.v.MovementScanner.LastNumber), std::bit_cast<std::uint32_t>(want))
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(h.Scanner.LastNumber), std::bit_cast<std::uint32_t>(want))
           << t << " with buffer " << bytes;
-      viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
-      ASSERT_EQ(h.v.MovementScanner.CurrentToken, ',') << t;
+      viewer::NextMovementToken(h.Scanner, h.Input);
+      ASSERT_EQ(h.Scanner.CurrentToken, ',') << t;
     }
   }
 }
@@ -147,8 +147,8 @@ TEST(MovementScanner, EndOfInputRepeats) {
   LoadingHarness h;
   h.SetMovementText("}");
   for (TokenCode want : {TokenCode{'}'}, TokenCode{-1}, TokenCode{-1}}) {
-    viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
-    EXPECT_EQ(h.v.MovementScanner.CurrentToken, want);
+    viewer::NextMovementToken(h.Scanner, h.Input);
+    EXPECT_EQ(h.Scanner.CurrentToken, want);
   }
 }
 
@@ -162,21 +162,21 @@ TEST(MovementScanner, KeywordLookup) {
 TEST(MovementScanner, ExpectAdvancesOnMatchAndReportsAMismatch) {
   LoadingHarness h;
   h.SetMovementText("= 4 {");
-  viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, '='), 0);
-  EXPECT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken);
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, ';'), 1);
-  EXPECT_EQ(h.v.MovementScanner.CurrentToken, viewer::kNumberToken) << "a mismatch keeps the token";
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, viewer::kNumberToken), 0);
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, viewer::kDefEntorno), 1);
+  viewer::NextMovementToken(h.Scanner, h.Input);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.Scanner, h.Input, h.Console(), '='), 0);
+  EXPECT_EQ(h.Scanner.CurrentToken, viewer::kNumberToken);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.Scanner, h.Input, h.Console(), ';'), 1);
+  EXPECT_EQ(h.Scanner.CurrentToken, viewer::kNumberToken) << "a mismatch keeps the token";
+  EXPECT_EQ(viewer::ExpectMovementToken(h.Scanner, h.Input, h.Console(), viewer::kNumberToken), 0);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.Scanner, h.Input, h.Console(), viewer::kDefEntorno), 1);
   EXPECT_EQ(h.Output(), " ERROR - Se esperaba ';' ERROR - Se esperaba '\xff'");
 }
 
 TEST(MovementScanner, ExpectedNumberIsNamedByItsCodeByte) {
   LoadingHarness h;
   h.SetMovementText(";");
-  viewer::NextMovementToken(h.v.MovementScanner, h.v.MovementFile);
-  EXPECT_EQ(viewer::ExpectMovementToken(h.v.MovementScanner, h.v.MovementFile, h.v.Console, viewer::kNumberToken), 1);
+  viewer::NextMovementToken(h.Scanner, h.Input);
+  EXPECT_EQ(viewer::ExpectMovementToken(h.Scanner, h.Input, h.Console(), viewer::kNumberToken), 1);
   EXPECT_EQ(h.Output(), " ERROR - Se esperaba '\xf8'");
 }
 

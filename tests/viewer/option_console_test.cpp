@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/option_console.h"
+#include "viewer/console/command_scanner.h"
+#include "viewer/console/commands.h"
 
 namespace {
 
@@ -32,15 +33,15 @@ class CommandScannerTest : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(CommandScannerTest, ScansTokensAndNumbers) {
   const ScanCase c = GetParam();
-  viewer::Viewer v;
-  v.Command.LastNumber = 7.0f;
-  v.Command.ConsoleLine = c.Line;
-  v.Command.ScanPosition = 0;
+  viewer::CommandScannerState cs;
+  cs.LastNumber = 7.0f;
+  cs.ConsoleLine = c.Line;
+  cs.ScanPosition = 0;
   for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
-    EXPECT_EQ(viewer::NextCommandToken(v.Command), c.Tokens[i]) << "scan " << i;
-    EXPECT_EQ(v.Command.ScanPosition, c.Positions[i]) << "scan " << i;
+    EXPECT_EQ(viewer::NextCommandToken(cs), c.Tokens[i]) << "scan " << i;
+    EXPECT_EQ(cs.ScanPosition, c.Positions[i]) << "scan " << i;
   }
-  EXPECT_EQ(v.Command.LastNumber, c.LastNumber);
+  EXPECT_EQ(cs.LastNumber, c.LastNumber);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +98,7 @@ TEST(LookupCommand, FindsKeywordsWithoutRegardToCase) {
 void RunLines(ViewerFixture& f, const std::vector<std::string>& lines) {
   f.SetUpScreen();
   f.screen.InputLines.assign(lines.begin(), lines.end());
-  EXPECT_EQ(viewer::RunConsole(f.v), 0);
+  EXPECT_EQ(f.RunConsole(), 0);
 }
 
 struct IntSettingCase {
@@ -280,6 +281,20 @@ TEST(ConsolePrompt, ErasesThePromptLineAndReadsAfterTheMarker) {
   EXPECT_EQ(f.screen.ReadPositions[0], std::make_pair(24, 3));
 }
 
+// A syntax error belongs to its own line: the lines after it run and show
+// nothing, whatever kind of error it was.
+TEST(ConsoleErrors, AreForgottenWithTheLineThatRaisedThem) {
+  const char* badLines[] = {"Escala x", "Xyz 5", "Locate 5 10", ""};
+  for (const char* bad : badLines) {
+    ViewerFixture f;
+    RunLines(f, {bad, "Escala 5", "Locate 4,6", "Print hola"});
+    EXPECT_EQ(f.SyntaxErrorsShown(), 1) << bad;
+    EXPECT_EQ(f.screen.KeysRead, 1) << bad;
+    EXPECT_EQ(f.v.Settings.Escala, 5) << bad;
+    EXPECT_EQ(f.v.Settings.LocateColumn, 6) << bad;
+  }
+}
+
 TEST(ConsoleEnd, QuitEndsTheConsoleWhateverFollows) {
   ViewerFixture f;
   RunLines(f, {"Quit now", "Escala 3"});
@@ -313,7 +328,7 @@ TEST(ConsoleCls, ClearsTheDrawingAreaOnlyAndIgnoresTheRestOfTheLine) {
   f.screen.Rectangle(-3, -3, 600, 600, 1);  // the drawing area full
   f.screen.SetColor(15);
   f.screen.InputLines = {"Cls extra words"};
-  viewer::RunConsole(f.v);
+  f.RunConsole();
   EXPECT_EQ(f.screen.Pixels, layout);
   EXPECT_EQ(f.screen.GetColor(), 15);
   EXPECT_EQ(f.SyntaxErrorsShown(), 0);

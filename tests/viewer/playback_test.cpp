@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/playback.h"
+#include "viewer/display/playback.h"
 
 namespace {
 
@@ -19,17 +19,17 @@ using Dot = ViewerFixture::Dot;
 // Physical pixel of a drawing-area point, in the frame colour of VGA.
 Dot At(int x, int y, int colour = 15) { return {x + 3, y + 3, colour}; }
 
-void SetView(viewer::Viewer& v, int escala, int cx, int cy) {
-  v.Settings.Escala = static_cast<std::int16_t>(escala);
-  v.Settings.CentroX = static_cast<std::int16_t>(cx);
-  v.Settings.CentroY = static_cast<std::int16_t>(cy);
+void SetView(viewer::ViewSettings& s, int escala, int cx, int cy) {
+  s.Escala = static_cast<std::int16_t>(escala);
+  s.CentroX = static_cast<std::int16_t>(cx);
+  s.CentroY = static_cast<std::int16_t>(cy);
 }
 
-void SetEye(viewer::Viewer& v, float x, float y, float z) {
-  v.Settings.OjoX = x;
-  v.Settings.OjoY = y;
-  v.Settings.OjoZ = z;
-  viewer::RecomputeNormalisers(v.Settings, v.Eye);
+void SetEye(viewer::ViewSettings& s, viewer::Projection& eye, float x, float y, float z) {
+  s.OjoX = x;
+  s.OjoY = y;
+  s.OjoZ = z;
+  viewer::RecomputeNormalisers(s, eye);
 }
 
 TEST(RecomputeNormalisers, FollowsTheEyeOrIsBypassed) {
@@ -44,10 +44,11 @@ TEST(RecomputeNormalisers, FollowsTheEyeOrIsBypassed) {
       {3, 4, 0, 0.2f, 0.04f},
   };
   for (const auto& c : cases) {
-    viewer::Viewer v;
-    SetEye(v, c.X, c.Y, c.Z);
-    EXPECT_FLOAT_EQ(v.Eye.Horizontal, c.Horizontal) << c.X << " " << c.Y << " " << c.Z;
-    EXPECT_FLOAT_EQ(v.Eye.Vertical, c.Vertical) << c.X << " " << c.Y << " " << c.Z;
+    viewer::ViewSettings s;
+    viewer::Projection eye;
+    SetEye(s, eye, c.X, c.Y, c.Z);
+    EXPECT_FLOAT_EQ(eye.Horizontal, c.Horizontal) << c.X << " " << c.Y << " " << c.Z;
+    EXPECT_FLOAT_EQ(eye.Vertical, c.Vertical) << c.X << " " << c.Y << " " << c.Z;
   }
 }
 
@@ -73,9 +74,9 @@ TEST(ProjectAndPlot, DrawsThePointSeenFromTheEye) {
   for (const auto& c : cases) {
     ViewerFixture f;
     f.SetUpScreen();
-    SetView(f.v, 10, c.CentreX, c.CentreY);
-    SetEye(f.v, c.EyeX, c.EyeY, c.EyeZ);
-    viewer::ProjectAndPlot(f.v, c.X, c.Y, c.Z);
+    SetView(f.v.Settings, 10, c.CentreX, c.CentreY);
+    SetEye(f.v.Settings, f.v.Eye, c.EyeX, c.EyeY, c.EyeZ);
+    viewer::ProjectAndPlot(f.PlaybackContext(), c.X, c.Y, c.Z);
     EXPECT_EQ(f.DrawnDots(), std::vector<Dot>{At(c.Px, c.Py)}) << c.X << " " << c.Y << " " << c.Z;
   }
 }
@@ -101,10 +102,10 @@ TEST(Play2D, PutsPositiveYUpAndTruncatesTowardZero) {
   for (const auto& c : cases) {
     ViewerFixture f;
     f.SetUpScreen();
-    SetView(f.v, 10, 300, 250);
+    SetView(f.v.Settings, 10, 300, 250);
     f.v.Settings.Marca = 1;
     SetPath(f, {{c.X, c.Y}, {0, 0}});
-    EXPECT_EQ(viewer::Play2D(f.v, 1, 0), 0);
+    EXPECT_EQ(viewer::Play2D(f.PlaybackContext(), 1, 0), 0);
     EXPECT_EQ(f.DrawnDots(), c.Expected) << c.X << " " << c.Y;
   }
 }
@@ -112,20 +113,20 @@ TEST(Play2D, PutsPositiveYUpAndTruncatesTowardZero) {
 TEST(Play2D, DrawsAOneDimensionalSystemOnTheHorizontalAxis) {
   ViewerFixture f;
   f.SetUpScreen();
-  SetView(f.v, 10, 300, 250);
+  SetView(f.v.Settings, 10, 300, 250);
   f.v.Settings.Marca = 1;
   f.SetStore(1, 2, {1, 2, 3, 4});  // two frames of two bodies
-  viewer::Play2D(f.v, 1, 0);
+  viewer::Play2D(f.PlaybackContext(), 1, 0);
   EXPECT_EQ(f.DrawnDots(), (std::vector<Dot>{At(310, 250), At(320, 250)}));
 }
 
 TEST(Play3D, ProjectsEveryBody) {
   ViewerFixture f;
   f.SetUpScreen();
-  SetView(f.v, 10, 300, 250);
+  SetView(f.v.Settings, 10, 300, 250);
   f.v.Settings.Marca = 1;
   f.SetStore(3, 2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
-  viewer::Play3D(f.v, 1, 0);
+  viewer::Play3D(f.PlaybackContext(), 1, 0);
   EXPECT_EQ(f.DrawnDots(), (std::vector<Dot>{At(307, 245), At(300, 258)}));
 }
 
@@ -134,7 +135,7 @@ TEST(Play3D, ProjectsEveryBody) {
 std::vector<int> FramesShown(int storedFrames, int step) {
   ViewerFixture f;
   f.SetUpScreen();
-  SetView(f.v, 1, 0, 10);
+  SetView(f.v.Settings, 1, 0, 10);
   std::vector<std::pair<float, float>> path;
   for (int i = 0; i < storedFrames; ++i) path.push_back({static_cast<float>(i), 0.0f});
   SetPath(f, path);
@@ -146,7 +147,7 @@ std::vector<int> FramesShown(int storedFrames, int step) {
     else
       ADD_FAILURE() << dots.size() << " dots during a pause";
   };
-  viewer::Play2D(f.v, static_cast<std::int16_t>(step), 0);
+  viewer::Play2D(f.PlaybackContext(), static_cast<std::int16_t>(step), 0);
   EXPECT_TRUE(f.DrawnDots().empty());  // Marca 0: nothing stays
   return shown;
 }
@@ -189,12 +190,12 @@ TEST(Play2D, MarkedFramesStayAsTraces) {
   for (const auto& c : cases) {
     ViewerFixture f;
     f.SetUpScreen();
-    SetView(f.v, 1, 0, 10);
+    SetView(f.v.Settings, 1, 0, 10);
     f.v.Settings.Marca = static_cast<std::int16_t>(c.Marca);
     std::vector<std::pair<float, float>> path;
     for (int i = 0; i < 100; ++i) path.push_back({static_cast<float>(i), 0.0f});
     SetPath(f, path);
-    viewer::Play2D(f.v, static_cast<std::int16_t>(c.Step), 0);
+    viewer::Play2D(f.PlaybackContext(), static_cast<std::int16_t>(c.Step), 0);
     std::vector<int> left;
     for (const auto& d : f.DrawnDots()) left.push_back(d.X - 3);
     EXPECT_EQ(left, c.Left) << "Marca " << c.Marca << ", step " << c.Step;
@@ -204,14 +205,14 @@ TEST(Play2D, MarkedFramesStayAsTraces) {
 TEST(Play2D, ErasingAlsoClearsEarlierDotsUnderTheMotionAndKeepsTheColour) {
   ViewerFixture f(viewer::kEga);
   f.SetUpScreen();
-  SetView(f.v, 1, 0, 10);
+  SetView(f.v.Settings, 1, 0, 10);
   f.screen.PutPixel(5, 10);   // an earlier mark where frame 5 passes
   f.screen.PutPixel(50, 50);  // and one elsewhere
   std::vector<std::pair<float, float>> path;
   for (int i = 0; i < 10; ++i) path.push_back({static_cast<float>(i), 0.0f});
   SetPath(f, path);
   f.screen.SetColor(4);
-  viewer::Play2D(f.v, 1, 0);
+  viewer::Play2D(f.PlaybackContext(), 1, 0);
   EXPECT_EQ(f.DrawnDots(), std::vector<Dot>{At(50, 50)});
   EXPECT_EQ(f.screen.GetColor(), 4);
 }
@@ -219,12 +220,12 @@ TEST(Play2D, ErasingAlsoClearsEarlierDotsUnderTheMotionAndKeepsTheColour) {
 TEST(Play2D, ShowsEachFrameForTheDelayOnTheScreensClock) {
   ViewerFixture f;
   f.SetUpScreen();
-  SetView(f.v, 1, 0, 10);
+  SetView(f.v.Settings, 1, 0, 10);
   SetPath(f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
   f.screen.Now = 1000;
   std::vector<int> shown;  // the frame on the screen as each pause begins
   f.screen.OnWait = [&](testing_support::RecordingScreen&) { shown.push_back(f.DrawnDots().at(0).X - 3); };
-  EXPECT_EQ(viewer::Play2D(f.v, 1, 500), screen::kWaitEnded);
+  EXPECT_EQ(viewer::Play2D(f.PlaybackContext(), 1, 500), screen::kWaitEnded);
   EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
   const std::vector<testing_support::RecordingScreen::Wait> waits = f.screen.Waits;
   ASSERT_EQ(waits.size(), 3u);
@@ -239,10 +240,10 @@ TEST(Play2D, ShowsEachFrameForTheDelayOnTheScreensClock) {
 TEST(Play2D, RecordsEachFrameBeforeItsPause) {
   ViewerFixture f;
   f.SetUpScreen();
-  SetView(f.v, 1, 0, 10);
+  SetView(f.v.Settings, 1, 0, 10);
   SetPath(f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
   f.screen.KeepFramePictures = true;
-  viewer::Play2D(f.v, 1, 40);
+  viewer::Play2D(f.PlaybackContext(), 1, 40);
   ASSERT_EQ(f.screen.Frames.size(), 3u);
   for (int frame = 0; frame < 3; ++frame) {
     const auto& recorded = f.screen.Frames[frame];
@@ -258,7 +259,7 @@ TEST(Play2D, NoDelayStillLetsTheScreenLookAtItsEventsEveryFrame) {
     ViewerFixture f;
     f.SetUpScreen();
     SetPath(f, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
-    viewer::Play2D(f.v, 1, delay);
+    viewer::Play2D(f.PlaybackContext(), 1, delay);
     EXPECT_EQ(f.screen.Waits.size(), 3u) << delay;
     EXPECT_EQ(f.screen.Now, 0) << delay;
   }
@@ -277,14 +278,14 @@ TEST(Play2D, StopsWhenThePauseIsCutShort) {
   for (const auto& c : cases) {
     ViewerFixture f;
     f.SetUpScreen();
-    SetView(f.v, 1, 0, 10);
+    SetView(f.v.Settings, 1, 0, 10);
     f.v.Settings.Marca = 5;
     std::vector<std::pair<float, float>> path;
     for (int i = 0; i < 20; ++i) path.push_back({static_cast<float>(i), 0.0f});
     SetPath(f, path);
     f.screen.WaitsBeforeClose = c.WaitsBeforeClose;
     f.screen.EscapeAtWait = c.EscapeAtWait;
-    EXPECT_EQ(viewer::Play2D(f.v, 1, 1000), c.Ended);
+    EXPECT_EQ(viewer::Play2D(f.PlaybackContext(), 1, 1000), c.Ended);
     // Frame 0 stays as a mark; the fourth frame was up when the pause ended.
     EXPECT_EQ(f.DrawnDots(), (std::vector<Dot>{At(0, 10), At(3, 10)})) << c.Ended;
     EXPECT_EQ(f.screen.Waits.size(), 4u);
@@ -297,11 +298,11 @@ TEST(Play2D, StopsWhenThePauseIsCutShort) {
 std::vector<Dot> AxisDots(int marca, float half) {
   ViewerFixture f;
   f.SetUpScreen();
-  SetView(f.v, 30, 100, 100);
-  SetEye(f.v, 0, 10, 10);
+  SetView(f.v.Settings, 30, 100, 100);
+  SetEye(f.v.Settings, f.v.Eye, 0, 10, 10);
   f.v.Settings.Marca = static_cast<std::int16_t>(marca);
   f.v.Settings.AxisHalfLength = half;
-  viewer::DrawAxes(f.v);
+  viewer::DrawAxes(f.PlaybackContext(), *f.v.Profile);
   return f.DrawnDots();
 }
 
@@ -341,10 +342,10 @@ TEST(DrawAxes, EndsAWalkWhoseStepIsLostInRounding) {
   // Escala 0 every dot lands on the centre.
   ViewerFixture f;
   f.SetUpScreen();
-  SetView(f.v, 0, 100, 100);
+  SetView(f.v.Settings, 0, 100, 100);
   f.v.Settings.Marca = 1;
   f.v.Settings.AxisHalfLength = 1e9f;
-  viewer::DrawAxes(f.v);
+  viewer::DrawAxes(f.PlaybackContext(), *f.v.Profile);
   EXPECT_EQ(f.DrawnDots(), std::vector<Dot>{At(100, 100)});
 }
 

@@ -12,8 +12,11 @@
 
 #include "tests/memory_streams.h"
 #include "tests/viewer/recording_screen.h"
-#include "viewer/display.h"
-#include "viewer/viewer_state.h"
+#include "viewer/console/commands.h"
+#include "viewer/console/option_console.h"
+#include "viewer/display/display.h"
+#include "viewer/display/playback.h"
+#include "viewer/viewer.h"
 
 namespace viewer_test {
 
@@ -38,6 +41,16 @@ class ViewerFixture {
     screen.Texts.clear();
     layout_ = screen.Pixels;
   }
+
+  // What the console and playback work on, out of the viewer's records;
+  // the console needs the profile SetUpScreen chose.
+  viewer::ConsoleContext ConsoleContext() {
+    return {v.Command, v.Settings, v.Eye, *v.Profile, v.Store, v.Environment, screen};
+  }
+  viewer::PlaybackContext PlaybackContext() { return {v.Store, v.Environment, v.Settings, v.Eye, screen}; }
+
+  // The console on the script and the typed lines, as the display step runs it.
+  int RunConsole() { return viewer::RunConsole(ConsoleContext(), v.Script, v.MovementScanner.LastNumber); }
 
   // Pixels that differ from the layout, as (x, y, colour) physical triples.
   struct Dot {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/memory_streams.h"
 #include "tests/viewer/loading_harness.h"
-#include "viewer/movement_file.h"
+#include "viewer/loading/movement_file.h"
+#include "viewer/program_texts.h"
 
 namespace {
 
@@ -104,18 +106,19 @@ const CommandLineCase kCommandLineCases[] = {
 TEST(ViewerOptions, CommandLines) {
   for (const CommandLineCase& c : kCommandLineCases) {
     SCOPED_TRACE(c.Name);
-    LoadingHarness h;
-    h.v.Options.TechMessages = 1;  // the step clears what it owns
+    testing_support::CapturedOutput console;
+    viewer::ViewerOptions o;
+    o.TechMessages = 1;  // the step clears what it owns
     std::vector<const char*> argv = {"./bin/rundavex"};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
     testing::internal::CaptureStderr();  // long options are refused there
-    EXPECT_EQ(viewer::ReadViewerOptions(h.v, static_cast<int>(argv.size()), argv.data()), c.Result);
+    EXPECT_EQ(viewer::ReadViewerOptions(o, console.Stream(), static_cast<int>(argv.size()), argv.data()), c.Result);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(h.v.Options.AdapterChoice, c.Adapter);
-    EXPECT_EQ(h.v.Options.TechMessages, c.Tech);
-    EXPECT_EQ(h.v.Options.MovementFileName, c.File);
-    EXPECT_EQ(h.v.Options.ProgramName, "./BIN/RUNDAVEX");
-    EXPECT_EQ(h.Output(), c.Output);
+    EXPECT_EQ(o.AdapterChoice, c.Adapter);
+    EXPECT_EQ(o.TechMessages, c.Tech);
+    EXPECT_EQ(o.MovementFileName, c.File);
+    EXPECT_EQ(o.ProgramName, "./BIN/RUNDAVEX");
+    EXPECT_EQ(console.Text(), c.Output);
   }
 }
 
@@ -162,22 +165,22 @@ const LongOptionCase kLongOptionCases[] = {
 TEST(ViewerOptions, LongOptions) {
   for (const LongOptionCase& c : kLongOptionCases) {
     SCOPED_TRACE(c.Arg);
-    LoadingHarness h;
+    testing_support::CapturedOutput console;
+    viewer::ViewerOptions o;
     const char* argv[] = {"rundavex", c.Arg, "a.fms"};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(viewer::ReadViewerOptions(h.v, 3, argv), c.Result);
+    EXPECT_EQ(viewer::ReadViewerOptions(o, console.Stream(), 3, argv), c.Result);
     std::string err = testing::internal::GetCapturedStderr();
-    const viewer::ViewerOptions& o = h.v.Options;
     EXPECT_EQ(o.Headless, c.Headless);
-    EXPECT_EQ(o.PngFile, c.Png);
+    EXPECT_EQ(o.Exports[viewer::kPictureExport], c.Png);
     EXPECT_EQ(o.ScriptFile, c.Script);
     EXPECT_EQ(o.Scale, c.Scale);
-    EXPECT_EQ(o.GifFile, c.Gif);
-    EXPECT_EQ(o.XyzFile, c.Xyz);
+    EXPECT_EQ(o.Exports[viewer::kAnimationExport], c.Gif);
+    EXPECT_EQ(o.Exports[viewer::kTrajectoryExport], c.Xyz);
     if (c.Result) {
       EXPECT_EQ(err.rfind("rundavex: ", 0), 0u) << err;
       EXPECT_NE(err.find(c.Arg), std::string::npos) << err;
-      EXPECT_EQ(h.Output(), "") << "nothing after a refused option";
+      EXPECT_EQ(console.Text(), "") << "nothing after a refused option";
     } else {
       EXPECT_EQ(err, "");
     }
@@ -186,18 +189,20 @@ TEST(ViewerOptions, LongOptions) {
 
 TEST(MovementFile, OpenAndClose) {
   LoadingHarness h;
-  h.v.Options.MovementFileName = std::string(FIXTURES_DIR) + "/viewer/no-such-file.fms";
-  EXPECT_EQ(viewer::OpenMovementFile(h.v), 1);
-  EXPECT_EQ(h.Output(), " ERROR - No puedo abrir el fichero movimientos: " + h.v.Options.MovementFileName);
-  EXPECT_EQ(h.v.MovementFile.File, nullptr);
+  const std::string missing = std::string(FIXTURES_DIR) + "/viewer/no-such-file.fms";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(viewer::OpenMovementFile(h.Input, missing, viewer::kProgramName, h.Console()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "rundavex: " + missing + ": No such file or directory\n");
+  EXPECT_EQ(h.Output(), " ERROR - No puedo abrir el fichero movimientos: " + missing);
+  EXPECT_EQ(h.Input.File, nullptr);
 
-  h.v.Options.MovementFileName = std::string(FIXTURES_DIR) + "/viewer/three_records.fms";
-  EXPECT_EQ(viewer::OpenMovementFile(h.v), 0);
-  EXPECT_NE(h.v.MovementFile.File, nullptr);
-  EXPECT_EQ(viewer::ReadMovementByte(h.v.MovementFile), 'D');
-  EXPECT_EQ(viewer::CloseMovementFile(h.v), 0);
-  EXPECT_EQ(h.v.MovementFile.File, nullptr);
-  EXPECT_EQ(viewer::CloseMovementFile(h.v), 1) << "nothing left to close";
+  const std::string present = std::string(FIXTURES_DIR) + "/viewer/three_records.fms";
+  EXPECT_EQ(viewer::OpenMovementFile(h.Input, present, viewer::kProgramName, h.Console()), 0);
+  EXPECT_NE(h.Input.File, nullptr);
+  EXPECT_EQ(viewer::ReadMovementByte(h.Input), 'D');
+  EXPECT_EQ(viewer::CloseMovementFile(h.Input, h.Console()), 0);
+  EXPECT_EQ(h.Input.File, nullptr);
+  EXPECT_EQ(viewer::CloseMovementFile(h.Input, h.Console()), 1) << "nothing left to close";
   EXPECT_NE(h.Output().find(" ERROR - No he podido cerrar el fichero de movimientos\n"), std::string::npos);
 }
 

@@ -10,7 +10,7 @@
 
 #include "tests/memory_streams.h"
 #include "tests/viewer/viewer_fixture.h"
-#include "viewer/xyz_writer.h"
+#include "viewer/export/xyz_writer.h"
 
 namespace {
 

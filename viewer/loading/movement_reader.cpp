@@ -1,24 +1,21 @@
-#include "viewer/movement_reader.h"
+#include "viewer/loading/movement_reader.h"
 
 #include <cstddef>
 #include <cstdio>
 
 #include "common/integer_conversion.h"
 #include "common/progress_line.h"
-#include "viewer/frame_store.h"
-#include "viewer/movement_scanner.h"
-#include "viewer/viewer_state.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_scanner.h"
 
 namespace viewer {
 
 namespace {
 
-// The scanner on the viewer's movement file, reporting on its console.
-TokenCode Current(const Viewer& v) { return v.MovementScanner.CurrentToken; }
-void Next(Viewer& v) { NextMovementToken(v.MovementScanner, v.MovementFile); }
-int Expect(Viewer& v, TokenCode code) {
-  return ExpectMovementToken(v.MovementScanner, v.MovementFile, v.Console, code);
-}
+// The scanner on the movement file, reporting on the reader's console.
+TokenCode Current(const ReaderContext& r) { return r.Scanner.CurrentToken; }
+void Next(const ReaderContext& r) { NextMovementToken(r.Scanner, r.Input); }
+int Expect(const ReaderContext& r, TokenCode code) { return ExpectMovementToken(r.Scanner, r.Input, r.Console, code); }
 
 // What an expectation inside the movement block leaves the reading to do.
 enum RecordStatus : int {
@@ -37,10 +34,10 @@ bool IsStray(TokenCode t) { return t != '{' && t != '}' && t != ',' && t != kNum
 // An expectation inside the movement block: kInputEnded or kStray when it
 // failed on the end of the input or on a stray token, so the caller stops
 // instead of reporting every token still missing.
-RecordStatus ExpectInRecord(Viewer& v, TokenCode code) {
-  if (Expect(v, code) == 0) return kReadOn;
-  if (Current(v) == kEndOfInput) return kInputEnded;
-  return IsStray(Current(v)) ? kStray : kReadOn;
+RecordStatus ExpectInRecord(const ReaderContext& r, TokenCode code) {
+  if (Expect(r, code) == 0) return kReadOn;
+  if (Current(r) == kEndOfInput) return kInputEnded;
+  return IsStray(Current(r)) ? kStray : kReadOn;
 }
 
 bool StopsReading(RecordStatus status) { return status == kInputEnded || status == kStray; }
@@ -86,41 +83,41 @@ void WriteSteepAsRead(const ViewerEnvironment& env, std::FILE* out) {
 }
 
 // One entry of the environment block, with the current token on it.
-void AssignViewerKey(Viewer& v) {
-  TokenCode key = Current(v);
+void AssignViewerKey(const ReaderContext& r) {
+  TokenCode key = Current(r);
   if (IsEnvironmentKey(key)) {
-    Expect(v, key);
-    Expect(v, '=');
-    float value = v.MovementScanner.LastNumber;
-    common::WholeNumberText whole = v.MovementScanner.LastWhole;
-    Expect(v, kNumberToken);
-    Expect(v, ';');
-    StoreKeyValue(v.Environment, key, value, whole);
+    Expect(r, key);
+    Expect(r, '=');
+    float value = r.Scanner.LastNumber;
+    common::WholeNumberText whole = r.Scanner.LastWhole;
+    Expect(r, kNumberToken);
+    Expect(r, ';');
+    StoreKeyValue(r.Environment, key, value, whole);
     return;
   }
   // Anything else but ';' is reported and passed over, so the loop always
   // moves on.
-  if (Expect(v, ';')) Next(v);
+  if (Expect(r, ';')) Next(r);
 }
 
 }  // namespace
 
-int ReadMovementEnvironment(Viewer& v) {
-  v.Environment.Steep = 1;
-  v.MovementScanner.Mismatches = 0;
-  Next(v);
-  std::fprintf(v.Console, " Leyendo entorno del sistema");
-  if (Expect(v, kDefEntorno) || Expect(v, '=') || Expect(v, '{')) return 1;
-  while (Current(v) != '}' && Current(v) != kEndOfInput) AssignViewerKey(v);
-  if (Expect(v, '}')) return 1;
+int ReadMovementEnvironment(const ReaderContext& r) {
+  r.Environment.Steep = 1;
+  r.Scanner.Mismatches = 0;
+  Next(r);
+  std::fprintf(r.Console, " Leyendo entorno del sistema");
+  if (Expect(r, kDefEntorno) || Expect(r, '=') || Expect(r, '{')) return 1;
+  while (Current(r) != '}' && Current(r) != kEndOfInput) AssignViewerKey(r);
+  if (Expect(r, '}')) return 1;
   // Every Steep-th record is kept: 0 or less would divide by zero.
-  if (v.Environment.Steep < 1) {
-    std::fprintf(v.Console, " ERROR - Steep = ");
-    WriteSteepAsRead(v.Environment, v.Console);
-    std::fprintf(v.Console, " fuera de rango (debe ser 1 o mas)\n");
+  if (r.Environment.Steep < 1) {
+    std::fprintf(r.Console, " ERROR - Steep = ");
+    WriteSteepAsRead(r.Environment, r.Console);
+    std::fprintf(r.Console, " fuera de rango (debe ser 1 o mas)\n");
     return 1;
   }
-  std::fprintf(v.Console, "\r Lectura del entorno OK.    \n");
+  std::fprintf(r.Console, "\r Lectura del entorno OK.    \n");
   return 0;
 }
 
@@ -129,51 +126,51 @@ namespace {
 // A record, a position in it, or a record passed over: kInputEnded when the
 // input has ended inside it (the message has been written), kStray when a
 // token that no record takes stopped it (one message), kReadOn otherwise.
-RecordStatus ReadPosition(Viewer& v, std::int32_t frame, int body) {
-  const int dimension = v.Environment.SpaceDimension;
-  const int kept = KeptCoordinates(v.Environment);
-  float* coordinates = &FrameElement(v.Store, v.Environment, frame, body, 0);
+RecordStatus ReadPosition(const ReaderContext& r, std::int32_t frame, int body) {
+  const int dimension = r.Environment.SpaceDimension;
+  const int kept = KeptCoordinates(r.Environment);
+  float* coordinates = &FrameElement(r.Store, r.Environment, frame, body, 0);
   int d = 0;
   RecordStatus status = kReadOn;
-  if (Current(v) == '{' && dimension > 0) {
-    d = ReadCoordinatesInPlace(v.MovementScanner, v.MovementFile, coordinates, kept, dimension);
+  if (Current(r) == '{' && dimension > 0) {
+    d = ReadCoordinatesInPlace(r.Scanner, r.Input, coordinates, kept, dimension);
     if (d == dimension) return kReadOn;
   } else {
-    status = ExpectInRecord(v, '{');
+    status = ExpectInRecord(r, '{');
   }
   for (; status == kReadOn && d < dimension; ++d) {
     // Stored before it is checked: a missing number leaves the one before.
-    if (d < kept) coordinates[d] = v.MovementScanner.LastNumber;
-    status = ExpectInRecord(v, kNumberToken);
-    if (status == kReadOn && d < dimension - 1) status = ExpectInRecord(v, ',');
+    if (d < kept) coordinates[d] = r.Scanner.LastNumber;
+    status = ExpectInRecord(r, kNumberToken);
+    if (status == kReadOn && d < dimension - 1) status = ExpectInRecord(r, ',');
     // A brace where a number belongs stays there, and every coordinate
     // left fails on it the same way: once those messages are no longer
     // written, a position of thousands of dimensions need not go through
     // them one by one.
-    if (status == kReadOn && MismatchesSilenced(v.MovementScanner) && (Current(v) == '{' || Current(v) == '}')) {
-      for (++d; d < kept; ++d) coordinates[d] = v.MovementScanner.LastNumber;
+    if (status == kReadOn && MismatchesSilenced(r.Scanner) && (Current(r) == '{' || Current(r) == '}')) {
+      for (++d; d < kept; ++d) coordinates[d] = r.Scanner.LastNumber;
       break;
     }
   }
-  if (status == kReadOn) status = ExpectInRecord(v, '}');
+  if (status == kReadOn) status = ExpectInRecord(r, '}');
   return status;
 }
 
-RecordStatus ReadRecord(Viewer& v, std::int32_t frame) {
-  RecordStatus status = ExpectInRecord(v, '{');
-  const int bodies = v.Environment.NumBodys;
+RecordStatus ReadRecord(const ReaderContext& r, std::int32_t frame) {
+  RecordStatus status = ExpectInRecord(r, '{');
+  const int bodies = r.Environment.NumBodys;
   for (int b = 0; status == kReadOn && b < bodies; ++b) {
-    status = ReadPosition(v, frame, b);
-    if (status == kReadOn && b < bodies - 1) status = ExpectInRecord(v, ',');
+    status = ReadPosition(r, frame, b);
+    if (status == kReadOn && b < bodies - 1) status = ExpectInRecord(r, ',');
   }
-  if (status == kReadOn) status = ExpectInRecord(v, '}');
+  if (status == kReadOn) status = ExpectInRecord(r, '}');
   return status;
 }
 
 // Passes over one record whose opening brace is the current token,
 // counting braces without reading the numbers.
-RecordStatus SkipRecord(Viewer& v) {
-  MovementInput& in = v.MovementFile;
+RecordStatus SkipRecord(const ReaderContext& r) {
+  MovementInput& in = r.Input;
   int depth = 1;
   while (depth > 0) {
     // Whole stretches of the buffer at a time, unless a byte was put back
@@ -198,37 +195,37 @@ RecordStatus SkipRecord(Viewer& v) {
     else if (c == '}')
       --depth;
   }
-  v.MovementScanner.CurrentToken = static_cast<TokenCode>(depth == 0 ? '}' : kEndOfInput);
-  return ExpectInRecord(v, '}');
+  r.Scanner.CurrentToken = static_cast<TokenCode>(depth == 0 ? '}' : kEndOfInput);
+  return ExpectInRecord(r, '}');
 }
 
 }  // namespace
 
-int ReadMovements(Viewer& v) {
-  v.MovementScanner.Mismatches = 0;
-  if (Expect(v, kMovSistema) || Expect(v, '=') || Expect(v, '{')) return 1;
-  const ViewerEnvironment& env = v.Environment;
-  if (v.Options.TechMessages) std::fprintf(v.Console, "\n TEC: Leyendo %d ciclos\n", static_cast<int>(env.Ciclos));
-  v.Store.StoredFrames = 0;
+int ReadMovements(const ReaderContext& r) {
+  r.Scanner.Mismatches = 0;
+  if (Expect(r, kMovSistema) || Expect(r, '=') || Expect(r, '{')) return 1;
+  const ViewerEnvironment& env = r.Environment;
+  if (r.TechMessages) std::fprintf(r.Console, "\n TEC: Leyendo %d ciclos\n", static_cast<int>(env.Ciclos));
+  r.Store.StoredFrames = 0;
   common::ProgressLine progress{"\r Leyendo movimientos del sistema. Hecho: %d %%"};
-  for (std::int32_t r = 0; r < env.Ciclos; ++r) {
-    common::ShowProgress(progress, r, env.Ciclos, v.Console);
+  for (std::int32_t record = 0; record < env.Ciclos; ++record) {
+    common::ShowProgress(progress, record, env.Ciclos, r.Console);
     RecordStatus status;
-    if (r % env.Steep == 0) {
+    if (record % env.Steep == 0) {
       // The store grows with the records the file really holds.
-      if (MakeRoomForFrames(v.Store, v.Environment, std::int64_t{v.Store.StoredFrames} + 1, v.Console))
+      if (MakeRoomForFrames(r.Store, r.Environment, std::int64_t{r.Store.StoredFrames} + 1, r.Console))
         return kFrameStoreShort;
-      status = ReadRecord(v, v.Store.StoredFrames);
+      status = ReadRecord(r, r.Store.StoredFrames);
       // A frame is stored once every element of it has been written.
-      if (status == kReadOn) ++v.Store.StoredFrames;
+      if (status == kReadOn) ++r.Store.StoredFrames;
     } else {
-      status = SkipRecord(v);
+      status = SkipRecord(r);
     }
     if (StopsReading(status)) return 1;
-    if (r < env.Ciclos - 1 && StopsReading(ExpectInRecord(v, ','))) return 1;
+    if (record < env.Ciclos - 1 && StopsReading(ExpectInRecord(r, ','))) return 1;
   }
-  std::fprintf(v.Console, "\r Lectura de movimientos OK.                            \n");
-  return Expect(v, '}');
+  std::fprintf(r.Console, "\r Lectura de movimientos OK.                            \n");
+  return Expect(r, '}');
 }
 
 }  // namespace viewer

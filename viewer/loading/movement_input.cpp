@@ -1,4 +1,4 @@
-#include "viewer/movement_input.h"
+#include "viewer/loading/movement_input.h"
 
 #include <cstring>
 

@@ -1,21 +1,22 @@
 // The viewer's program-wide state: one record that aggregates the state of
 // every module, so that a test can build a fresh viewer and run any step
-// on it.
+// on it.  Only the top of the viewer (the run sequence and the display
+// step) sees it whole; each step is handed the records it works on.
 #pragma once
 
 #include <cstdio>
 
 #include "common/held_console.h"
-#include "viewer/console_script.h"
-#include "viewer/display.h"
-#include "viewer/frame_store.h"
-#include "viewer/movement_input.h"
-#include "viewer/movement_scanner.h"
-#include "viewer/option_console.h"
-#include "viewer/playback.h"
+#include "viewer/console/command_scanner.h"
+#include "viewer/console/console_script.h"
+#include "viewer/display/display.h"
+#include "viewer/display/playback.h"
+#include "viewer/export/session_outputs.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/movement_input.h"
+#include "viewer/loading/movement_scanner.h"
+#include "viewer/loading/viewer_environment.h"
 #include "viewer/screen/screen.h"
-#include "viewer/session_outputs.h"
-#include "viewer/viewer_environment.h"
 #include "viewer/viewer_options.h"
 
 namespace viewer {

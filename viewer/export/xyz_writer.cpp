@@ -1,9 +1,9 @@
-#include "viewer/xyz_writer.h"
+#include "viewer/export/xyz_writer.h"
 
 #include <charconv>
 #include <string>
 
-#include "viewer/frame_store.h"
+#include "viewer/loading/frame_store.h"
 
 namespace viewer {
 namespace {
@@ -54,6 +54,11 @@ int WriteXyz(const FrameStore& store, const ViewerEnvironment& e, std::FILE* out
     }
   }
   return Flush(text, out);
+}
+
+bool WriteXyzExport(const FrameStore& store, const ViewerEnvironment& e, common::AtomicOutput& out) {
+  std::FILE* stream = common::OutputStream(out);
+  return stream != nullptr && WriteXyz(store, e, stream) == 0;
 }
 
 }  // namespace viewer

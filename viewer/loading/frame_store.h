@@ -8,11 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "viewer/viewer_environment.h"
+#include "viewer/loading/viewer_environment.h"
 
 namespace viewer {
-
-struct Viewer;
 
 struct FreeDeleter {
   void operator()(float* p) const { std::free(p); }
@@ -37,7 +35,7 @@ constexpr const char* kNoMemoryMessage = " ERROR - No puedo conseguir la memoria
 // when asked for, and refuses, with the memory message, a count of zero or
 // below and a body count or dimension below 1.  Reserves nothing: the
 // block grows as step 5 reads.  Needs Steep >= 1.
-int ReserveFrameStore(Viewer& v);
+int ReserveFrameStore(FrameStore& store, const ViewerEnvironment& env, bool techMessages, std::FILE* console);
 
 // Makes room for frames 0 to frames - 1 (frames at most the header's
 // room), at least doubling the block when it grows.  Returns 0, or 1 with
@@ -46,7 +44,7 @@ int ReserveFrameStore(Viewer& v);
 int MakeRoomForFrames(FrameStore& store, const ViewerEnvironment& env, std::int64_t frames, std::FILE* console);
 
 // Gives the block back; always 0.
-int ReleaseFrameStore(Viewer& v);
+int ReleaseFrameStore(FrameStore& store);
 
 // Coordinates past the third are never drawn: a position keeps at most
 // three, whatever SpaceDimension says.

@@ -11,8 +11,6 @@
 
 namespace viewer {
 
-struct Viewer;
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -22,17 +20,19 @@ struct ConsoleScript {
   int ReadFailed = 0;                           // it ended in a read error
 };
 
-// Opens the script when one was given.  Returns 0, or 1 with the script's
-// message when it cannot be opened or is a folder.
-int OpenConsoleScript(Viewer& v);
+// Opens the script named name, when one was given (name not empty).
+// Returns 0, or 1 when it cannot be opened or is a folder, with the
+// script's message on console and the system's reason on standard error,
+// signed with the program's name.
+int OpenConsoleScript(ConsoleScript& script, const std::string& name, const char* program, std::FILE* console);
 
 // The first keep bytes of the script's next line, without its line end.
 // Returns false when the script has no more lines; the file is then
 // closed.
 bool NextScriptLine(ConsoleScript& script, std::string& line, std::size_t keep);
 
-// Returns 1, with the script's message, when the script ended in a read
-// error; 0 otherwise.
-int ReportScriptFailure(Viewer& v);
+// Returns 1, with the script's message on console, when the script named
+// name ended in a read error; 0 otherwise.
+int ReportScriptFailure(const ConsoleScript& script, const std::string& name, std::FILE* console);
 
 }  // namespace viewer

@@ -1,4 +1,4 @@
-#include "viewer/movement_scanner.h"
+#include "viewer/loading/movement_scanner.h"
 
 #include <cstdint>
 #include <iterator>

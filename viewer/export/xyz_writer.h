@@ -10,12 +10,18 @@
 
 #include <cstdio>
 
-#include "viewer/frame_store.h"
+#include "common/atomic_output.h"
+#include "viewer/loading/frame_store.h"
+#include "viewer/loading/viewer_environment.h"
 
 namespace viewer {
 
 // Writes every stored frame of store to out.  Returns 0, or 1 when a
 // write failed.
 int WriteXyz(const FrameStore& store, const ViewerEnvironment& e, std::FILE* out);
+
+// The trajectory's export (--xyz): every stored frame into the open
+// output.  Returns whether all of it was written.
+bool WriteXyzExport(const FrameStore& store, const ViewerEnvironment& e, common::AtomicOutput& out);
 
 }  // namespace viewer

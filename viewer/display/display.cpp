@@ -1,14 +1,8 @@
-#include "viewer/display.h"
+#include "viewer/display/display.h"
 
-#include <cstdio>
 #include <iterator>
 
-#include "viewer/console_script.h"
-#include "viewer/option_console.h"
-#include "viewer/playback.h"
-#include "viewer/session_outputs.h"
-#include "viewer/viewer_options.h"
-#include "viewer/viewer_state.h"
+#include "viewer/display/playback.h"
 
 namespace viewer {
 namespace {
@@ -71,44 +65,20 @@ void SetStartingViewSettings(ViewSettings& s, Projection& eye, const DisplayProf
 void DrawLayout(screen::Screen& sc, const DisplayProfile& profile) {
   const int mx = profile.MaxX;
   const int my = profile.MaxY;
+  const ScreenArea area = DrawingArea(profile);
   sc.SetColor(profile.FrameColour);
   sc.Rectangle(0, 0, mx, my, false);
   sc.Rectangle(2, 2, mx - 2, my - 2, false);
-  sc.MoveTo(mx - 90, 2);
-  sc.LineTo(mx - 90, my - 2);
-  sc.MoveTo(2, my - 36);
-  sc.LineTo(mx - 90, my - 36);
-  sc.SetViewport(3, 3, mx - 91, my - 37);
+  // The menu's and the prompt's separators run along the drawing area.
+  sc.MoveTo(area.Right + 1, 2);
+  sc.LineTo(area.Right + 1, my - 2);
+  sc.MoveTo(2, area.Bottom + 1);
+  sc.LineTo(area.Right + 1, area.Bottom + 1);
+  sc.SetViewport(area.Left, area.Top, area.Right, area.Bottom);
   for (const MenuEntry& entry : kMenu) {
     sc.SetTextPosition(entry.Row, kMenuColumn);
     sc.WriteLine(entry.Text);
   }
-}
-
-int RunDisplay(Viewer& v) {
-  v.Profile = FindDisplayProfile(v.Options.AdapterChoice);
-  if (v.Profile == nullptr) return 1;
-  SetStartingViewSettings(v.Settings, v.Eye, *v.Profile);
-  if (!v.Screen->SetVideoMode(v.Profile->VideoMode)) {
-    std::fprintf(v.Console, "\n\nERROR: no puedo inicializar la pantalla de video.\n");
-    return 1;
-  }
-  const bool recording = WantsOutput(v, kAnimationOutput);
-  bool recorded = !recording || v.Screen->StartRecording(v.Outputs.Animation);
-  DrawLayout(*v.Screen, *v.Profile);
-  // The animation begins with the layout and ends with the screen as the
-  // console left it.
-  v.Screen->RecordFrame(screen::kChangedPicture);
-  RunConsole(v);
-  v.Screen->RecordFrame(screen::kChangedPicture);
-  if (recording && !v.Screen->FinishRecording()) recorded = false;
-  const bool saving = WantsOutput(v, kPictureOutput);
-  const bool saved = saving && v.Screen->SaveImage(v.Outputs.Picture);
-  v.Screen->SetVideoMode(screen::kStartupMode);
-  int failed = ReportScriptFailure(v);
-  if (recording) failed |= FinishSessionOutput(v, kAnimationOutput, recorded);
-  if (saving) failed |= FinishSessionOutput(v, kPictureOutput, saved);
-  return failed;
 }
 
 }  // namespace viewer

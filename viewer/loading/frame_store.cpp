@@ -1,12 +1,10 @@
-#include "viewer/frame_store.h"
+#include "viewer/loading/frame_store.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-#include "viewer/viewer_state.h"
 
 namespace viewer {
 
@@ -37,18 +35,17 @@ float* Regrown(FrameStore& store, std::int64_t count) {
 
 }  // namespace
 
-int ReserveFrameStore(Viewer& v) {
-  const ViewerEnvironment& env = v.Environment;
+int ReserveFrameStore(FrameStore& store, const ViewerEnvironment& env, bool techMessages, std::FILE* console) {
   // 64-bit throughout: Ciclos near 2^31 or a large body count must not wrap
   // into a small or positive count.
   std::int64_t frames = std::int64_t{env.Ciclos / env.Steep} + 1;
   std::int64_t count = frames * env.NumBodys * env.SpaceDimension;
   float kilobytes = static_cast<float>(static_cast<double>(count) * 4.0 / 1024.0);
-  if (v.Options.TechMessages) std::fprintf(v.Console, "\n TEC: Memoria requerida: %.1f Kb", kilobytes);
+  if (techMessages) std::fprintf(console, "\n TEC: Memoria requerida: %.1f Kb", kilobytes);
   // Two negative factors make a positive count of records that hold nothing.
-  if (count <= 0 || env.NumBodys < 1 || env.SpaceDimension < 1) return RefuseStore(v.Console);
-  ReleaseFrameStore(v);
-  v.Store.ReservedFrames = frames;
+  if (count <= 0 || env.NumBodys < 1 || env.SpaceDimension < 1) return RefuseStore(console);
+  ReleaseFrameStore(store);
+  store.ReservedFrames = frames;
   return 0;
 }
 
@@ -72,11 +69,11 @@ int MakeRoomForFrames(FrameStore& store, const ViewerEnvironment& env, std::int6
   return 0;
 }
 
-int ReleaseFrameStore(Viewer& v) {
-  v.Store.Elements.reset();
-  v.Store.ElementCount = 0;
-  v.Store.ReservedFrames = 0;
-  v.Store.StoredFrames = 0;
+int ReleaseFrameStore(FrameStore& store) {
+  store.Elements.reset();
+  store.ElementCount = 0;
+  store.ReservedFrames = 0;
+  store.StoredFrames = 0;
   return 0;
 }
 

@@ -1,36 +1,33 @@
-#include "viewer/console_script.h"
+#include "viewer/console/console_script.h"
 
 #include <cstdio>
 
 #include "common/file_reason.h"
 #include "common/input_file.h"
 #include "common/line_input.h"
-#include "viewer/program_texts.h"
-#include "viewer/viewer_state.h"
 
 namespace viewer {
 
 namespace {
 
-int ScriptMessage(Viewer& v) {
-  std::fprintf(v.Console, " ERROR - No puedo leer el guion %s\n", v.Options.ScriptFile.c_str());
+int ScriptMessage(const std::string& name, std::FILE* console) {
+  std::fprintf(console, " ERROR - No puedo leer el guion %s\n", name.c_str());
   return 1;
 }
 
 }  // namespace
 
-int OpenConsoleScript(Viewer& v) {
-  v.Script = ConsoleScript{};
-  const std::string& name = v.Options.ScriptFile;
+int OpenConsoleScript(ConsoleScript& script, const std::string& name, const char* program, std::FILE* console) {
+  script = ConsoleScript{};
   if (name.empty()) return 0;
   int error = 0;
   std::FILE* file = common::OpenInputFile(name, error);
   if (file == nullptr) {
-    ScriptMessage(v);
-    common::ShowFileReason(kProgramName, name, error);
+    ScriptMessage(name, console);
+    common::ShowFileReason(program, name, error);
     return 1;
   }
-  v.Script.File.reset(file);
+  script.File.reset(file);
   return 0;
 }
 
@@ -43,6 +40,8 @@ bool NextScriptLine(ConsoleScript& script, std::string& line, std::size_t keep) 
   return false;
 }
 
-int ReportScriptFailure(Viewer& v) { return v.Script.ReadFailed ? ScriptMessage(v) : 0; }
+int ReportScriptFailure(const ConsoleScript& script, const std::string& name, std::FILE* console) {
+  return script.ReadFailed ? ScriptMessage(name, console) : 0;
+}
 
 }  // namespace viewer

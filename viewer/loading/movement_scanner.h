@@ -9,8 +9,8 @@
 
 #include "common/movement_format.h"
 #include "common/real_text.h"
-#include "viewer/movement_input.h"
-#include "viewer/token_code.h"
+#include "viewer/loading/movement_input.h"
+#include "viewer/loading/token_code.h"
 
 namespace viewer {
 

@@ -1,5 +1,5 @@
-// Step 6 of the viewer: the view settings, the graphics mode of the chosen
-// adapter, the fixed screen layout, the console, and the screen given back.
+// The display: each adapter's profile, the view settings, and the fixed
+// screen layout with its drawing area.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,10 @@
 
 namespace viewer {
 
-struct Viewer;
 struct Projection;
+
+// The display adapters the command line chooses from (/c, /e, /v).
+enum AdapterCode : int { kNoAdapter = 0, kCga = 1, kEga = 2, kVga = 3 };
 
 // What each adapter's screen is: its mode and the layout's geometry.
 struct DisplayProfile {
@@ -40,6 +42,16 @@ struct ViewSettings {
   float AxisHalfLength = 0.0f;
 };
 
+// A rectangle of physical pixels, its edges included.
+struct ScreenArea {
+  int Left, Top, Right, Bottom;
+};
+
+// Where playback and the console draw: inside the inner frame, left of the
+// menu panel and above the prompt line.  The layout makes it the clip
+// region, with its origin at (Left, Top).
+constexpr ScreenArea DrawingArea(const DisplayProfile& profile) { return {3, 3, profile.MaxX - 91, profile.MaxY - 37}; }
+
 // The profile of an adapter choice, or nullptr for a choice we do not have.
 const DisplayProfile* FindDisplayProfile(int adapterChoice);
 
@@ -48,14 +60,7 @@ const DisplayProfile* FindDisplayProfile(int adapterChoice);
 void SetStartingViewSettings(ViewSettings& s, Projection& eye, const DisplayProfile& profile);
 
 // Draws the frames, the separators and the menu on a freshly set mode and
-// leaves the drawing area as the clip region, with its origin at (3, 3).
+// leaves the drawing area as the clip region.
 void DrawLayout(screen::Screen& sc, const DisplayProfile& profile);
-
-// Sets up the screen, runs the console (the script opened before, then
-// typed lines) until it ends (recording it when asked) and gives the
-// start-up mode back, then puts the animation and the picture in place.
-// Returns 0, or 1 when the mode cannot be set, the animation or the
-// picture cannot be saved, or the script could not be read to its end.
-int RunDisplay(Viewer& v);
 
 }  // namespace viewer
