@@ -166,7 +166,9 @@ std::vector<std::string> Environment() {
           "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
 }
 
-void RunCase(const FileCase& c, const Start& start, const testing_support::Unprivileged* as) {
+// As holds the account to run as, and environment what it runs in its stead.
+void RunCase(const FileCase& c, const Start& start, const testing_support::Unprivileged* as = nullptr,
+             const std::vector<std::string>& environment = {}) {
   SCOPED_TRACE(c.Command);
   TempDir dir;
   WriteFileBytes(dir / start.SourceName, start.SourceBytes);
@@ -183,9 +185,10 @@ void RunCase(const FileCase& c, const Start& start, const testing_support::Unpri
   const Snapshot log = Take(dir / "build.log");
 
   const std::vector<std::string> shell = {"-c", c.Command};
-  RunResult r = as != nullptr
-                    ? testing_support::RunProgramUnprivileged(*as, "/bin/sh", shell, dir.Path(), "", Environment())
-                    : RunProgram("/bin/sh", shell, dir.Path(), "", Environment());
+  std::vector<std::string> all = Environment();
+  all.insert(all.end(), environment.begin(), environment.end());
+  RunResult r = as != nullptr ? testing_support::RunProgramUnprivileged(*as, "/bin/sh", shell, dir.Path(), "", all)
+                              : RunProgram("/bin/sh", shell, dir.Path(), "", all);
 
   EXPECT_EQ(r.ExitCode, c.Exit) << r.Err.substr(0, 2000);
   Check(dir / start.SourceName, c.Source, source, start, "the source");
@@ -364,7 +367,7 @@ TEST(OutputFiles, TheEnginesFileCases) {
        "talmorex: nodir/x.fms: No such file or directory\n"},
   };
   const int strayBefore = FileExists("/dev/stdin.fms");
-  for (const FileCase& c : cases) RunCase(c, kEngineStart, nullptr);
+  for (const FileCase& c : cases) RunCase(c, kEngineStart);
   // The old engine created this as the superuser; never leave it there.
   if (!strayBefore && FileExists("/dev/stdin.fms")) {
     unlink("/dev/stdin.fms");
@@ -448,7 +451,7 @@ TEST(OutputFiles, TheViewersFileCases) {
        {},
        "rundavex: missing.fms: No such file or directory\n"},
   };
-  for (const FileCase& c : cases) RunCase(c, start, nullptr);
+  for (const FileCase& c : cases) RunCase(c, start);
 }
 
 // Where permissions matter the cases run as an account without privileges:
@@ -456,6 +459,8 @@ TEST(OutputFiles, TheViewersFileCases) {
 TEST(OutputFiles, TheCasesWherePermissionsMatter) {
   const testing_support::Unprivileged who = testing_support::UnprivilegedAccount();
   if (!who.Found) GTEST_SKIP() << "no unprivileged account to run as (no user \"nobody\")";
+  const testing_support::ProgramCopy talmorex(TALMOREX_PATH, who);
+  if (!talmorex.Unreachable().empty()) GTEST_SKIP() << talmorex.Unreachable();
   const FileCase cases[] = {
       {"\"$TALMOREX\" a.src out.fms", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
       {"chmod 444 out.fms && \"$TALMOREX\" a.src out.fms",
@@ -474,7 +479,7 @@ TEST(OutputFiles, TheCasesWherePermissionsMatter) {
        "talmorex: locked/out.fms: Permission denied\n"},
       {"\"$TALMOREX\" a.src /dev/stdout >> build.log", 0, Is::Untouched, Is::Untouched, Is::OldLogThenOutput, {}},
   };
-  for (const FileCase& c : cases) RunCase(c, kEngineStart, &who);
+  for (const FileCase& c : cases) RunCase(c, kEngineStart, &who, {"TALMOREX=" + talmorex.Path()});
 }
 
 // The last share of the progress shown, in percent.
