@@ -3,9 +3,10 @@
 // exit code and what becomes of the source, the old destination and a log
 // beside them, and every other file the folder then holds, so that a
 // temporary file left behind shows.  A file system without O_TMPFILE is
-// simulated by a shim loaded with LD_PRELOAD ($SHIM); a disk that fills at
-// the last block by a file size limit one byte short of the whole file
-// ($LAST).
+// simulated by a shim loaded with LD_PRELOAD ($SHIM); one that cannot keep
+// what was written, failing fsync or close (FAIL_AT_COMMIT), by another
+// ($FAILING); a disk that fills at the last block by a file size limit one
+// byte short of the whole file ($LAST).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,8 +161,9 @@ void Check(const std::string& path, Is what, const Snapshot& before, const Start
 }
 
 std::vector<std::string> Environment() {
-  return {"TALMOREX=" TALMOREX_PATH, "RUNDAVEX=" RUNDAVEX_PATH, "SHIM=" NO_TMPFILE_SHIM, "LONG=" + kLongName,
-          "LAST=" + std::to_string(MovementFile().size() - 1), "PNG_LAST=" + std::to_string(Picture().size() - 1),
+  return {"TALMOREX=" TALMOREX_PATH, "RUNDAVEX=" RUNDAVEX_PATH, "SHIM=" NO_TMPFILE_SHIM, "FAILING=" FAILING_COMMIT_SHIM,
+          "LONG=" + kLongName, "LAST=" + std::to_string(MovementFile().size() - 1),
+          "PNG_LAST=" + std::to_string(Picture().size() - 1),
           // The shim comes before the sanitizers' run time in a sanitized build.
           "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
 }
@@ -358,6 +360,37 @@ TEST(OutputFiles, TheEnginesFileCases) {
        Is::Untouched,
        {},
        "talmorex: out.fms: File too large\n"},
+      // A file system that cannot keep the file: the sync of the new file,
+      // the close of a named temporary file before its rename, or the close
+      // of an output written in place fails.
+      {"FAIL_AT_COMMIT=fsync LD_PRELOAD=\"$FAILING\" \"$TALMOREX\" a.src out.fms",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "talmorex: out.fms: Input/output error\n"},
+      {"FAIL_AT_COMMIT=fsync LD_PRELOAD=\"$SHIM $FAILING\" \"$TALMOREX\" a.src out.fms",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "talmorex: out.fms: Input/output error\n"},
+      {"FAIL_AT_COMMIT=close LD_PRELOAD=\"$SHIM $FAILING\" \"$TALMOREX\" a.src out.fms",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "talmorex: out.fms: Input/output error\n"},
+      {"FAIL_AT_COMMIT=close LD_PRELOAD=\"$FAILING\" \"$TALMOREX\" a.src /dev/stdout >> build.log",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::OldLogThenOutput,
+       {},
+       "talmorex: /dev/stdout: Input/output error\n"},
       {"\"$TALMOREX\" a.src nodir/x.fms",
        2,
        Is::Untouched,
@@ -429,6 +462,13 @@ TEST(OutputFiles, TheViewersFileCases) {
        Is::Untouched,
        {},
        "rundavex: old.png: File too large\n"},
+      {"FAIL_AT_COMMIT=fsync LD_PRELOAD=\"$FAILING\" \"$RUNDAVEX\" v.fms --headless --png=old.png",
+       6,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "rundavex: old.png: Input/output error\n"},
       {"\"$RUNDAVEX\" v.fms --headless --png=/dev/full",
        6,
        Is::Untouched,
