@@ -338,6 +338,16 @@ TEST(OutputFiles, TheEnginesFileCases) {
        Is::Untouched,
        {{kLongName, Is::Output}}},
       {"LD_PRELOAD=\"$SHIM\" \"$TALMOREX\" a.src out.fms", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
+      // A run that fails after it has begun to write removes the hidden
+      // temporary file as well (no signal did it here).
+      {"printf 'DefEntorno = { Tiempo = 9; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }"
+       " DefSistema = { { {0}, {2e38}, {Null}, {1} } }' > far.src && LD_PRELOAD=\"$SHIM\" \"$TALMOREX\" far.src "
+       "out.fms",
+       6,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{"far.src", Is::Anything}}},
       // A full disk: the old file stays, and nothing claims success.
       {"\"$TALMOREX\" a.src /dev/full",
        8,
