@@ -165,8 +165,9 @@ const ShellBlock kShellBlocks[] = {
      {0, 0, 0, 0},
      {"out/cluster_3d.gif", "out/cluster_3d.xyz"}},
     // The animation that make demo wrote, as the README describes it.
-    {{"stat -c %s out/cluster_3d.gif",
-      "/usr/bin/python3 -c \"from PIL import Image, ImageSequence as S; a = Image.open('out/cluster_3d.gif'); "
+    {{"stat -c %s build/release/demo/cluster_3d.gif",
+      "/usr/bin/python3 -c \"from PIL import Image, ImageSequence as S; a = "
+      "Image.open('build/release/demo/cluster_3d.gif'); "
       "print(a.n_frames, sum(f.info['duration'] for f in S.Iterator(a)) / 1000)\""},
      nullptr,
      {0, 0},
@@ -510,18 +511,24 @@ std::vector<Pixel> XAxisPixels(std::vector<int> xs) {
 
 const std::vector<Claim> kClaims = {
     // Quick start and the examples.
-    {{"`make demo` simulates `examples/cluster_3d.src` into `out/cluster_3d.fms`",
-      "the animation `out/cluster_3d.gif` (the one above)",
-      "headless into the picture `out/cluster_3d.png` and the animation `out/cluster_3d.gif`",
+    // Nothing but build/ changes: find names every path newer than a mark
+    // made just before, build/ left out.
+    {{"`make demo` simulates `examples/cluster_3d.src` into `build/release/demo/cluster_3d.fms`",
+      "the animation `build/release/demo/cluster_3d.gif` (the one above)",
+      "headless into the picture `build/release/demo/cluster_3d.png` and the animation "
+      "`build/release/demo/cluster_3d.gif`",
+      "It writes nothing outside `build/`: the tree's own files stay as they were.",
       "`make demo` runs it, with the session `examples/cluster_3d.session`"},
      {},
-     kDemo + " >/dev/null && cmp out/cluster_3d.gif docs/viewer-cluster.gif && echo same",
+     "touch build/mark && " + kDemo +
+         " >/dev/null && cmp build/release/demo/cluster_3d.gif docs/viewer-cluster.gif && echo same && "
+         "find . -path ./build -prune -o -newer build/mark -print",
      "",
      0,
      {"same\n"},
-     {},
+     {"."},
      "",
-     {"out/cluster_3d.fms", "out/cluster_3d.png", "out/cluster_3d.gif"}},
+     {"build/release/demo/cluster_3d.fms", "build/release/demo/cluster_3d.png", "build/release/demo/cluster_3d.gif"}},
     // The engine's command line.
     {{"`orbits/two.body.src` gives `orbits/two.fms`"},
      {{"orbits/two.body.src", kTiny}},
