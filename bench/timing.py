@@ -15,6 +15,12 @@ import statistics
 import subprocess
 import time
 
+# The fewest rounds of a figure taken as the difference of two runs: the
+# median of three outvotes one pair that the rest of the machine disturbed,
+# where with one or two that pair decides the figure, even as a negative
+# time.
+DIFFERENCE_ROUNDS = 3
+
 
 class Figure:
     """The samples of one contender, in its unit."""

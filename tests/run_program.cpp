@@ -255,6 +255,24 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+ProgramCopy::ProgramCopy(const std::string& program, const Unprivileged& who) {
+  chmod(folder_.Path().c_str(), 0755);
+  path_ = folder_ / std::filesystem::path(program).filename().string();
+  std::error_code error;
+  if (!std::filesystem::copy_file(program, path_, error)) {
+    unreachable_ = "cannot copy " + program + ": " + error.message();
+    return;
+  }
+  chmod(path_.c_str(), 0755);
+  // Started as the tests start it, by a program the account runs: setpriv
+  // itself may still pass every permission check as it starts its program.
+  RunResult run = RunProgramUnprivileged(who, "/bin/sh", {"-c", "exec \"$0\" --version", path_}, "/");
+  while (!run.Err.empty() && run.Err.back() == '\n') run.Err.pop_back();
+  if (run.ExitCode != 0)
+    unreachable_ = "the unprivileged account cannot run " + path_ + " (exit code " + std::to_string(run.ExitCode) +
+                   ": " + run.Err + "); TMPDIR must be a folder every account may enter";
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

@@ -82,6 +82,24 @@ class TempDir {
   std::string path_;
 };
 
+// A copy of a built program for the runs as that account, in a folder of
+// its own that every account may enter: the build itself may lie in a
+// folder that only its owner can enter (a clone under /root, or in a
+// folder made by mktemp -d), and a program the account starts (a shell,
+// prlimit) could not start it there.
+class ProgramCopy {
+ public:
+  ProgramCopy(const std::string& program, const Unprivileged& who);
+  const std::string& Path() const { return path_; }
+  // Empty when the account can start the copy; else why it cannot.
+  const std::string& Unreachable() const { return unreachable_; }
+
+ private:
+  TempDir folder_;
+  std::string path_;
+  std::string unreachable_;
+};
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);

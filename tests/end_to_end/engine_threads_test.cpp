@@ -128,21 +128,17 @@ TEST(EngineThreads, EveryThreadCountWritesTheRightMovementFile) {
   }
 }
 
-// Runs the engine with a limit set by prlimit, as a user's ulimit would,
-// and as an unprivileged user when the test runs as root (root is allowed
-// any number of processes).
-RunResult TalmorexLimited(const TempDir& dir, const std::string& limit, const std::vector<std::string>& args) {
-  std::vector<std::string> command;
-  std::string program = "/usr/bin/prlimit";
-  if (geteuid() == 0) {
-    program = "/usr/bin/setpriv";
-    command = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/prlimit"};
-  }
-  command.insert(command.end(), {limit, "--", TALMOREX_PATH});
+// Runs program (the engine) with a limit set by prlimit, as a user's ulimit
+// would, and as the unprivileged account when the test runs as root (root
+// is allowed any number of processes).
+RunResult TalmorexLimited(const testing_support::Unprivileged& who, const std::string& program, const TempDir& dir,
+                          const std::string& limit, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {limit, "--", program};
   command.insert(command.end(), args.begin(), args.end());
   // The leak checker needs a thread of its own at the end, which these
   // limits refuse; the runs without limits are checked.
-  return testing_support::RunProgram(program, command, dir.Path(), "", {"ASAN_OPTIONS=detect_leaks=0"});
+  return testing_support::RunProgramUnprivileged(who, "/usr/bin/prlimit", command, dir.Path(), "",
+                                                 {"ASAN_OPTIONS=detect_leaks=0"});
 }
 
 // Threads the system refuses (too many processes for the user, or no room
@@ -152,6 +148,10 @@ TEST(EngineThreads, ThreadsTheSystemRefusesAreDoneWithout) {
   if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit (util-linux) is needed to set the limits";
   if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0)
     GTEST_SKIP() << "setpriv is needed to run as another user";
+  const testing_support::Unprivileged who = testing_support::UnprivilegedAccount();
+  if (!who.Found) GTEST_SKIP() << "no unprivileged account to run as (no user \"nobody\")";
+  const testing_support::ProgramCopy talmorex(TALMOREX_PATH, who);
+  if (!talmorex.Unreachable().empty()) GTEST_SKIP() << talmorex.Unreachable();
   struct Case {
     const char* Name;
     const char* Limit;
@@ -177,7 +177,7 @@ TEST(EngineThreads, ThreadsTheSystemRefusesAreDoneWithout) {
   WriteFileBytes(dir / "many.src", ManyBlocksSource());
   RunResult many = Talmorex(dir, {"many.src", "many.fms", "--threads=1"});
   ASSERT_EQ(0, many.ExitCode) << many.Out << many.Err;
-  RunResult limited = TalmorexLimited(dir, "--nproc=1", {"many.src", "limited.fms"});
+  RunResult limited = TalmorexLimited(who, talmorex.Path(), dir, "--nproc=1", {"many.src", "limited.fms"});
   ASSERT_EQ(0, limited.ExitCode) << "many blocks, no thread beyond the engine\n" << limited.Out << limited.Err;
   EXPECT_TRUE(ReadFileBytes(dir / "limited.fms") == ReadFileBytes(dir / "many.fms")) << "many blocks, no thread";
   for (const Case& c : cases) {
@@ -189,7 +189,7 @@ TEST(EngineThreads, ThreadsTheSystemRefusesAreDoneWithout) {
 #endif
     std::vector<std::string> args = {"cloud.src", "limited.fms"};
     if (*c.Threads) args.push_back(c.Threads);
-    RunResult run = TalmorexLimited(dir, c.Limit, args);
+    RunResult run = TalmorexLimited(who, talmorex.Path(), dir, c.Limit, args);
     ASSERT_EQ(0, run.ExitCode) << c.Name << "\n" << run.Out << run.Err;
     EXPECT_NE(std::string::npos, run.Err.find(" AVISO - Solo se pudieron iniciar ")) << c.Name << ": " << run.Err;
     EXPECT_TRUE(ReadFileBytes(dir / "limited.fms") == expected) << c.Name << " wrote a different movement file";

@@ -3,9 +3,10 @@
 // exit code and what becomes of the source, the old destination and a log
 // beside them, and every other file the folder then holds, so that a
 // temporary file left behind shows.  A file system without O_TMPFILE is
-// simulated by a shim loaded with LD_PRELOAD ($SHIM); a disk that fills at
-// the last block by a file size limit one byte short of the whole file
-// ($LAST).
+// simulated by a shim loaded with LD_PRELOAD ($SHIM); one that cannot keep
+// what was written, failing fsync or close (FAIL_AT_COMMIT), by another
+// ($FAILING); a disk that fills at the last block by a file size limit one
+// byte short of the whole file ($LAST).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,13 +161,16 @@ void Check(const std::string& path, Is what, const Snapshot& before, const Start
 }
 
 std::vector<std::string> Environment() {
-  return {"TALMOREX=" TALMOREX_PATH, "RUNDAVEX=" RUNDAVEX_PATH, "SHIM=" NO_TMPFILE_SHIM, "LONG=" + kLongName,
-          "LAST=" + std::to_string(MovementFile().size() - 1), "PNG_LAST=" + std::to_string(Picture().size() - 1),
+  return {"TALMOREX=" TALMOREX_PATH, "RUNDAVEX=" RUNDAVEX_PATH, "SHIM=" NO_TMPFILE_SHIM, "FAILING=" FAILING_COMMIT_SHIM,
+          "LONG=" + kLongName, "LAST=" + std::to_string(MovementFile().size() - 1),
+          "PNG_LAST=" + std::to_string(Picture().size() - 1),
           // The shim comes before the sanitizers' run time in a sanitized build.
           "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
 }
 
-void RunCase(const FileCase& c, const Start& start, const testing_support::Unprivileged* as) {
+// As holds the account to run as, and environment what it runs in its stead.
+void RunCase(const FileCase& c, const Start& start, const testing_support::Unprivileged* as = nullptr,
+             const std::vector<std::string>& environment = {}) {
   SCOPED_TRACE(c.Command);
   TempDir dir;
   WriteFileBytes(dir / start.SourceName, start.SourceBytes);
@@ -183,9 +187,10 @@ void RunCase(const FileCase& c, const Start& start, const testing_support::Unpri
   const Snapshot log = Take(dir / "build.log");
 
   const std::vector<std::string> shell = {"-c", c.Command};
-  RunResult r = as != nullptr
-                    ? testing_support::RunProgramUnprivileged(*as, "/bin/sh", shell, dir.Path(), "", Environment())
-                    : RunProgram("/bin/sh", shell, dir.Path(), "", Environment());
+  std::vector<std::string> all = Environment();
+  all.insert(all.end(), environment.begin(), environment.end());
+  RunResult r = as != nullptr ? testing_support::RunProgramUnprivileged(*as, "/bin/sh", shell, dir.Path(), "", all)
+                              : RunProgram("/bin/sh", shell, dir.Path(), "", all);
 
   EXPECT_EQ(r.ExitCode, c.Exit) << r.Err.substr(0, 2000);
   Check(dir / start.SourceName, c.Source, source, start, "the source");
@@ -333,6 +338,16 @@ TEST(OutputFiles, TheEnginesFileCases) {
        Is::Untouched,
        {{kLongName, Is::Output}}},
       {"LD_PRELOAD=\"$SHIM\" \"$TALMOREX\" a.src out.fms", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
+      // A run that fails after it has begun to write removes the hidden
+      // temporary file as well (no signal did it here).
+      {"printf 'DefEntorno = { Tiempo = 9; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 1; }"
+       " DefSistema = { { {0}, {2e38}, {Null}, {1} } }' > far.src && LD_PRELOAD=\"$SHIM\" \"$TALMOREX\" far.src "
+       "out.fms",
+       6,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {{"far.src", Is::Anything}}},
       // A full disk: the old file stays, and nothing claims success.
       {"\"$TALMOREX\" a.src /dev/full",
        8,
@@ -355,6 +370,37 @@ TEST(OutputFiles, TheEnginesFileCases) {
        Is::Untouched,
        {},
        "talmorex: out.fms: File too large\n"},
+      // A file system that cannot keep the file: the sync of the new file,
+      // the close of a named temporary file before its rename, or the close
+      // of an output written in place fails.
+      {"FAIL_AT_COMMIT=fsync LD_PRELOAD=\"$FAILING\" \"$TALMOREX\" a.src out.fms",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "talmorex: out.fms: Input/output error\n"},
+      {"FAIL_AT_COMMIT=fsync LD_PRELOAD=\"$SHIM $FAILING\" \"$TALMOREX\" a.src out.fms",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "talmorex: out.fms: Input/output error\n"},
+      {"FAIL_AT_COMMIT=close LD_PRELOAD=\"$SHIM $FAILING\" \"$TALMOREX\" a.src out.fms",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "talmorex: out.fms: Input/output error\n"},
+      {"FAIL_AT_COMMIT=close LD_PRELOAD=\"$FAILING\" \"$TALMOREX\" a.src /dev/stdout >> build.log",
+       8,
+       Is::Untouched,
+       Is::Untouched,
+       Is::OldLogThenOutput,
+       {},
+       "talmorex: /dev/stdout: Input/output error\n"},
       {"\"$TALMOREX\" a.src nodir/x.fms",
        2,
        Is::Untouched,
@@ -364,7 +410,7 @@ TEST(OutputFiles, TheEnginesFileCases) {
        "talmorex: nodir/x.fms: No such file or directory\n"},
   };
   const int strayBefore = FileExists("/dev/stdin.fms");
-  for (const FileCase& c : cases) RunCase(c, kEngineStart, nullptr);
+  for (const FileCase& c : cases) RunCase(c, kEngineStart);
   // The old engine created this as the superuser; never leave it there.
   if (!strayBefore && FileExists("/dev/stdin.fms")) {
     unlink("/dev/stdin.fms");
@@ -426,6 +472,13 @@ TEST(OutputFiles, TheViewersFileCases) {
        Is::Untouched,
        {},
        "rundavex: old.png: File too large\n"},
+      {"FAIL_AT_COMMIT=fsync LD_PRELOAD=\"$FAILING\" \"$RUNDAVEX\" v.fms --headless --png=old.png",
+       6,
+       Is::Untouched,
+       Is::Untouched,
+       Is::Untouched,
+       {},
+       "rundavex: old.png: Input/output error\n"},
       {"\"$RUNDAVEX\" v.fms --headless --png=/dev/full",
        6,
        Is::Untouched,
@@ -448,7 +501,7 @@ TEST(OutputFiles, TheViewersFileCases) {
        {},
        "rundavex: missing.fms: No such file or directory\n"},
   };
-  for (const FileCase& c : cases) RunCase(c, start, nullptr);
+  for (const FileCase& c : cases) RunCase(c, start);
 }
 
 // Where permissions matter the cases run as an account without privileges:
@@ -456,6 +509,8 @@ TEST(OutputFiles, TheViewersFileCases) {
 TEST(OutputFiles, TheCasesWherePermissionsMatter) {
   const testing_support::Unprivileged who = testing_support::UnprivilegedAccount();
   if (!who.Found) GTEST_SKIP() << "no unprivileged account to run as (no user \"nobody\")";
+  const testing_support::ProgramCopy talmorex(TALMOREX_PATH, who);
+  if (!talmorex.Unreachable().empty()) GTEST_SKIP() << talmorex.Unreachable();
   const FileCase cases[] = {
       {"\"$TALMOREX\" a.src out.fms", 0, Is::Untouched, Is::Output, Is::Untouched, {}},
       {"chmod 444 out.fms && \"$TALMOREX\" a.src out.fms",
@@ -474,7 +529,7 @@ TEST(OutputFiles, TheCasesWherePermissionsMatter) {
        "talmorex: locked/out.fms: Permission denied\n"},
       {"\"$TALMOREX\" a.src /dev/stdout >> build.log", 0, Is::Untouched, Is::Untouched, Is::OldLogThenOutput, {}},
   };
-  for (const FileCase& c : cases) RunCase(c, kEngineStart, &who);
+  for (const FileCase& c : cases) RunCase(c, kEngineStart, &who, {"TALMOREX=" + talmorex.Path()});
 }
 
 // The last share of the progress shown, in percent.

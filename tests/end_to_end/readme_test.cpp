@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -163,8 +165,9 @@ const ShellBlock kShellBlocks[] = {
      {0, 0, 0, 0},
      {"out/cluster_3d.gif", "out/cluster_3d.xyz"}},
     // The animation that make demo wrote, as the README describes it.
-    {{"stat -c %s out/cluster_3d.gif",
-      "/usr/bin/python3 -c \"from PIL import Image, ImageSequence as S; a = Image.open('out/cluster_3d.gif'); "
+    {{"stat -c %s build/release/demo/cluster_3d.gif",
+      "/usr/bin/python3 -c \"from PIL import Image, ImageSequence as S; a = "
+      "Image.open('build/release/demo/cluster_3d.gif'); "
       "print(a.n_frames, sum(f.info['duration'] for f in S.Iterator(a)) / 1000)\""},
      nullptr,
      {0, 0},
@@ -305,14 +308,38 @@ TEST(Readme, TheMovementFileItShowsIsWhatTheEngineWrites) {
   EXPECT_EQ(ReadFileBytes(tree / "a.fms"), expected);
 }
 
-TEST(Readme, TheExampleSourceReadsWithoutErrors) {
+// The example of the source language is what it says: the light body
+// circles the heavy one at the distance it starts from, turn after turn.
+TEST(Readme, TheExampleSourceIsAnOrbit) {
   const std::string shown = BlockBeginningWith("/* Two bodies in the plane");
   ASSERT_FALSE(shown.empty());
+  ASSERT_TRUE(
+      InReadme("to circle it at speed 1 (speed² = G · mass / distance, about 10 / 10), once every 63 time "
+               "units; with a mass of 100 the light body would go straight on."));
   TempDir tree;
   WriteFileBytes(tree / "a.src", shown);
   RunResult r = RunProgram(TALMOREX_PATH, {"a.src"}, tree.Path());
-  EXPECT_EQ(r.ExitCode, 0) << r.Out;
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
   EXPECT_NE(r.Out.find(" Lectura de sistema OK."), std::string::npos) << r.Out;
+  // Every frame is a line {{x0,y0},{x1,y1}}: the light body's distance
+  // from the heavy one, and the angle it has swept around it.
+  const std::string movement = ReadFileBytes(tree / "a.fms");
+  double nearest = 1e30, farthest = 0, swept = 0, previous = 0;
+  int frames = 0;
+  for (std::size_t at = movement.find("\r\n{{"); at != std::string::npos; at = movement.find("\r\n{{", at + 2)) {
+    double x0, y0, x1, y1;
+    ASSERT_EQ(std::sscanf(movement.c_str() + at + 2, "{{%lf,%lf},{%lf,%lf}}", &x0, &y0, &x1, &y1), 4);
+    const double distance = std::hypot(x1 - x0, y1 - y0), angle = std::atan2(y1 - y0, x1 - x0);
+    nearest = std::min(nearest, distance);
+    farthest = std::max(farthest, distance);
+    if (frames++ > 0) swept += std::remainder(angle - previous, 2 * M_PI);
+    previous = angle;
+  }
+  EXPECT_EQ(frames, 4000);
+  EXPECT_GT(nearest, 9.9);
+  EXPECT_LT(farthest, 10.1);
+  // 200 time units, one turn every 63 (62.8 for speed 1 at distance 10).
+  EXPECT_NEAR(swept / (2 * M_PI), 200 / 62.8, 0.05);
 }
 
 // The session typed in the README is the one the headless command runs
@@ -455,6 +482,22 @@ const std::string kBody0 = "{ {0, 0}, {0, 0}, {Grav}, {100} }";
 const std::string kBody1 = "{ {10, 0}, {0, 1}, {Grav}, {1} }";
 const std::string kTiny = Source(kPairEnvironment, kBody0 + ", " + kBody1);
 
+// One body that feels nothing, with a list of zeros of each given length
+// as the parameters of its fields after the first.
+std::string WithLists(const std::vector<int>& lengths) {
+  std::string kinds = "Null", params = "1";
+  for (int length : lengths) {
+    kinds += ", Null";
+    params += ", {0";
+    for (int i = 1; i < length; ++i) params += ",0";
+    params += "}";
+  }
+  return Source("Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = " + std::to_string(lengths.size() + 1) +
+                    "; NumBodys = 1;",
+                "{ {0}, {0}, {" + kinds + "}, {" + params + "} }");
+}
+const std::string kListsDoNotFit = " ERROR - Las listas no caben en la reserva de 32766 entradas\n";
+
 // One body resting at (10, 0) in the plane, and one moving along the x axis
 // from -4 to 4, one unit a frame.
 const std::string kAlongTheAxis =
@@ -475,18 +518,24 @@ std::vector<Pixel> XAxisPixels(std::vector<int> xs) {
 
 const std::vector<Claim> kClaims = {
     // Quick start and the examples.
-    {{"`make demo` simulates `examples/cluster_3d.src` into `out/cluster_3d.fms`",
-      "the animation `out/cluster_3d.gif` (the one above)",
-      "headless into the picture `out/cluster_3d.png` and the animation `out/cluster_3d.gif`",
+    // Nothing but build/ changes: find names every path newer than a mark
+    // made just before, build/ left out.
+    {{"`make demo` simulates `examples/cluster_3d.src` into `build/release/demo/cluster_3d.fms`",
+      "the animation `build/release/demo/cluster_3d.gif` (the one above)",
+      "headless into the picture `build/release/demo/cluster_3d.png` and the animation "
+      "`build/release/demo/cluster_3d.gif`",
+      "It writes nothing outside `build/`: the tree's own files stay as they were.",
       "`make demo` runs it, with the session `examples/cluster_3d.session`"},
      {},
-     kDemo + " >/dev/null && cmp out/cluster_3d.gif docs/viewer-cluster.gif && echo same",
+     "touch build/mark && " + kDemo +
+         " >/dev/null && cmp build/release/demo/cluster_3d.gif docs/viewer-cluster.gif && echo same && "
+         "find . -path ./build -prune -o -newer build/mark -print",
      "",
      0,
      {"same\n"},
-     {},
+     {"."},
      "",
-     {"out/cluster_3d.fms", "out/cluster_3d.png", "out/cluster_3d.gif"}},
+     {"build/release/demo/cluster_3d.fms", "build/release/demo/cluster_3d.png", "build/release/demo/cluster_3d.gif"}},
     // The engine's command line.
     {{"`orbits/two.body.src` gives `orbits/two.fms`"},
      {{"orbits/two.body.src", kTiny}},
@@ -641,6 +690,36 @@ const std::vector<Claim> kClaims = {
      "",
      5,
      {"Token 'fin' desconocido", " Lectura de sistema con errores", " QUIT. Se cometieron 1 errores\n"}},
+    // The list pool at its bounds: each list takes an entry for its end.
+    {{"one list holds up to 32765 numbers"},
+     {{"a.src", WithLists({32765})}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Lectura de sistema OK.", " Proceso terminado."},
+     {"ERROR"}},
+    {{"(32766 are refused, with exit code 5)",
+      "| DefSistema has errors, or the lists do not fit the list pool | the error lines (\" ERROR - Las listas no "
+      "caben "
+      "en la reserva de 32766 entradas\" …)"},
+     {{"a.src", WithLists({32766})}},
+     kEngine + "a.src",
+     "",
+     5,
+     {kListsDoNotFit, " Lectura de sistema con errores", " QUIT. Se cometieron 1 errores\n"}},
+    {{"two lists 32764 between them"},
+     {{"a.src", WithLists({32000, 764})}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Lectura de sistema OK.", " Proceso terminado."},
+     {"ERROR"}},
+    {{"two lists 32764 between them"},
+     {{"a.src", WithLists({32000, 765})}},
+     kEngine + "a.src",
+     "",
+     5,
+     {kListsDoNotFit, " Lectura de sistema con errores"}},
     // The bytes of " Se esperaba".
     {{"| 0xFF | `DefEntorno` |", "one \" ERROR: NAME(1)  - Se esperaba '�'\" (the byte 0xFF: DefEntorno expected)"},
      {{"a.src", "\x01\x02garbage\xFE"}},

@@ -264,7 +264,8 @@ TEST(ViewerExports, TheCommittedDemoFilesAreWhatTheDemoWrites) {
   ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string docs = std::string(PROJECT_DIR) + "/docs";
   const std::string gif = ReadFileBytes(dir / "cluster_3d.gif");
-  EXPECT_TRUE(gif == ReadFileBytes(docs + "/viewer-cluster.gif")) << "run make demo, copy out/cluster_3d.gif";
+  EXPECT_TRUE(gif == ReadFileBytes(docs + "/viewer-cluster.gif"))
+      << "run make demo, copy build/release/demo/cluster_3d.gif";
   EXPECT_TRUE(ReadFileBytes(dir / "cluster_3d.png") == ReadFileBytes(docs + "/viewer-cluster.png"));
 
   std::string size = std::to_string(gif.size());
