@@ -14,8 +14,7 @@ constexpr DisplayProfile kDisplayProfiles[] = {
     {screen::kEgaMode, 24, 639, 199, 300, 100, 15},
     {screen::kVgaMode, 29, 639, 479, 300, 250, 15},
 };
-static_assert(std::size(kDisplayProfiles) == kVga - kCga + 1 &&
-                  kDisplayProfiles[kCga - kCga].VideoMode == screen::kCgaMode &&
+static_assert(std::size(kDisplayProfiles) == kVga - kCga + 1 && kDisplayProfiles[0].VideoMode == screen::kCgaMode &&
                   kDisplayProfiles[kEga - kCga].VideoMode == screen::kEgaMode &&
                   kDisplayProfiles[kVga - kCga].VideoMode == screen::kVgaMode,
               "FindDisplayProfile takes the row of AdapterChoice - kCga");

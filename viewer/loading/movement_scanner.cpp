@@ -122,7 +122,7 @@ int ReadCoordinatesInPlace(MovementScannerState& s, MovementInput& in, float* co
       if (!IsDigit(*p) && *p != '-') break;
       if (!common::ConvertRealInPlace(p, end, value, t) || t.Digits == 0) break;
       const unsigned char* separator = p + t.Used;
-      if (*separator != (d < dimension - 1 ? ',' : '}')) break;
+      if (*separator != static_cast<unsigned char>(d < dimension - 1 ? ',' : '}')) break;
       if (d < kept) coordinates[d] = value;
       s.LastNumber = value;
       p = separator + 1;

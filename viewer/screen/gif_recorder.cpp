@@ -41,7 +41,7 @@ PictureArea ChangedArea(const std::uint8_t* before, const IndexedPicture& after)
   for (int y = y1; x1 <= x2 && y <= y2; ++y) {
     const std::uint8_t* b = before + static_cast<std::size_t>(y) * width;
     const std::uint8_t* a = after.Pixels + static_cast<std::size_t>(y) * width;
-    if (std::memcmp(b + x1, a + x1, static_cast<std::size_t>(x2 - x1 + 1)) == 0) continue;
+    if (std::memcmp(b + x1, a + x1, static_cast<std::size_t>(x2) - x1 + 1) == 0) continue;
     int left = x1, right = x2;
     while (b[left] == a[left]) ++left;
     while (b[right] == a[right]) --right;
