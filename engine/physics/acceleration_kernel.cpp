@@ -43,6 +43,8 @@ bool PrepareLaws(const SystemModel& m, KernelInput& in) {
   in.Actor.assign(static_cast<size_t>(fields) * n, 0.0);
   in.Form.assign(static_cast<size_t>(fields) * n, kNoLaw);
   in.Law.assign(static_cast<size_t>(fields) * n, nullptr);
+  in.LawCode.assign(static_cast<size_t>(fields) * n, -1.0);
+  in.Potential.assign(static_cast<size_t>(fields) * n, nullptr);
   bool acting = false;
   for (int b = 0; b < n; ++b) {
     const BodyRecord& body = m.BodyTable[b];
@@ -54,6 +56,8 @@ bool PrepareLaws(const SystemModel& m, KernelInput& in) {
       if (law == nullptr) continue;  // Null and unknown codes act on nothing
       in.Form[at] = static_cast<std::int8_t>(law->Lanes);
       in.Law[at] = law->Law;
+      in.LawCode[at] = law->Code;
+      in.Potential[at] = law->Potential;
       if (law->Actor != nullptr) in.Actor[at] = law->Actor(body, f);
       acting = true;
     }
@@ -161,8 +165,9 @@ struct PhaseShare {
   const KernelState& K;
   int First;
   int Last;
-  BlockMove Move;  // what becomes of a block once its sums are done
-  int Whole;       // items that are whole blocks; those after them are halves
+  BlockMove Move;            // what becomes of a block once its sums are done
+  PairPotential* Potential;  // nullptr when no share of the potential is asked for
+  int Whole;                 // items that are whole blocks; those after them are halves
   int Items;
 };
 
@@ -189,16 +194,17 @@ void ShareItem(void* context, int item) {
   const int last = std::min(share.Last, first + (item < share.Whole ? k.Block : half));
   if (first >= last) return;  // the second half of a last block that has only one
   switch (k.Path) {
-    case KernelPath::kAvx512: Avx512Accelerations(m, k.Input, first, last); break;
-    case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, first, last); break;
-    default: ComputeAccelerations(m, first, last); break;
+    case KernelPath::kAvx512: Avx512Accelerations(m, k.Input, share.Potential, first, last); break;
+    case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, share.Potential, first, last); break;
+    default: ComputeAccelerations(m, first, last, share.Potential); break;
   }
   if (share.Move.Run != nullptr) share.Move.Run(m, first, last);
 }
 
 }  // namespace
 
-void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, BlockMove move, Filler filler) {
+void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, BlockMove move, Filler filler,
+                              PairPotential* potential) {
   if (!k.Started) StartKernel(m, k, KernelPath::kChoose, first, last);
   first = std::max(first, 0);
   last = std::max(first, std::min(last, k.Input.Count));
@@ -208,11 +214,13 @@ void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int las
     blocks = (last - first + k.Block - 1) / k.Block;
   } else {
     // With no law in any field every sum is the cleared 0: no pair to visit.
-    for (int i = first; i < last; ++i)
+    for (int i = first; i < last; ++i) {
       for (int c = 0; c < k.Input.Dimensions; ++c) m.BodyTable[i].Acceleration[c] = 0.0f;
+      if (potential != nullptr) potential->Share[i] = 0.0;
+    }
     if (move.Run != nullptr) move.Run(m, first, last);
   }
-  PhaseShare share{m, k, first, last, move, 0, 0};
+  PhaseShare share{m, k, first, last, move, potential, 0, 0};
   ShareBlocks(share, blocks, k.Threads);
   RunItems(share.Items, k.Threads, ShareItem, &share, filler);
 }

@@ -12,6 +12,7 @@
 
 #include "engine/physics/forces.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/pair_potential.h"
 #include "engine/physics/worker_pool.h"
 
 namespace engine {
@@ -32,12 +33,14 @@ struct KernelInput {
   int Count = 0;
   int Dimensions = 0;
   int Fields = 0;
-  std::vector<float> X, Y, Z;     // current positions (0 beyond the dimension)
-  std::vector<double> Mass;       // m(b) of the accelerated body
-  std::vector<double> Receiver;   // q(i) for field f at [f * Count + i]
-  std::vector<double> Actor;      // the acting body's law factor at [f * Count + j]
-  std::vector<std::int8_t> Form;  // the acting body's LaneForm at [f * Count + j], kNoLaw for none
-  std::vector<LawFunction> Law;   // and its law
+  std::vector<float> X, Y, Z;                // current positions (0 beyond the dimension)
+  std::vector<double> Mass;                  // m(b) of the accelerated body
+  std::vector<double> Receiver;              // q(i) for field f at [f * Count + i]
+  std::vector<double> Actor;                 // the acting body's law factor at [f * Count + j]
+  std::vector<std::int8_t> Form;             // the acting body's LaneForm at [f * Count + j], kNoLaw for none
+  std::vector<LawFunction> Law;              // and its law
+  std::vector<double> LawCode;               // the body's law code at [f * Count + b], -1 for none (for the energy)
+  std::vector<PotentialFunction> Potential;  // and the law's potential
 };
 
 // What the fast phase settles once for a run: nothing here is looked up or
@@ -77,13 +80,15 @@ int StartKernel(SystemModel& m, KernelState& k, KernelPath path = KernelPath::kC
 // started path and threads (StartKernel for those bodies first if it was
 // not called).  Each block whose sums are done is handed to move, by the
 // thread that summed it; filler's pieces fill the threads' idle time.
+// With potential, each body's share of the potential energy is formed
+// beside (pair_potential.h).
 void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int last, BlockMove move = {},
-                              Filler filler = {});
+                              Filler filler = {}, PairPotential* potential = nullptr);
 
 // The vector paths, each for bodies first .. last-1 over input filled for
 // the current positions, only on a processor that has them.
-void Avx2Accelerations(SystemModel& m, const KernelInput& in, int first, int last);
-void Avx512Accelerations(SystemModel& m, const KernelInput& in, int first, int last);
+void Avx2Accelerations(SystemModel& m, const KernelInput& in, PairPotential* potential, int first, int last);
+void Avx512Accelerations(SystemModel& m, const KernelInput& in, PairPotential* potential, int first, int last);
 
 // Bodies held in the registers of one vector block.
 constexpr int kAvx2Block = 8;

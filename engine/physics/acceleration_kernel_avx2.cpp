@@ -30,6 +30,7 @@ struct Avx2Lanes {
   // The value stored into a single-precision variable and read back.
   static Doubles RoundToSingle(Doubles v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
   static int ZeroLanes(Doubles v) { return _mm256_movemask_pd(_mm256_cmp_pd(v, Zero(), _CMP_EQ_OQ)); }
+  static int EqualLanes(Doubles a, Doubles b) { return _mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_EQ_OQ)); }
   static Doubles MinusZeroWhere(Doubles v, int lanes) {
     const __m256i bits = _mm256_set_epi64x(8, 4, 2, 1);
     const __m256i chosen = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(lanes), bits), bits);
@@ -39,9 +40,9 @@ struct Avx2Lanes {
 
 }  // namespace
 
-void Avx2Accelerations(SystemModel& m, const KernelInput& in, int first, int last) {
+void Avx2Accelerations(SystemModel& m, const KernelInput& in, PairPotential* potential, int first, int last) {
   static_assert(kAvx2Block % Avx2Lanes::kWidth == 0);
-  BlockAccelerations<Avx2Lanes, kAvx2Block / Avx2Lanes::kWidth, 4>(m, in, first, last);
+  BlockAccelerations<Avx2Lanes, kAvx2Block / Avx2Lanes::kWidth, 4>(m, in, potential, first, last);
 }
 
 }  // namespace engine

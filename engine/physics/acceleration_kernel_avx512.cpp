@@ -30,6 +30,7 @@ struct Avx512Lanes {
   // The value stored into a single-precision variable and read back.
   static Doubles RoundToSingle(Doubles v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
   static int ZeroLanes(Doubles v) { return _mm512_cmp_pd_mask(v, Zero(), _CMP_EQ_OQ); }
+  static int EqualLanes(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
   static Doubles MinusZeroWhere(Doubles v, int lanes) {
     return _mm512_mask_blend_pd(static_cast<__mmask8>(lanes), v, _mm512_set1_pd(-0.0));
   }
@@ -37,9 +38,9 @@ struct Avx512Lanes {
 
 }  // namespace
 
-void Avx512Accelerations(SystemModel& m, const KernelInput& in, int first, int last) {
+void Avx512Accelerations(SystemModel& m, const KernelInput& in, PairPotential* potential, int first, int last) {
   static_assert(kAvx512Block % Avx512Lanes::kWidth == 0);
-  BlockAccelerations<Avx512Lanes, kAvx512Block / Avx512Lanes::kWidth, 6>(m, in, first, last);
+  BlockAccelerations<Avx512Lanes, kAvx512Block / Avx512Lanes::kWidth, 6>(m, in, potential, first, last);
 }
 
 }  // namespace engine

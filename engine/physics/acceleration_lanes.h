@@ -9,14 +9,17 @@
 //
 // This is a vector form of ComputeAccelerations, the reference (in
 // integration_step.cpp): the same operations in the same order per body,
-// the lanes only doing several bodies at once.  acceleration_kernel_test
-// and the engine fuzzer hold the two equal bit for bit.
+// the lanes only doing several bodies at once, and on the cycles that ask
+// for it each body's share of the potential energy beside (kEnergy).
+// acceleration_kernel_test and the engine fuzzer hold the two equal bit
+// for bit.
 #pragma once
 
 #include "engine/model/exclusion_walk.h"
 #include "engine/model/system_model.h"
 #include "engine/physics/acceleration_kernel.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/pair_potential.h"
 
 namespace engine {
 namespace {
@@ -29,25 +32,32 @@ struct LaneBlock {
   int First;
   int Index[kBodies];
   ExclusionWalk Walk[kBodies];
-  int NextEvent;  // the lowest pending exclusion still ahead of the walks
+  ReverseWalk Excluders[kBodies];  // with the energy: the bodies that exclude each lane's
+  int NextEvent;                   // the lowest pending entry still ahead of the walks
   typename L::Singles X[kRegs], Y[kRegs], Z[kRegs];
   typename L::Doubles Mass[kRegs];
   typename L::Doubles Receiver[kMaxFields][kRegs];
   typename L::Doubles Acc[kMaxDimensions][kRegs];
+  typename L::Doubles LawCode[kMaxFields][kRegs];  // with the energy: each lane's own law
+  typename L::Doubles Share[kRegs];                // and its share of the potential
 };
 
 // Entries not above the acting body just passed can never match again.
-template <class L, int kRegs>
+template <bool kEnergy, class L, int kRegs>
 void FindNextEvent(const SystemModel& m, LaneBlock<L, kRegs>& b, int passed) {
   b.NextEvent = m.Environment.NumBodys;
-  for (int l = 0; l < b.kBodies; ++l)
+  for (int l = 0; l < b.kBodies; ++l) {
     if (b.Walk[l].Pending > passed && b.Walk[l].Pending < b.NextEvent) b.NextEvent = b.Walk[l].Pending;
+    if constexpr (kEnergy)
+      if (b.Excluders[l].Pending > passed && b.Excluders[l].Pending < b.NextEvent) b.NextEvent = b.Excluders[l].Pending;
+  }
 }
 
-template <class L, int kRegs>
-void StartBlock(const SystemModel& m, const KernelInput& in, int first, int last, LaneBlock<L, kRegs>& b) {
+template <bool kEnergy, class L, int kRegs>
+void StartBlock(const SystemModel& m, const KernelInput& in, const PairPotential* potential, int first, int last,
+                LaneBlock<L, kRegs>& b) {
   constexpr int kBodies = LaneBlock<L, kRegs>::kBodies;
-  alignas(64) double mass[kBodies], q[kMaxFields][kBodies];
+  alignas(64) double mass[kBodies], q[kMaxFields][kBodies], code[kMaxFields][kBodies];
   alignas(64) float x[kBodies], y[kBodies], z[kBodies];
   const int n = in.Count;
   b.First = first;
@@ -59,10 +69,15 @@ void StartBlock(const SystemModel& m, const KernelInput& in, int first, int last
     y[l] = live ? in.Y[i] : 0.0f;
     z[l] = live ? in.Z[i] : 0.0f;
     mass[l] = live ? in.Mass[i] : 1.0;
-    for (int f = 0; f < in.Fields; ++f) q[f][l] = live ? in.Receiver[static_cast<std::size_t>(f) * n + i] : 0.0;
+    for (int f = 0; f < in.Fields; ++f) {
+      const std::size_t at = static_cast<std::size_t>(f) * n + i;
+      q[f][l] = live ? in.Receiver[at] : 0.0;
+      code[f][l] = live ? in.LawCode[at] : -1.0;
+    }
     b.Walk[l] = live ? StartExclusionWalk(m, i) : ExclusionWalk{0, -1};
+    if constexpr (kEnergy) b.Excluders[l] = live ? StartReverseWalk(*potential, i, n) : ReverseWalk{0, 0, -1};
   }
-  FindNextEvent(m, b, -1);
+  FindNextEvent<kEnergy>(m, b, -1);
   for (int r = 0; r < kRegs; ++r) {
     const int o = r * L::kWidth;
     b.X[r] = L::LoadSingles(x + o);
@@ -71,18 +86,28 @@ void StartBlock(const SystemModel& m, const KernelInput& in, int first, int last
     b.Mass[r] = L::Load(mass + o);
     for (int f = 0; f < in.Fields; ++f) b.Receiver[f][r] = L::Load(q[f] + o);
     for (int k = 0; k < kMaxDimensions; ++k) b.Acc[k][r] = L::Zero();
+    if constexpr (kEnergy) {
+      for (int f = 0; f < in.Fields; ++f) b.LawCode[f][r] = L::Load(code[f] + o);
+      b.Share[r] = L::Zero();
+    }
   }
 }
 
 // At an acting body that is one of the block's own bodies or some lane's
-// pending exclusion: the lanes it must skip, and the walks that move on.
-template <class L, int kRegs>
-void ExclusionEvent(const SystemModel& m, LaneBlock<L, kRegs>& b, int j, int skip[kRegs]) {
+// pending exclusion: the lanes it must skip, the lanes whose pair with it
+// has no potential because it excludes them, and the walks that move on.
+template <bool kEnergy, class L, int kRegs>
+void ExclusionEvent(const SystemModel& m, const PairPotential* potential, LaneBlock<L, kRegs>& b, int j,
+                    int skip[kRegs], int noPair[kRegs]) {
   for (int l = 0; l < b.kBodies; ++l) {
     if (b.Walk[l].Pending == j || b.Index[l] == j) skip[l / L::kWidth] |= 1 << (l % L::kWidth);
     PassActingBody(m, b.Walk[l], j);
+    if constexpr (kEnergy) {
+      if (b.Excluders[l].Pending == j) noPair[l / L::kWidth] |= 1 << (l % L::kWidth);
+      PassExcluder(*potential, b.Excluders[l], j, m.Environment.NumBodys);
+    }
   }
-  FindNextEvent(m, b, j);
+  FindNextEvent<kEnergy>(m, b, j);
 }
 
 // A law that has no vector form (springs need each lane's own list
@@ -99,15 +124,45 @@ typename L::Doubles LaneByLane(const SystemModel& m, const LaneBlock<L, kRegs>& 
   return L::Load(g);
 }
 
+// The same for the potential of a law without a vector form, in the lanes
+// whose pair counts.
+template <class L, int kRegs>
+typename L::Doubles PotentialLaneByLane(const SystemModel& m, const LaneBlock<L, kRegs>& b, int r, int j, int f,
+                                        PotentialFunction potential, typename L::Doubles dist, typename L::Doubles law,
+                                        int none) {
+  alignas(64) double rl[L::kWidth], gl[L::kWidth], u[L::kWidth];
+  L::Store(rl, dist);
+  L::Store(gl, law);
+  for (int l = 0; l < L::kWidth; ++l) {
+    const int i = b.Index[r * L::kWidth + l];
+    u[l] = (i < 0 || (none >> l & 1)) ? -0.0 : potential(m, i, j, f, static_cast<float>(rl[l]), gl[l]);
+  }
+  return L::Load(u);
+}
+
 // What the pairs of one block with a group of P acting bodies j0 ..
-// j0+P-1 carry from one stage to the next.
+// j0+P-1 carry from one stage to the next.  With the energy, U holds each
+// pair's potential, -0.0 (which adds nothing) where the pair does not
+// count.
 template <class L, int kRegs, int P>
 struct PairGroup {
   int J0;
   typename L::Doubles D[P][kMaxDimensions][kRegs], Dist[P][kRegs], G[P][kMaxFields][kRegs];
   int Skip[P][kRegs];
   std::int8_t Form[P][kMaxFields];
+  typename L::Doubles U[P][kMaxFields][kRegs];
+  int NoPair[P][kRegs];  // lanes whose pair with j has no potential
+  bool Pairs[P];         // some lane's pair with j may have one
 };
+
+// The lanes of register r of a block whose bodies lie below j: each pair
+// counts once, from its lower body.
+template <class L, int kRegs>
+int LanesBelow(const LaneBlock<L, kRegs>& b, int j, int r) {
+  const int below = j - b.First - r * L::kWidth;
+  if (below <= 0) return 0;
+  return below >= L::kWidth ? (1 << L::kWidth) - 1 : (1 << below) - 1;
+}
 
 // A group goes through three stages: its distances, then its laws, then
 // its sums in ascending j and field order.  The long chain of one pair
@@ -116,8 +171,9 @@ struct PairGroup {
 // interleaved: the distances of the next group and the laws of the next
 // group come around the sums of this one, and every division finds its
 // inputs long computed.
-template <class L, int kRegs, int P, int Dims>
-void Distances(const SystemModel& m, const KernelInput& in, LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
+template <bool kEnergy, class L, int kRegs, int P, int Dims>
+void Distances(const SystemModel& m, const KernelInput& in, const PairPotential* potential, LaneBlock<L, kRegs>& b,
+               PairGroup<L, kRegs, P>& g) {
   using D = typename L::Doubles;
 #pragma GCC unroll 16
   for (int p = 0; p < P; ++p) {
@@ -142,13 +198,21 @@ void Distances(const SystemModel& m, const KernelInput& in, LaneBlock<L, kRegs>&
       }
       g.Dist[p][r] = L::RoundToSingle(L::Sqrt(sum));
       g.Skip[p][r] = L::ZeroLanes(g.Dist[p][r]);
+      if constexpr (kEnergy) g.NoPair[p][r] = 0;
     }
     if (j == b.NextEvent || static_cast<unsigned>(j - b.First) < static_cast<unsigned>(b.kBodies))
-      ExclusionEvent(m, b, j, g.Skip[p]);
+      ExclusionEvent<kEnergy>(m, potential, b, j, g.Skip[p], g.NoPair[p]);
+    if constexpr (kEnergy) {
+      g.Pairs[p] = false;
+      for (int r = 0; r < kRegs; ++r) {
+        g.NoPair[p][r] |= g.Skip[p][r] | (~LanesBelow(b, j, r) & ((1 << L::kWidth) - 1));
+        g.Pairs[p] = g.Pairs[p] || g.NoPair[p][r] != (1 << L::kWidth) - 1;
+      }
+    }
   }
 }
 
-template <class L, int kRegs, int P>
+template <bool kEnergy, class L, int kRegs, int P>
 void Laws(const SystemModel& m, const KernelInput& in, const LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
   using D = typename L::Doubles;
   const int n = in.Count;
@@ -163,28 +227,40 @@ void Laws(const SystemModel& m, const KernelInput& in, const LaneBlock<L, kRegs>
       const std::int8_t form = g.Form[p][f] = in.Form[at];
       if (form == kNoLaw) continue;
       const D actor = L::Set(in.Actor[at]);
+      D law[kRegs];
       switch (static_cast<LaneForm>(form)) {
         case LaneForm::kActorOverSquare:
-          for (int r = 0; r < kRegs; ++r) g.G[p][f][r] = L::RoundToSingle(L::Div(actor, rr[r]));
+          for (int r = 0; r < kRegs; ++r) law[r] = L::Div(actor, rr[r]);
           break;
         case LaneForm::kActorByReceiverOverSquareMass:
           if (!haveRrm) {
             for (int r = 0; r < kRegs; ++r) rrm[r] = L::Mul(rr[r], b.Mass[r]);
             haveRrm = 1;
           }
-          for (int r = 0; r < kRegs; ++r)
-            g.G[p][f][r] = L::RoundToSingle(L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]));
+          for (int r = 0; r < kRegs; ++r) law[r] = L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]);
           break;
         default:
-          for (int r = 0; r < kRegs; ++r)
-            g.G[p][f][r] = L::RoundToSingle(LaneByLane(m, b, r, j, f, in.Law[at], g.Dist[p][r], g.Skip[p][r]));
+          for (int r = 0; r < kRegs; ++r) law[r] = LaneByLane(m, b, r, j, f, in.Law[at], g.Dist[p][r], g.Skip[p][r]);
           break;
+      }
+      for (int r = 0; r < kRegs; ++r) g.G[p][f][r] = L::RoundToSingle(law[r]);
+      if constexpr (kEnergy) {
+        if (!g.Pairs[p]) continue;
+        // A pair counts only where both bodies name this law.
+        const D code = L::Set(in.LawCode[at]);
+        for (int r = 0; r < kRegs; ++r) {
+          const int none = g.NoPair[p][r] | (~L::EqualLanes(b.LawCode[f][r], code) & ((1 << L::kWidth) - 1));
+          if (form == static_cast<std::int8_t>(LaneForm::kLaneByLane))
+            g.U[p][f][r] = PotentialLaneByLane(m, b, r, j, f, in.Potential[at], g.Dist[p][r], law[r], none);
+          else
+            g.U[p][f][r] = L::MinusZeroWhere(L::Mul(L::Mul(law[r], g.Dist[p][r]), b.Mass[r]), none);
+        }
       }
     }
   }
 }
 
-template <class L, int kRegs, int P, int Dims>
+template <bool kEnergy, class L, int kRegs, int P, int Dims>
 void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kRegs, P>& g) {
   using D = typename L::Doubles;
 #pragma GCC unroll 16
@@ -192,7 +268,7 @@ void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kReg
     for (int f = 0; f < in.Fields; ++f) {
       if (g.Form[p][f] == kNoLaw) continue;
 #pragma GCC unroll 4
-      for (int r = 0; r < kRegs; ++r)
+      for (int r = 0; r < kRegs; ++r) {
 #pragma GCC unroll 3
         for (int k = 0; k < Dims; ++k) {
           D part = L::Div(L::Mul(g.G[p][f][r], g.D[p][k][r]), g.Dist[p][r]);
@@ -200,72 +276,85 @@ void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kReg
           if (g.Skip[p][r]) part = L::MinusZeroWhere(part, g.Skip[p][r]);
           b.Acc[k][r] = L::RoundToSingle(L::Add(b.Acc[k][r], part));
         }
+        if constexpr (kEnergy)
+          if (g.Pairs[p]) b.Share[r] = L::Add(b.Share[r], g.U[p][f][r]);
+      }
     }
   }
 }
 
-template <class L, int kRegs, int kGroup, int Dims>
-void AllPairs(const SystemModel& m, const KernelInput& in, LaneBlock<L, kRegs>& b) {
+template <bool kEnergy, class L, int kRegs, int kGroup, int Dims>
+void AllPairs(const SystemModel& m, const KernelInput& in, const PairPotential* potential, LaneBlock<L, kRegs>& b) {
   const int groups = in.Count / kGroup;
   if (groups > 0) {
     PairGroup<L, kRegs, kGroup> stage[2];
     stage[0].J0 = 0;
-    Distances<L, kRegs, kGroup, Dims>(m, in, b, stage[0]);
-    Laws(m, in, b, stage[0]);
+    Distances<kEnergy, L, kRegs, kGroup, Dims>(m, in, potential, b, stage[0]);
+    Laws<kEnergy>(m, in, b, stage[0]);
     for (int k = 1; k < groups; ++k) {
       PairGroup<L, kRegs, kGroup>& next = stage[k & 1];
       next.J0 = k * kGroup;
-      Distances<L, kRegs, kGroup, Dims>(m, in, b, next);
-      Sums<L, kRegs, kGroup, Dims>(in, b, stage[(k - 1) & 1]);
-      Laws(m, in, b, next);
+      Distances<kEnergy, L, kRegs, kGroup, Dims>(m, in, potential, b, next);
+      Sums<kEnergy, L, kRegs, kGroup, Dims>(in, b, stage[(k - 1) & 1]);
+      Laws<kEnergy>(m, in, b, next);
     }
-    Sums<L, kRegs, kGroup, Dims>(in, b, stage[(groups - 1) & 1]);
+    Sums<kEnergy, L, kRegs, kGroup, Dims>(in, b, stage[(groups - 1) & 1]);
   }
   for (int j = groups * kGroup; j < in.Count; ++j) {
     PairGroup<L, kRegs, 1> one;
     one.J0 = j;
-    Distances<L, kRegs, 1, Dims>(m, in, b, one);
-    Laws(m, in, b, one);
-    Sums<L, kRegs, 1, Dims>(in, b, one);
+    Distances<kEnergy, L, kRegs, 1, Dims>(m, in, potential, b, one);
+    Laws<kEnergy>(m, in, b, one);
+    Sums<kEnergy, L, kRegs, 1, Dims>(in, b, one);
   }
 }
 
 // Phase 1 for bodies first .. last-1, kRegs registers of bodies at a time,
 // acting bodies kGroup at a time.
-template <class L, int kRegs, int kGroup>
-void LaneAccelerations(SystemModel& m, const KernelInput& in, int first, int last) {
+template <bool kEnergy, class L, int kRegs, int kGroup>
+void LaneAccelerations(SystemModel& m, const KernelInput& in, PairPotential* potential, int first, int last) {
   using Block = LaneBlock<L, kRegs>;
   const int dims = in.Dimensions;
   for (int start = first; start < last; start += Block::kBodies) {
     Block b;
-    StartBlock(m, in, start, last < start + Block::kBodies ? last : start + Block::kBodies, b);
+    StartBlock<kEnergy>(m, in, potential, start, last < start + Block::kBodies ? last : start + Block::kBodies, b);
     if (dims == 1)
-      AllPairs<L, kRegs, kGroup, 1>(m, in, b);
+      AllPairs<kEnergy, L, kRegs, kGroup, 1>(m, in, potential, b);
     else if (dims == 2)
-      AllPairs<L, kRegs, kGroup, 2>(m, in, b);
+      AllPairs<kEnergy, L, kRegs, kGroup, 2>(m, in, potential, b);
     else
-      AllPairs<L, kRegs, kGroup, 3>(m, in, b);
+      AllPairs<kEnergy, L, kRegs, kGroup, 3>(m, in, potential, b);
     for (int r = 0; r < kRegs; ++r) {
-      alignas(64) double acc[kMaxDimensions][L::kWidth];
+      alignas(64) double acc[kMaxDimensions][L::kWidth], share[L::kWidth];
       for (int k = 0; k < kMaxDimensions; ++k) L::Store(acc[k], b.Acc[k][r]);
+      if constexpr (kEnergy) L::Store(share, b.Share[r]);
       for (int l = 0; l < L::kWidth; ++l) {
         const int i = b.Index[r * L::kWidth + l];
         if (i < 0) continue;
         for (int k = 0; k < dims; ++k) m.BodyTable[i].Acceleration[k] = static_cast<float>(acc[k][l]);
+        if constexpr (kEnergy) potential->Share[i] = share[l];
       }
     }
   }
 }
 
 // Phase 1 for bodies first .. last-1 on a path whose block is kRegs
-// registers.  Half a block (see ShareBlocks) fills one register: kRegs of
+// registers, with each body's share of the potential when potential is
+// given.  Half a block (see ShareBlocks) fills one register: kRegs of
 // them, the others all past the range, would cost as much as a whole block.
 template <class L, int kRegs, int kGroup>
-void BlockAccelerations(SystemModel& m, const KernelInput& in, int first, int last) {
-  if (last - first <= L::kWidth)
-    LaneAccelerations<L, 1, kGroup>(m, in, first, last);
-  else
-    LaneAccelerations<L, kRegs, kGroup>(m, in, first, last);
+void BlockAccelerations(SystemModel& m, const KernelInput& in, PairPotential* potential, int first, int last) {
+  const bool half = last - first <= L::kWidth;
+  if (potential != nullptr) {
+    if (half)
+      LaneAccelerations<true, L, 1, kGroup>(m, in, potential, first, last);
+    else
+      LaneAccelerations<true, L, kRegs, kGroup>(m, in, potential, first, last);
+  } else if (half) {
+    LaneAccelerations<false, L, 1, kGroup>(m, in, potential, first, last);
+  } else {
+    LaneAccelerations<false, L, kRegs, kGroup>(m, in, potential, first, last);
+  }
 }
 
 }  // namespace

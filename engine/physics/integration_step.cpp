@@ -5,11 +5,12 @@
 
 #include "engine/model/exclusion_walk.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/pair_potential.h"
 #include "engine/physics/time_loop.h"
 
 namespace engine {
 
-void ComputeAccelerations(SystemModel& m, int first, int last) {
+void ComputeAccelerations(SystemModel& m, int first, int last, PairPotential* potential) {
   const int n = m.Environment.NumBodys;
   // Component 0 always, and never past component 2.
   const int dims = std::clamp<int>(m.Environment.SpaceDimension, 1, kMaxDimensions);
@@ -21,7 +22,9 @@ void ComputeAccelerations(SystemModel& m, int first, int last) {
     // over (nothing reads it meanwhile): threads whose bodies share a cache
     // line then store into it once a body, not once a pair.
     float acc[3] = {0.0f, 0.0f, 0.0f};
+    double share = 0.0;
     ExclusionWalk walk = StartExclusionWalk(m, i);
+    ReverseWalk excluder = potential != nullptr ? StartReverseWalk(*potential, i, n) : ReverseWalk{0, 0, n};
     for (int j = 0; j < n; ++j) {
       if (j != i && j != walk.Pending) {
         const BodyRecord& bj = m.BodyTable[j];
@@ -33,17 +36,24 @@ void ComputeAccelerations(SystemModel& m, int first, int last) {
         sum = sum + static_cast<double>(d[2]) * d[2];
         float r = static_cast<float>(std::sqrt(sum));
         if (r != 0.0f) {
+          // Each pair's potential counts once, from its lower body; j
+          // must not exclude i either, and name the same law.
+          const bool pairEnergy = potential != nullptr && j > i && j != excluder.Pending;
           for (int f = 0; f < fields; ++f) {
             const LawRow* law = FindLaw(bj.FieldKind[f]);
-            if (law == nullptr) continue;                                  // Null: no interaction in this field
-            const double g = static_cast<float>(law->Law(m, i, j, f, r));  // stored as a single
+            if (law == nullptr) continue;  // Null: no interaction in this field
+            const double exact = law->Law(m, i, j, f, r);
+            const double g = static_cast<float>(exact);  // stored as a single
             for (int k = 0; k < dims; ++k) acc[k] = static_cast<float>(acc[k] + (g * d[k]) / r);
+            if (pairEnergy && bi.FieldKind[f] == bj.FieldKind[f]) share += law->Potential(m, i, j, f, r, exact);
           }
         }
       }
       PassActingBody(m, walk, j);
+      if (potential != nullptr) PassExcluder(*potential, excluder, j, n);
     }
     for (int k = 0; k < dims; ++k) bi.Acceleration[k] = acc[k];
+    if (potential != nullptr) potential->Share[i] = share;
   }
 }
 

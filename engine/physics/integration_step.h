@@ -7,12 +7,14 @@
 #pragma once
 
 #include "engine/model/system_model.h"
+#include "engine/physics/pair_potential.h"
 
 namespace engine {
 
 // Phase 1 for the bodies first .. last-1: clears and sums their
-// Acceleration from the current positions of all bodies.
-void ComputeAccelerations(SystemModel& m, int first, int last);
+// Acceleration from the current positions of all bodies; with potential,
+// each one's share of the potential energy too (pair_potential.h).
+void ComputeAccelerations(SystemModel& m, int first, int last, PairPotential* potential = nullptr);
 
 // One whole cycle: ComputeAccelerations for every body, then the time
 // loop's kick, drift and buffer flip (MoveBodies).

@@ -25,11 +25,12 @@ double ActorByReceiverOverSquareMass(const SystemModel& m, double actor, int i, 
 }
 
 constexpr LawRow kLaws[] = {
-    {"Grav", kLawGrav, LawGrav, LaneForm::kActorOverSquare, GravActor},
-    {"Coulomb", kLawCoulomb, LawCoulomb, LaneForm::kActorByReceiverOverSquareMass, CoulombActor},
-    {"Elast", kLawElast, LawElast, LaneForm::kLaneByLane, nullptr},
-    {"UnitA", kLawUnitA, LawUnitA, LaneForm::kActorByReceiverOverSquareMass, UnitAActor},
-    {"UnitR", kLawUnitR, LawUnitR, LaneForm::kActorByReceiverOverSquareMass, UnitRActor},
+    {"Grav", kLawGrav, LawGrav, LaneForm::kActorOverSquare, GravActor, InverseSquarePotential},
+    {"Coulomb", kLawCoulomb, LawCoulomb, LaneForm::kActorByReceiverOverSquareMass, CoulombActor,
+     InverseSquarePotential},
+    {"Elast", kLawElast, LawElast, LaneForm::kLaneByLane, nullptr, SpringPotential},
+    {"UnitA", kLawUnitA, LawUnitA, LaneForm::kActorByReceiverOverSquareMass, UnitAActor, InverseSquarePotential},
+    {"UnitR", kLawUnitR, LawUnitR, LaneForm::kActorByReceiverOverSquareMass, UnitRActor, InverseSquarePotential},
 };
 
 constexpr bool CodesRunFromZero() {
@@ -83,6 +84,17 @@ bool FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& rest
     s += 3;
   }
   return false;
+}
+
+double InverseSquarePotential(const SystemModel& m, int i, int, int, float r, double law) {
+  return (law * r) * Mass(m, i);
+}
+
+double SpringPotential(const SystemModel& m, int i, int j, int f, float r, double) {
+  float ki = 0, li = 0, kj = 0, lj = 0;
+  if (!FindSpring(m, i, j, f, ki, li) || !FindSpring(m, j, i, f, kj, lj) || ki != kj || li != lj) return 0.0;
+  const double stretch = static_cast<double>(r) - li;
+  return ((0.5 * ki) * stretch) * stretch;
 }
 
 double LawElast(const SystemModel& m, int i, int j, int f, float r) {

@@ -34,6 +34,11 @@ using LawFunction = double (*)(const SystemModel& m, int i, int j, int f, float 
 // forms it first, in the same precision, for every pair.
 using ActorFunction = double (*)(const BodyRecord& j, int f);
 
+// The potential energy of a reciprocal pair (i, j) in field f at distance
+// r (> 0), given the law's magnitude there as the law returned it (before
+// it is rounded): what the energy report sums.
+using PotentialFunction = double (*)(const SystemModel& m, int i, int j, int f, float r, double law);
+
 // How the vector paths form a law from its actor factor: the same products
 // in the same order as the law's function, so the bits are the same.
 enum class LaneForm : std::int8_t {
@@ -48,6 +53,7 @@ struct LawRow {
   LawFunction Law;    // the reference
   LaneForm Lanes;
   ActorFunction Actor;  // for the forms that use an actor factor
+  PotentialFunction Potential;
 };
 
 // Every law, in the order of their codes, which run from 0 without a gap.
@@ -62,6 +68,16 @@ double LawCoulomb(const SystemModel& m, int i, int j, int f, float r);
 double LawElast(const SystemModel& m, int i, int j, int f, float r);
 double LawUnitA(const SystemModel& m, int i, int j, int f, float r);
 double LawUnitR(const SystemModel& m, int i, int j, int f, float r);
+
+// The potential of an inverse-square law, k / r, is its magnitude times r
+// times the accelerated body's mass: (law * r) * m(i).  The vector paths
+// form it in the same order.
+double InverseSquarePotential(const SystemModel& m, int i, int j, int f, float r, double law);
+
+// A spring's potential, k (r - L)^2 / 2, when both bodies' lists name each
+// other with the same k and L; otherwise 0, for such a pair does not
+// count.
+double SpringPotential(const SystemModel& m, int i, int j, int f, float r, double law);
 
 // The spring search of LawElast on its own: the list entry (k, L) of body
 // i's list in field f for partner j.  True, with k and L set, when a

@@ -15,106 +15,12 @@
 #include "engine/engine.h"
 #include "engine/physics/integration_step.h"
 #include "engine/physics/laws.h"
+#include "engine/physics/pair_potential.h"
 #include "engine/physics/time_loop.h"
+#include "tests/engine/random_systems.h"
 
 namespace engine {
 namespace {
-
-struct SystemShape {
-  const char* Name;
-  int Bodies;
-  int Dimensions;
-  int Fields;
-  unsigned Seed;
-  int Springs;     // 1: fields of law Elast with spring lists
-  int Exclusions;  // 1: exclusion lists, some out of order or listing their owner
-};
-
-constexpr SystemShape kShapes[] = {
-    {"one body", 1, 3, 1, 1, 0, 0},
-    {"two bodies in a line", 2, 1, 1, 2, 0, 0},
-    {"no fields", 9, 3, 0, 3, 0, 0},
-    {"plane, mixed laws", 13, 2, 3, 4, 1, 1},
-    {"space, every field", 37, 3, 5, 5, 1, 1},
-    {"line, crowded", 30, 1, 2, 6, 1, 1},
-    {"space, no lists", 67, 3, 2, 7, 0, 0},
-    {"plane, lists only", 41, 2, 4, 8, 1, 1},
-    {"space, many bodies", 130, 3, 3, 9, 1, 1},
-};
-
-// Appends a list to the pool and returns where it starts.
-int AddList(Engine& e, const std::vector<float>& items) {
-  const int start = e.Model.Pool.ListFill;
-  for (float v : items) e.Model.Pool.Slot[e.Model.Pool.ListFill++] = v;
-  e.Model.Pool.Slot[e.Model.Pool.ListFill++] = static_cast<float>(e.Model.Environment.NumBodys);
-  return start;
-}
-
-Engine MakeSystem(const SystemShape& s) {
-  std::mt19937 rng(s.Seed);
-  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-  auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(rng); };
-
-  Engine e;
-  e.Model.Environment.NumBodys = static_cast<std::int16_t>(s.Bodies);
-  e.Model.Environment.SpaceDimension = static_cast<std::int16_t>(s.Dimensions);
-  e.Model.Environment.NumCampos = static_cast<std::int16_t>(s.Fields);
-  e.Model.Environment.IncTemporal = 0.01f;
-  e.Model.Pool.ListFill = 1;
-  e.Model.BodyTable.assign(s.Bodies, BodyRecord{});
-
-  // The codes of each field: mostly one law per field, as real systems have,
-  // with Null and codes outside the table mixed in.
-  constexpr std::int16_t kCodes[] = {kLawGrav, kLawCoulomb, kLawUnitA, kLawUnitR, kLawNull, 9, -4};
-  std::int16_t fieldLaw[kMaxFields];
-  for (int f = 0; f < kMaxFields; ++f) fieldLaw[f] = kCodes[pick(4)];
-  if (s.Springs && s.Fields > 1) fieldLaw[1] = kLawElast;
-
-  for (int i = 0; i < s.Bodies; ++i) {
-    BodyRecord& b = e.Model.BodyTable[i];
-    // Positions on a coarse grid, so that equal components and coincident
-    // bodies (r = 0) come up, above all in one dimension.
-    for (int k = 0; k < s.Dimensions; ++k) {
-      b.PositionA[k] = static_cast<float>(pick(9) * 0.75 - 3.0 + (pick(3) == 0 ? uniform(-1, 1) : 0.0));
-      b.VelocityA[k] = static_cast<float>(uniform(-0.5, 0.5));
-    }
-    for (int f = 0; f < s.Fields; ++f) {
-      std::int16_t code = pick(6) == 0 ? kCodes[pick(7)] : fieldLaw[f];
-      b.FieldKind[f] = code;
-      b.FieldParam[f] = static_cast<float>(code == kLawCoulomb ? uniform(-2e-5, 2e-5) : uniform(-2, 2));
-    }
-    b.FieldParam[0] = static_cast<float>(std::pow(10.0, pick(11)) * uniform(0.5, 2));
-  }
-  // Half the bodies sit exactly on another one.
-  for (int i = 1; i < s.Bodies; i += 2)
-    if (pick(2) == 0)
-      std::memcpy(e.Model.BodyTable[i].PositionA, e.Model.BodyTable[pick(i)].PositionA, sizeof(float) * 3);
-
-  if (s.Springs && s.Fields > 1) {
-    for (int i = 0; i < s.Bodies; ++i) {
-      std::vector<float> triples;
-      for (int t = pick(4); t > 0; --t) {
-        triples.push_back(static_cast<float>(pick(s.Bodies)));
-        triples.push_back(static_cast<float>(uniform(1, 10)));
-        triples.push_back(static_cast<float>(uniform(0.5, 3)));
-      }
-      // Every body's own field-1 parameter is its spring list; a few are no
-      // list start at all.
-      e.Model.BodyTable[i].FieldParam[1] = pick(8) == 0 ? static_cast<float>(uniform(-5, 5)) : AddList(e, triples);
-    }
-  }
-  if (s.Exclusions) {
-    for (int i = 0; i < s.Bodies; ++i) {
-      if (pick(3) == 0) continue;
-      std::vector<float> listed;
-      for (int t = pick(5); t > 0; --t) listed.push_back(static_cast<float>(pick(s.Bodies)));
-      if (pick(2) == 0) listed.push_back(static_cast<float>(i));
-      if (pick(3) != 0) std::sort(listed.begin(), listed.end());
-      e.Model.BodyTable[i].ExclusionStart = static_cast<std::int16_t>(AddList(e, listed));
-    }
-  }
-  return e;
-}
 
 void ExpectSameBodies(const Engine& expected, const Engine& actual, const std::string& where) {
   ASSERT_EQ(expected.Model.BodyTable.size(), actual.Model.BodyTable.size());
@@ -168,6 +74,35 @@ class FastPhase : public ::testing::TestWithParam<KernelPath> {
 TEST_P(FastPhase, MatchesPlainStepForEveryThreadCount) {
   for (const SystemShape& s : kShapes)
     for (int threads : {1, 2, 3, 7, HardwareThreads()}) CompareRuns(s, GetParam(), threads);
+}
+
+// On the cycles that write a frame of the energy report each body's share
+// of the potential is formed beside the forces: the same bits on every
+// path and thread count as the plain step's, and the forces unchanged.
+TEST_P(FastPhase, SharesOfThePotentialMatchThePlainStep) {
+  for (const SystemShape& s : kShapes) {
+    for (int threads : {1, 3, HardwareThreads()}) {
+      Engine plain = MakeSystem(s);
+      Engine fast = MakeSystem(s);
+      PairPotential plainShares, fastShares;
+      PreparePairPotential(plain.Model, plainShares);
+      PreparePairPotential(fast.Model, fastShares);
+      fast.Kernel.ThreadsAsked = threads;
+      ASSERT_EQ(0, StartKernel(fast.Model, fast.Kernel, GetParam()));
+      for (int cycle = 0; cycle < 2; ++cycle) {
+        ComputeAccelerations(plain.Model, 0, s.Bodies, &plainShares);
+        ComputeAccelerationsFast(fast.Model, fast.Kernel, 0, s.Bodies, {}, {}, &fastShares);
+        const std::string where = std::string(s.Name) + ", " + std::to_string(threads) + " threads";
+        ASSERT_EQ(plainShares.Share.size(), fastShares.Share.size());
+        for (std::size_t i = 0; i < plainShares.Share.size(); ++i)
+          ASSERT_EQ(0, std::memcmp(&plainShares.Share[i], &fastShares.Share[i], sizeof(double)))
+              << where << ": body " << i << " " << plainShares.Share[i] << " vs " << fastShares.Share[i];
+        ExpectSameBodies(plain, fast, where);
+        MoveBodies(plain.Model);
+        MoveBodies(fast.Model);
+      }
+    }
+  }
 }
 
 // The systems must reach the per-lane paths, or the comparison above
