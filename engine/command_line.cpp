@@ -6,11 +6,20 @@
 #include "common/character_class.h"
 #include "common/long_option.h"
 #include "common/option_argument.h"
+#include "engine/outputs.h"
 #include "engine/program_texts.h"
 
 namespace engine {
 
 namespace {
+
+// An output's file name: given, and not empty.
+int TakeOutputName(const common::LongOption& option, std::string& name) {
+  std::string_view value;
+  if (common::TakeFileName(kProgramName, option, value)) return 1;
+  name = value;
+  return 0;
+}
 
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
@@ -18,6 +27,8 @@ int ReadLongOption(EngineOptions& o, std::string_view arg) {
   const common::LongOption option = common::SplitLongOption(arg);
   if (option.Name == "threads") return common::TakeCount(kProgramName, option, o.ThreadsAsked);
   if (option.Name == "every") return common::TakeCount(kProgramName, option, o.Frames.Every);
+  for (const OutputRow& row : OutputRows())
+    if (row.Option != nullptr && option.Name == row.Option) return TakeOutputName(option, o.*row.Name);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
   if (option.Name == "help" || option.Name == "version") return common::TakeNoValue(kProgramName, option);
   return common::RefuseUnknownOption(kProgramName, option);

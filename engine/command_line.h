@@ -16,6 +16,8 @@ struct EngineOptions {
   std::string SourceName;
   std::string DestinationName;
   bool DestinationDerived = false;  // no destination was named: it came from the source's name
+  std::string EnergyName;           // --energy: the energy table, none when empty
+  std::string TrajectoryName;       // --netcdf: the exact trajectory, none when empty
   int ThreadsAsked = 0;             // --threads: 0 lets the engine choose
   FrameSelection Frames;            // --every
 };

@@ -7,7 +7,6 @@ namespace engine {
 namespace {
 
 // The version of the banner and of --version.
-constexpr char kVersion[] = "1.2";
 
 constexpr char kHelp[] =
     "Usage: talmorex SOURCE [DESTINATION] [OPTIONS]\n"
@@ -45,11 +44,11 @@ constexpr char kHelp[] =
 }  // namespace
 
 void WriteBanner(std::FILE* out) {
-  std::fprintf(out, "\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v%s\n\n", kVersion);
+  std::fprintf(out, "\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v%s\n\n", kProgramVersion);
 }
 
 bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
-  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kVersion);
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kProgramVersion);
 }
 
 }  // namespace engine

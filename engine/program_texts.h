@@ -7,6 +7,7 @@
 namespace engine {
 
 constexpr char kProgramName[] = "talmorex";
+constexpr char kProgramVersion[] = "1.2";
 
 // The four lines written before the command line is read.
 void WriteBanner(std::FILE* out);

@@ -8,6 +8,7 @@
 #include "common/file_reason.h"
 #include "common/held_console.h"
 #include "common/input_file.h"
+#include "engine/outputs.h"
 #include "engine/program_texts.h"
 
 namespace engine {
@@ -33,44 +34,83 @@ bool SourceNeedsNamedDestination(const EngineOptions& o) {
   return stat(o.SourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-// Writing the movement file over the source would destroy what it is
-// computed from (talmorex run.fms, talmorex a.src a.src).
-bool DestinationIsTheSource(const RunFiles& files, const EngineOptions& o) {
-  struct stat source, destination;
-  return fstat(fileno(files.Source.File), &source) == 0 && stat(o.DestinationName.c_str(), &destination) == 0 &&
-         source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;
+// The same file twice: the device and the file number agree.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Writing an output over the source would destroy what it is computed
+// from (talmorex run.fms, talmorex a.src a.src, --energy=a.src).
+bool IsTheSource(const RunFiles& files, const std::string& name) {
+  struct stat source, output;
+  return fstat(fileno(files.Source.File), &source) == 0 && stat(name.c_str(), &output) == 0 && SameFile(source, output);
 }
 
-int RefuseDestination(const EngineOptions& o, std::FILE* console, const std::string& name, const char* reason) {
-  std::fprintf(console, " ERROR - No puedo abrir el fichero destino: %s", o.DestinationName.c_str());
+// Two outputs under one name would leave one of them lost under the other.
+bool IsAnEarlierOutput(const RunFiles& files, const EngineOptions& o, const OutputRow& row) {
+  struct stat mine;
+  const bool exists = stat((o.*row.Name).c_str(), &mine) == 0;
+  for (const OutputRow& earlier : OutputRows()) {
+    if (&earlier == &row) return false;
+    if (!Wanted(earlier, o)) continue;
+    const common::AtomicOutput& out = files.*earlier.File;
+    struct stat theirs;
+    if (out.FinalPath == (files.*row.File).FinalPath) return true;
+    if (exists && stat((o.*earlier.Name).c_str(), &theirs) == 0 && SameFile(mine, theirs)) return true;
+  }
+  return false;
+}
+
+int RefuseOutput(const OutputRow& row, const EngineOptions& o, std::FILE* console, const std::string& name,
+                 const char* reason) {
+  std::fprintf(console, " ERROR - No puedo abrir el fichero %s: %s", row.What, (o.*row.Name).c_str());
   common::ShowFileReason(kProgramName, name, reason);
   return 1;
 }
 
-// Puts the movement file, written whole by the simulation, in place; 0
-// when it stands complete under the destination's name.
-int CloseDestination(RunFiles& files, const EngineOptions& o) {
-  common::AtomicOutput& out = files.Destination;
+// Puts an output, written whole by the simulation, in place; 0 when it
+// stands complete under its name.
+int CommitFile(RunFiles& files, const EngineOptions& o, const OutputRow& row) {
+  common::AtomicOutput& out = files.*row.File;
   if (common::CommitOutput(out) == 0) return 0;
-  common::ShowFileReason(kProgramName, o.DestinationName, out.Error);
+  common::ShowFileReason(kProgramName, o.*row.Name, out.Error);
   return 1;
+}
+
+// Every output the command line asks for, opened before anything is read.
+int OpenOutputs(RunFiles& f, const EngineOptions& o, std::FILE* console) {
+  for (const OutputRow& row : OutputRows()) {
+    if (!Wanted(row, o)) continue;
+    const std::string& name = o.*row.Name;
+    common::AtomicOutput& out = f.*row.File;
+    if (IsTheSource(f, name))
+      return RefuseOutput(row, o, console, name,
+                          &row == &OutputRows()[kMovementOutput] ? "the destination is the source file"
+                                                                 : "the output is the source file");
+    if (common::OpenOutput(out, name)) return RefuseOutput(row, o, console, name, std::strerror(out.Error));
+    if (IsAnEarlierOutput(f, o, row)) return RefuseOutput(row, o, console, name, "another output has that name");
+    if (row.RegularFileOnly && out.InPlace)
+      return RefuseOutput(row, o, console, name, "not a regular file: this output can only be written to one");
+  }
+  return 0;
 }
 
 }  // namespace
 
 int OpenFiles(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::HeldConsole& held) {
   if (SourceNeedsNamedDestination(o))
-    return RefuseDestination(o, console, o.SourceName, "not a regular file: name a destination for the movement file");
+    return RefuseOutput(OutputRows()[kMovementOutput], o, console, o.SourceName,
+                        "not a regular file: name a destination for the movement file");
   if (const int error = OpenSource(f, o)) {
     std::fprintf(console, " ERROR - No puedo abrir el fichero fuente: %s", o.SourceName.c_str());
     common::ShowFileReason(kProgramName, o.SourceName, error);
     return 1;
   }
-  if (DestinationIsTheSource(f, o))
-    return RefuseDestination(o, console, o.DestinationName, "the destination is the source file");
-  if (common::OpenOutput(f.Destination, o.DestinationName))
-    return RefuseDestination(o, console, o.DestinationName, std::strerror(f.Destination.Error));
-  console = common::SettleConsole(held, console, f.Destination.ToStandardOutput ? stderr : stdout);
+  if (OpenOutputs(f, o, console)) {
+    DiscardOutputs(f);
+    return 1;
+  }
+  bool toStandardOutput = false;
+  for (const OutputRow& row : OutputRows()) toStandardOutput = toStandardOutput || (f.*row.File).ToStandardOutput;
+  console = common::SettleConsole(held, console, toStandardOutput ? stderr : stdout);
   return 0;
 }
 
@@ -80,8 +120,13 @@ int CloseAllFiles(RunFiles& f, const EngineOptions& o, std::FILE* console) {
     if (std::fclose(f.Source.File) == 0) ++closed;
     f.Source.File = nullptr;
   }
-  if (CloseDestination(f, o) == 0) ++closed;
-  if (closed != 2) {
+  int outputs = 0;
+  for (const OutputRow& row : OutputRows()) {
+    if (!Wanted(row, o)) continue;
+    ++outputs;
+    if (CommitFile(f, o, row) == 0) ++closed;
+  }
+  if (closed != 1 + outputs) {
     std::fputs(" ERROR - No he podido cerrar todos los ficheros\n", console);
     return 1;
   }
@@ -90,6 +135,8 @@ int CloseAllFiles(RunFiles& f, const EngineOptions& o, std::FILE* console) {
   return 0;
 }
 
-void DiscardDestination(RunFiles& f) { common::DiscardOutput(f.Destination); }
+void DiscardOutputs(RunFiles& f) {
+  for (const OutputRow& row : OutputRows()) common::DiscardOutput(f.*row.File);
+}
 
 }  // namespace engine

@@ -19,6 +19,8 @@ namespace engine {
 struct RunFiles {
   SourceInput Source;                // read by the scanner
   common::AtomicOutput Destination;  // the movement file
+  common::AtomicOutput Energy;       // --energy
+  common::AtomicOutput Trajectory;   // --netcdf
 };
 
 // Run step 2: opens the source for reading and prepares the destination.
@@ -31,8 +33,8 @@ int OpenFiles(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::
 // closed without error.
 int CloseAllFiles(RunFiles& f, const EngineOptions& o, std::FILE* console);
 
-// Gives up the destination of a failed run: whatever stood under the
-// destination's name is left as it was.
-void DiscardDestination(RunFiles& f);
+// Gives up the outputs of a failed run: whatever stood under their names
+// is left as it was.
+void DiscardOutputs(RunFiles& f);
 
 }  // namespace engine

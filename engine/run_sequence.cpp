@@ -38,7 +38,7 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
     failed = 7;
   else if (step([&] { return CloseAllFiles(e.Files, e.Options, e.Console); }))
     failed = 8;
-  if (failed) DiscardDestination(e.Files);
+  if (failed) DiscardOutputs(e.Files);
   return failed;
 }
 

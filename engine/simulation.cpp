@@ -1,16 +1,21 @@
 #include "engine/simulation.h"
 
+#include <vector>
 #include "engine/engine.h"
-#include "engine/output/movement_writer.h"
+
+#include "engine/outputs.h"
 #include "engine/physics/local_forces.h"
 #include "engine/physics/time_loop.h"
 
 namespace engine {
 
 int Simulate(Engine& e, Forces& forces) {
-  MovementFile movement(e.Files.Destination);
-  OutputSink outputs[] = {MovementSink(movement)};
-  return RunTimeLoop(e.Model, e.Options.Frames, forces, outputs, LoopConsole{e.Console, e.Options.TechMessages});
+  OutputStates states;
+  std::vector<OutputSink> outputs;
+  for (const OutputRow& row : OutputRows())
+    if (Wanted(row, e.Options)) outputs.push_back(row.Start(states, e.Files.*row.File));
+  const LoopSettings settings{e.Console, e.Options.TechMessages, OutputNeeds(e.Options)};
+  return RunTimeLoop(e.Model, e.Options.Frames, forces, outputs, settings);
 }
 
 int RunSimulation(Engine& e) {

@@ -8,9 +8,8 @@ namespace engine {
 
 struct Engine;
 
-// The run's outputs (the movement file) through the time loop, with
-// forces.  0 on success; 1 when the state stops being finite (the cycle is
-// named).
+// The run's outputs (outputs.h) through the time loop, with forces.  0 on success; 1 when the state stops being finite
+// (the cycle is named).
 int Simulate(Engine& e, Forces& forces);
 
 // Run step 6 of talmorex: Simulate with the forces of this process alone.

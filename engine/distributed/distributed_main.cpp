@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
   } else {
     code = engine::FollowRun(e, d);
   }
-  engine::ReleaseBlocks(d);
   MPI_Finalize();
   return code;
 }

@@ -16,6 +16,7 @@ struct SharedSettings {
   std::int16_t ListFill;
   int Threads;
   FrameSelection Frames;
+  int Needs;
 };
 static_assert(std::is_trivially_copyable_v<SharedSettings>, "the settings travel as bytes");
 static_assert(std::is_trivially_copyable_v<BodyRecord>, "the body table travels as bytes");
@@ -32,8 +33,8 @@ int AnnounceCode(const Distribution& d, int code) {
   return code;
 }
 
-int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, Distribution& d) {
-  SharedSettings settings{m.Environment, m.Pool.ListFill, k.ThreadsAsked, frames};
+int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, int& needs, Distribution& d) {
+  SharedSettings settings{m.Environment, m.Pool.ListFill, k.ThreadsAsked, frames, needs};
   MPI_Bcast(&settings, sizeof settings, MPI_BYTE, 0, d.Job);
   int refused = 0;
   try {
@@ -42,6 +43,7 @@ int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, Distribut
       m.Pool.ListFill = settings.ListFill;
       k.ThreadsAsked = settings.Threads;
       frames = settings.Frames;
+      needs = settings.Needs;
       m.BodyTable.assign(static_cast<std::size_t>(std::max<int>(0, m.Environment.NumBodys)), BodyRecord{});
     }
     PlanBlocks(m, d);
@@ -49,10 +51,7 @@ int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, Distribut
     refused = 1;
   }
   MPI_Allreduce(MPI_IN_PLACE, &refused, 1, MPI_INT, MPI_MAX, d.Job);
-  if (refused) {
-    ReleaseBlocks(d);
-    return 1;
-  }
+  if (refused) return 1;
   const int tableBytes = static_cast<int>(m.BodyTable.size() * sizeof(BodyRecord));
   MPI_Bcast(m.BodyTable.data(), tableBytes, MPI_BYTE, 0, d.Job);
   MPI_Bcast(m.Pool.Slot, kListPoolSlots, MPI_FLOAT, 0, d.Job);

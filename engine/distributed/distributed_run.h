@@ -1,10 +1,11 @@
 // The engine spread over the processes of an MPI job: process 0 reads the
-// source and writes the movement file exactly as talmorex does; every
-// process moves one contiguous block of the bodies with the same kernel,
-// and the new positions are gathered onto every process after each cycle.
-// Each body's sum runs over all bodies in the same order wherever it is
-// computed, so the file does not depend on the number of processes.
-// Only the calling thread of each process calls MPI.
+// source and writes the outputs exactly as talmorex does; every process
+// moves one contiguous block of the bodies with the same kernel, and
+// after each cycle one exchange gathers every block's new positions onto
+// every process, with the verdicts on the cycle and what the outputs need
+// besides.  Each body's sum runs over all bodies in the same order
+// wherever it is computed, so the files do not depend on the number of
+// processes.  Only the calling thread of each process calls MPI.
 #pragma once
 
 #include <mpi.h>
@@ -14,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/physics/acceleration_kernel.h"
 #include "engine/physics/forces.h"
+#include "engine/physics/frame_selection.h"
 
 namespace engine {
 
@@ -24,11 +26,13 @@ struct Distribution {
   int Processes = 1;
   int First = 0;  // this process moves bodies First .. Last-1
   int Last = 0;
-  std::vector<int> Counts;                    // bodies of every block, by process
-  std::vector<int> Starts;                    // first body of every block, by process
-  MPI_Datatype Position = MPI_DATATYPE_NULL;  // one body's position inside its record
-  long long CyclesAgreed = 0;                 // cycles whose verdict every process has
-  bool Stopped = false;                       // true once a verdict ended the cycles
+  std::vector<int> Counts;     // bodies of every block, by process
+  std::vector<int> Starts;     // first body of every block, by process
+  long long CyclesAgreed = 0;  // cycles whose verdict every process has
+  bool Stopped = false;        // true once a verdict ended the cycles
+  // The exchange's bytes: every process's verdict and block, in order.
+  std::vector<unsigned char> Exchange;
+  std::vector<int> ExchangeCounts, ExchangeStarts;
 };
 
 // Fills in the rank and the size of the job.
@@ -39,21 +43,23 @@ void JoinJob(Distribution& d);
 int AnnounceCode(const Distribution& d, int code);
 
 // Every process: process 0 hands its model (environment, list pool, body
-// table), its thread setting and its frame selection to the others, and
-// the bodies are split into blocks.  0 once every process holds it all; 1
-// when some process could not get the memory for it.
-int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, Distribution& d);
+// table), its thread setting, its frame selection and what its outputs
+// gather to the others, and the bodies are split into blocks.  0 once
+// every process holds it all; 1 when some process could not get the
+// memory for it.
+int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, int& needs, Distribution& d);
 
-// Splits the bodies into one contiguous block per process and makes the
-// datatype of the exchange; ReleaseBlocks frees that datatype (once the
-// job is over: any number of calls).
+// Splits the bodies into one contiguous block per process; blocks differ
+// by one body at most.
 void PlanBlocks(const SystemModel& m, Distribution& d);
-void ReleaseBlocks(Distribution& d);
 
-// The exchange that ends every cycle: the greatest of every process's local
-// verdict, counted as one cycle's, and the new positions of every block
-// gathered into every process's table.
-CycleVerdict ExchangeCycle(SystemModel& m, Distribution& d, int local);
+// The exchange that ends every cycle, one collective: the greatest of
+// every process's local verdict, counted as one cycle's, and every
+// block's new positions gathered into every process's table, with the
+// velocities, the accelerations and the shares of the potential when
+// gather asks for them (Gathered flags).
+CycleVerdict ExchangeCycle(SystemModel& m, Distribution& d, int local, int gather = kGatherPositions,
+                           PairPotential* potential = nullptr);
 
 // Process 0, step 6: hands the model over and runs the simulation with the
 // cycles shared out; a refusal of memory on any process is reported as one

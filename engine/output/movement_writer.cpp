@@ -122,7 +122,7 @@ namespace {
 
 MovementFile& FileOf(const OutputSink& s) { return *static_cast<MovementFile*>(s.State); }
 
-void Begin(OutputSink& s, const SystemModel& m, const FrameSelection& frames) {
+void Begin(OutputSink& s, const SystemModel& m, const FrameSelection& frames, const PairPotential*) {
   MovementFile& f = FileOf(s);
   WriteEnvironmentHeader(f.Text, m.Environment, frames);
   OpenMovementBlock(f.Text);
@@ -142,10 +142,11 @@ void End(OutputSink& s) {
 
 bool Failed(const OutputSink& s) { return WriteFailed(FileOf(s).Blocks); }
 
-constexpr SinkRow kMovementSink = {Begin, Frame, FrameDone, End, Failed};
-
 }  // namespace
 
-OutputSink MovementSink(MovementFile& file) { return OutputSink{&kMovementSink, &file}; }
+const SinkRow kMovementSinkRow = {
+    .Needs = kGatherPositions, .Begin = Begin, .Frame = Frame, .FrameDone = FrameDone, .End = End, .Failed = Failed};
+
+OutputSink MovementSink(MovementFile& file) { return OutputSink{&kMovementSinkRow, &file}; }
 
 }  // namespace engine

@@ -64,6 +64,8 @@ struct MovementFile {
   explicit MovementFile(common::AtomicOutput& out) : Blocks(Text.Pending, out) {}
 };
 
+extern const SinkRow kMovementSinkRow;
+
 OutputSink MovementSink(MovementFile& file);
 
 }  // namespace engine

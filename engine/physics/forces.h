@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/model/system_model.h"
+#include "engine/physics/pair_potential.h"
 #include "engine/physics/worker_pool.h"
 
 namespace engine {
@@ -25,17 +26,26 @@ enum CycleVerdict : int {
   kCycleMemoryRefused = 3,
 };
 
+// What the outputs need of every body, beyond its new position, once a
+// cycle is over (a process moves only its own block of the bodies).
+enum Gathered : int {
+  kGatherPositions = 0,
+  kGatherVelocities = 1,  // the new velocities: a frame that shows them is written
+  kGatherForces = 2,      // the accelerations and the shares of the potential just evaluated
+};
+
 struct Forces {
   int First = 0;  // the bodies this process moves: First .. Last-1
   int Last = 0;
   // Phase 1 for the bodies First .. Last-1 from the current positions of
   // all bodies, each block then handed to move; filler's pieces fill the
-  // threads' idle time.
-  void (*Evaluate)(Forces& f, SystemModel& m, BlockMove move, Filler filler) = nullptr;
+  // threads' idle time.  With potential, each body's share of the
+  // potential energy too.
+  void (*Evaluate)(Forces& f, SystemModel& m, BlockMove move, Filler filler, PairPotential* potential) = nullptr;
   // After the motion and the buffer flip: this process's verdict agreed
   // with every other's, and every body's new position made current
-  // wherever the next cycle needs it.
-  CycleVerdict (*Agree)(Forces& f, SystemModel& m, CycleVerdict local) = nullptr;
+  // wherever the next cycle needs it, with what gather asks for besides.
+  CycleVerdict (*Agree)(Forces& f, SystemModel& m, CycleVerdict local, int gather, PairPotential* potential) = nullptr;
   // The loop ends on this process's own account, between two cycles or
   // inside one (an output failed, memory ran out): the others must hear
   // of it instead of waiting at the next agreement.

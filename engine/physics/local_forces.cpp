@@ -4,12 +4,13 @@ namespace engine {
 
 namespace {
 
-void Evaluate(Forces& f, SystemModel& m, BlockMove move, Filler filler) {
-  ComputeAccelerationsFast(m, *static_cast<KernelState*>(f.State), f.First, f.Last, move, filler);
+void Evaluate(Forces& f, SystemModel& m, BlockMove move, Filler filler, PairPotential* potential) {
+  ComputeAccelerationsFast(m, *static_cast<KernelState*>(f.State), f.First, f.Last, move, filler, potential);
 }
 
-// Alone, this process's verdict is the cycle's, and nobody waits for it.
-CycleVerdict Agree(Forces&, SystemModel&, CycleVerdict local) { return local; }
+// Alone, this process's verdict is the cycle's, nobody waits for it, and
+// every body's state is here already.
+CycleVerdict Agree(Forces&, SystemModel&, CycleVerdict local, int, PairPotential*) { return local; }
 void Abandon(Forces&, SystemModel&) {}
 
 }  // namespace

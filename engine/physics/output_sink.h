@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "engine/model/system_model.h"
+#include "engine/physics/forces.h"
 #include "engine/physics/frame_selection.h"
+#include "engine/physics/pair_potential.h"
 #include "engine/physics/worker_pool.h"
 
 namespace engine {
@@ -17,14 +19,25 @@ namespace engine {
 struct OutputSink;
 
 struct SinkRow {
-  // Before the first frame: the header of the output.
-  void (*Begin)(OutputSink& s, const SystemModel& m, const FrameSelection& frames) = nullptr;
+  // What the output reads of every body besides its position: the
+  // velocities a frame shows (kGatherVelocities), and the forces at the
+  // frame's positions (kGatherForces).
+  int Needs = kGatherPositions;
+  // Before the first frame: the header of the output.  potential is there
+  // when the output needs the forces.
+  void (*Begin)(OutputSink& s, const SystemModel& m, const FrameSelection& frames,
+                const PairPotential* potential) = nullptr;
   // A frame to write.  What it returns may run beside the next cycle's
   // accelerations, which read only the positions the frame shows; the loop
   // runs it on its own thread after the last cycle.
   Filler (*Frame)(OutputSink& s, const SystemModel& m, std::int64_t frame) = nullptr;
-  // The work of the frame is done; on the loop's thread.
+  // The work of the frame is done; on the loop's thread (none: no work).
   void (*FrameDone)(OutputSink& s) = nullptr;
+  // With kGatherForces: the forces at frame's positions are known, every
+  // body's Acceleration and its share of the potential.  They come with
+  // the next cycle (or one more evaluation after the last).
+  void (*FrameForces)(OutputSink& s, const SystemModel& m, std::int64_t frame,
+                      const PairPotential& potential) = nullptr;
   // After the last frame: the closing text.
   void (*End)(OutputSink& s) = nullptr;
   // True once the output cannot be written: the run stops there.

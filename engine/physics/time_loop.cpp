@@ -93,7 +93,8 @@ Filler Pending(FrameWork& w) { return Filler{FramePiece, w.Pieces, &w}; }
 
 void FinishFrame(FrameWork& w) {
   if (!w.Handed) return;
-  for (OutputSink& s : w.Sinks) s.Row->FrameDone(s);
+  for (OutputSink& s : w.Sinks)
+    if (s.Row->FrameDone != nullptr) s.Row->FrameDone(s);
   w.Pieces = 0;
   w.Handed = false;
 }
@@ -106,7 +107,7 @@ bool AnOutputFailed(std::span<const OutputSink> sinks) {
 
 void MoveBlock(SystemModel& m, int first, int last) { KickAndDrift(m, first, last); }
 
-int ReportNonFinite(const LoopConsole& out, long long cycle) {
+int ReportNonFinite(const LoopSettings& out, long long cycle) {
   if (out.Console != nullptr) std::fprintf(out.Console, " ERROR - Valores no finitos en el ciclo %lld\n", cycle);
   return 1;
 }
@@ -123,52 +124,84 @@ struct OwnExit {
   }
 };
 
+void HandForces(std::span<OutputSink> sinks, const SystemModel& m, std::int64_t frame, const PairPotential& potential) {
+  for (OutputSink& s : sinks)
+    if (s.Row->FrameForces != nullptr) s.Row->FrameForces(s, m, frame, potential);
+}
+
 }  // namespace
 
 int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, std::span<OutputSink> sinks,
-                LoopConsole out) {
+                LoopSettings settings) {
   EngineEnvironment& env = m.Environment;
   StartSimulation(m);
-  if (out.Console != nullptr && out.TechMessages) {
-    std::fprintf(out.Console, " TEC: Procesando movimientos en %d dimensiones\n", env.SpaceDimension);
-    std::fprintf(out.Console, " TEC: Numero de ciclos: %lld\n", static_cast<long long>(env.CycleCount) + 1);
+  if (settings.Console != nullptr && settings.TechMessages) {
+    std::fprintf(settings.Console, " TEC: Procesando movimientos en %d dimensiones\n", env.SpaceDimension);
+    std::fprintf(settings.Console, " TEC: Numero de ciclos: %lld\n", static_cast<long long>(env.CycleCount) + 1);
   }
   // A number too large for a single-precision real is already infinite;
   // every process sees the same state and stops here alike.
-  if (!StateIsFinite(m)) return ReportNonFinite(out, 0);
+  if (!StateIsFinite(m)) return ReportNonFinite(settings, 0);
+  int needs = settings.Needs;
+  for (const OutputSink& s : sinks) needs |= s.Row->Needs;
+  PairPotential potential;
+  if (needs & kGatherForces) PreparePairPotential(m, potential);
   OwnExit exit{forces, m};
-  for (OutputSink& s : sinks) s.Row->Begin(s, m, frames);
+  for (OutputSink& s : sinks) s.Row->Begin(s, m, frames, needs & kGatherForces ? &potential : nullptr);
   // Frame k is written while cycle k + 1 computes its accelerations: both
-  // only read the positions of frame k.
+  // only read the positions of frame k.  The forces at frame k's positions
+  // are that cycle's too.
   FrameWork work{sinks, std::vector<Filler>(sinks.size())};
   HandFrame(work, m, 0);
+  std::int64_t forcesDue = needs & kGatherForces ? 0 : -1;  // the frame whose forces the next evaluation gives
   common::ProgressLine progress{"  Generando movimientos. Hecho: %d %% \r"};
   for (std::int32_t c = 0; c < env.CycleCount; ++c) {
-    if (out.Console != nullptr) {
-      common::ShowProgress(progress, c, env.CycleCount, out.Console);
-      std::fflush(out.Console);
+    if (settings.Console != nullptr) {
+      common::ShowProgress(progress, c, env.CycleCount, settings.Console);
+      std::fflush(settings.Console);
     }
-    forces.Evaluate(forces, m, BlockMove{MoveBlock}, Pending(work));
+    PairPotential* const shares = forcesDue >= 0 ? &potential : nullptr;
+    forces.Evaluate(forces, m, BlockMove{MoveBlock}, Pending(work), shares);
     FlipBuffers(m);
+    const std::int64_t next = static_cast<std::int64_t>(c) + 1;
+    const bool written = IsWrittenFrame(frames, next);
+    const int gather = (written ? needs & kGatherVelocities : 0) | (shares != nullptr ? kGatherForces : 0);
     const CycleVerdict local = StateIsFinite(m, forces.First, forces.Last) ? kCycleGoesOn : kCycleNotFinite;
-    const CycleVerdict agreed = forces.Agree(forces, m, local);
+    const CycleVerdict agreed = forces.Agree(forces, m, local, gather, shares);
     FinishFrame(work);
     if (agreed != kCycleGoesOn) {
       exit.Shared = true;
       if (agreed == kCycleMemoryRefused) throw std::bad_alloc();
-      if (agreed == kCycleNotFinite) return ReportNonFinite(out, static_cast<long long>(c) + 1);
+      if (agreed == kCycleNotFinite) return ReportNonFinite(settings, next);
       return 0;  // another process ended the run
+    }
+    if (shares != nullptr) {
+      HandForces(sinks, m, forcesDue, potential);
+      forcesDue = -1;
     }
     // An output that failed (a full disk) ends the run at once; the
     // closing step then refuses it and says why.
     if (AnOutputFailed(sinks)) return 0;
     m.FirstStep = 0;
-    if (IsWrittenFrame(frames, static_cast<std::int64_t>(c) + 1)) HandFrame(work, m, static_cast<std::int64_t>(c) + 1);
+    if (written) {
+      HandFrame(work, m, next);
+      if (needs & kGatherForces) forcesDue = next;
+    }
   }
-  // The last frame has no cycle to run beside.
+  // The last frame has no cycle to run beside, and its forces one more
+  // evaluation of their own.
   const Filler last = Pending(work);
   for (int piece = 0; piece < last.Pieces; ++piece) last.Run(last.Context, piece);
   FinishFrame(work);
+  if (forcesDue >= 0) {
+    forces.Evaluate(forces, m, BlockMove{}, Filler{}, &potential);
+    const CycleVerdict agreed = forces.Agree(forces, m, kCycleGoesOn, kGatherForces, &potential);
+    if (agreed == kCycleMemoryRefused) {
+      exit.Shared = true;
+      throw std::bad_alloc();
+    }
+    HandForces(sinks, m, forcesDue, potential);
+  }
   for (OutputSink& s : sinks) s.Row->End(s);
   exit.Shared = true;
   return 0;

@@ -41,21 +41,26 @@ bool StateIsFinite(const SystemModel& m, int first, int last);
 // integration flags.
 void StartSimulation(SystemModel& m);
 
-// Where the loop reports.  A process that only helps another one run has
-// no console: the messages are the other's.
-struct LoopConsole {
+// Where the loop reports, and what it gathers.  A process that only helps
+// another one run has no console (the messages are the other's) and no
+// outputs, but gathers what the other's outputs need (Gathered flags) as
+// every process must, in step.
+struct LoopSettings {
   std::FILE* Console = nullptr;
   int TechMessages = 0;
+  int Needs = kGatherPositions;
 };
 
 // The whole simulation of the model from its initial state: the cycle
 // count, the outputs' headers, frame 0, then one cycle after another with
-// a progress line, and the frames that frames selects.  Returns 0 when the
+// a progress line, and the frames that frames selects.  The forces of a
+// written frame, for the outputs that need them, come from the next
+// cycle's evaluation, and from one more after the last cycle.  Returns 0 when the
 // last cycle is done, or when an output failed (the closing step then
 // refuses the outputs); 1 when the state stopped being finite (the cycle
 // is named on the console).  A refusal of memory on any process is thrown
 // on every one.
 int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, std::span<OutputSink> sinks,
-                LoopConsole out);
+                LoopSettings settings);
 
 }  // namespace engine

@@ -1,0 +1,116 @@
+#include "engine/output/netcdf_trajectory.h"
+
+#include <netcdf.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+NetcdfTrajectory& TrajectoryOf(const OutputSink& s) { return *static_cast<NetcdfTrajectory*>(s.State); }
+
+// Keeps the library's first error, and the output's, so that the commit
+// refuses the file and says why.
+bool Check(NetcdfTrajectory& t, int status) {
+  if (status == NC_NOERR || t.Error != 0) return t.Error == 0 && status == NC_NOERR;
+  t.Error = status;
+  t.Output->Failed = 1;
+  // The library's system errors are errno values; its own are negative.
+  t.Output->Error = status > 0 ? status : EIO;
+  return false;
+}
+
+bool PutText(NetcdfTrajectory& t, int variable, const char* name, const char* text) {
+  return Check(t, nc_put_att_text(t.File, variable, name, std::strlen(text), text));
+}
+
+constexpr char kComment[] =
+    "The numbers are in the units of the source file, whatever they are; the "
+    "unit names are the convention's. The velocities are the leapfrog's, half a step behind the "
+    "positions (frame 0's are the source's).";
+
+// The file and its header: the dimensions, the variables and their units.
+void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const PairPotential*) {
+  NetcdfTrajectory& t = TrajectoryOf(s);
+  const std::size_t n = m.BodyTable.size();
+  t.Positions.assign(3 * n, 0.0f);
+  t.Speeds.assign(3 * n, 0.0f);
+  // The library opens the file again through its descriptor, so that the
+  // bytes go where the output has them go (a file with no name yet).
+  const std::string path = "/proc/self/fd/" + std::to_string(t.Output->Descriptor);
+  if (!Check(t, nc_create(path.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &t.File))) return;
+  int old = 0, frame = 0, spatial = 0, atom = 0, label = 0;
+  Check(t, nc_set_fill(t.File, NC_NOFILL, &old));
+  Check(t, nc_def_dim(t.File, "frame", NC_UNLIMITED, &frame));
+  Check(t, nc_def_dim(t.File, "spatial", 3, &spatial));
+  Check(t, nc_def_dim(t.File, "atom", n, &atom));
+  PutText(t, NC_GLOBAL, "Conventions", "AMBER");
+  PutText(t, NC_GLOBAL, "ConventionVersion", "1.0");
+  PutText(t, NC_GLOBAL, "program", t.Program);
+  PutText(t, NC_GLOBAL, "programVersion", t.Version);
+  PutText(t, NC_GLOBAL, "comment", kComment);
+  Check(t, nc_def_var(t.File, "spatial", NC_CHAR, 1, &spatial, &label));
+  Check(t, nc_def_var(t.File, "time", NC_FLOAT, 1, &frame, &t.Time));
+  PutText(t, t.Time, "units", "picosecond");
+  const int shape[] = {frame, atom, spatial};
+  Check(t, nc_def_var(t.File, "coordinates", NC_FLOAT, 3, shape, &t.Coordinates));
+  PutText(t, t.Coordinates, "units", "angstrom");
+  Check(t, nc_def_var(t.File, "velocities", NC_FLOAT, 3, shape, &t.Velocities));
+  PutText(t, t.Velocities, "units", "angstrom/picosecond");
+  Check(t, nc_enddef(t.File));
+  Check(t, nc_put_var_text(t.File, label, "xyz"));
+}
+
+void WriteRecord(void* context, int) {
+  NetcdfTrajectory& t = *static_cast<NetcdfTrajectory*>(context);
+  if (t.Error != 0) return;
+  const std::size_t n = t.Positions.size() / 3;
+  const std::size_t at[] = {t.Frames, 0, 0}, count[] = {1, n, 3};
+  Check(t, nc_put_var1_float(t.File, t.Time, at, &t.FrameTime));
+  if (n > 0) {
+    Check(t, nc_put_vara_float(t.File, t.Coordinates, at, count, t.Positions.data()));
+    Check(t, nc_put_vara_float(t.File, t.Velocities, at, count, t.Speeds.data()));
+  }
+  ++t.Frames;
+}
+
+// The frame is copied at once (the next cycle moves the bodies) and
+// written by the library beside the next cycle's forces.
+Filler Frame(OutputSink& s, const SystemModel& m, std::int64_t frame) {
+  NetcdfTrajectory& t = TrajectoryOf(s);
+  const int dims = m.Environment.SpaceDimension;
+  for (std::size_t i = 0; i < m.BodyTable.size(); ++i) {
+    const float* x = CurrentPosition(m, m.BodyTable[i]);
+    const float* v = CurrentVelocity(m, m.BodyTable[i]);
+    for (int k = 0; k < dims; ++k) {
+      t.Positions[3 * i + k] = x[k];
+      t.Speeds[3 * i + k] = v[k];
+    }
+  }
+  t.FrameTime = static_cast<float>(static_cast<double>(frame) * m.Environment.IncTemporal);
+  return Filler{WriteRecord, 1, &t};
+}
+
+void End(OutputSink& s) {
+  NetcdfTrajectory& t = TrajectoryOf(s);
+  if (t.File < 0) return;
+  Check(t, nc_close(t.File));
+  t.File = -1;
+}
+
+bool Failed(const OutputSink& s) { return TrajectoryOf(s).Error != 0; }
+
+}  // namespace
+
+NetcdfTrajectory::~NetcdfTrajectory() {
+  if (File >= 0) nc_abort(File);
+}
+
+const SinkRow kNetcdfTrajectoryRow = {
+    .Needs = kGatherVelocities, .Begin = Begin, .Frame = Frame, .End = End, .Failed = Failed};
+
+OutputSink NetcdfSink(NetcdfTrajectory& trajectory) { return OutputSink{&kNetcdfTrajectoryRow, &trajectory}; }
+
+}  // namespace engine
