@@ -395,13 +395,13 @@ std::FILE* OutputStream(AtomicOutput& out) {
   return out.Stream;
 }
 
-int CommitOutput(AtomicOutput& out) {
+int SealOutput(AtomicOutput& out) {
   CloseStream(out);
-  if (out.Descriptor < 0) Fail(out, EBADF);
+  if (out.Descriptor < 0 && !out.Sealed) Fail(out, EBADF);
   if (out.InPlace) {
     if (out.Descriptor >= 0 && close(out.Descriptor) != 0) Fail(out, errno);
     out.Descriptor = -1;
-  } else if (!out.Failed) {
+  } else if (!out.Failed && !out.Sealed) {
     if (fsync(out.Descriptor) != 0) Fail(out, errno);
     // A named temporary file is closed before it is renamed, so that a
     // failing close still keeps it out; an unnamed one is linked through
@@ -411,8 +411,19 @@ int CommitOutput(AtomicOutput& out) {
       out.Descriptor = -1;
       if (closed != 0) Fail(out, errno);
     }
-    if (!out.Failed) PutInPlace(out);
   }
+  out.Sealed = !out.Failed;
+  if (out.Failed) {
+    DiscardOutput(out);
+    errno = out.Error;
+    return 1;
+  }
+  return 0;
+}
+
+int PlaceOutput(AtomicOutput& out) {
+  if (!out.Sealed) Fail(out, EBADF);
+  if (!out.Failed && !out.InPlace) PutInPlace(out);
   if (out.Failed) {
     DiscardOutput(out);
     errno = out.Error;
@@ -421,6 +432,12 @@ int CommitOutput(AtomicOutput& out) {
   if (out.Descriptor >= 0) close(out.Descriptor);
   out.Descriptor = -1;
   return 0;
+}
+
+int CommitOutput(AtomicOutput& out) { return SealOutput(out) != 0 ? 1 : PlaceOutput(out); }
+
+const char* FailureReason(const AtomicOutput& out) {
+  return out.Reason != nullptr ? out.Reason : std::strerror(out.Error);
 }
 
 void DiscardOutput(AtomicOutput& out) {

@@ -26,6 +26,10 @@ struct AtomicOutput {
   int ToStandardOutput = 0;  // 1: the output is this process's standard output
   int Failed = 0;            // 1: a write failed; the commit will refuse
   int Error = 0;             // errno of the first failure
+  // The first failure in words, when it was a library's and not the
+  // system's (the NetCDF library's own errors); nullptr otherwise.
+  const char* Reason = nullptr;
+  int Sealed = 0;  // 1 once SealOutput found every byte on the disk: only the placing is left
   // While the new file has a hidden name, its entry in the table of
   // temporaries a signal removes, which holds that name; -1 while it has
   // none (a file without a name, linked in at the commit).
@@ -58,6 +62,17 @@ std::FILE* OutputStream(AtomicOutput& out);
 // under its name; 1 otherwise, with the reason in out.Error, and then the
 // name is as it was before and no temporary file is left.
 int CommitOutput(AtomicOutput& out);
+
+// Why the output failed, in words: its Reason, or the system's for Error.
+const char* FailureReason(const AtomicOutput& out);
+
+// The two halves of the commit, for a program that puts several outputs in
+// place only when every one of them is whole: SealOutput flushes, checks
+// and syncs (0 when the output is whole and only its placing is left; 1,
+// and the output given up, otherwise), PlaceOutput puts a sealed output
+// under its name.  CommitOutput is the one and then the other.
+int SealOutput(AtomicOutput& out);
+int PlaceOutput(AtomicOutput& out);
 
 // Gives the output up: the temporary file goes, the name stays as it was.
 void DiscardOutput(AtomicOutput& out);

@@ -66,13 +66,34 @@ int RefuseOutput(const OutputRow& row, const EngineOptions& o, std::FILE* consol
   return 1;
 }
 
-// Puts an output, written whole by the simulation, in place; 0 when it
-// stands complete under its name.
-int CommitFile(RunFiles& files, const EngineOptions& o, const OutputRow& row) {
-  common::AtomicOutput& out = files.*row.File;
-  if (common::CommitOutput(out) == 0) return 0;
-  common::ShowFileReason(kProgramName, o.*row.Name, out.Error);
-  return 1;
+// The outputs go in place together or not at all: a run whose energy table
+// failed must not leave a movement file of its own beside the old table.
+// Each is first sealed (every byte on the disk), and only when all are,
+// put under their names.  Returns how many outputs stand whole under their
+// names; a failing one's reason is on standard error.
+int CommitOutputs(RunFiles& files, const EngineOptions& o) {
+  bool sealed = true;
+  for (const OutputRow& row : OutputRows()) {
+    if (!Wanted(row, o) || !sealed) continue;
+    common::AtomicOutput& out = files.*row.File;
+    if (common::SealOutput(out) == 0) continue;
+    common::ShowFileReason(kProgramName, o.*row.Name, common::FailureReason(out));
+    sealed = false;
+  }
+  if (!sealed) {
+    DiscardOutputs(files);
+    return 0;
+  }
+  int placed = 0;
+  for (const OutputRow& row : OutputRows()) {
+    if (!Wanted(row, o)) continue;
+    common::AtomicOutput& out = files.*row.File;
+    if (common::PlaceOutput(out) == 0)
+      ++placed;
+    else
+      common::ShowFileReason(kProgramName, o.*row.Name, common::FailureReason(out));
+  }
+  return placed;
 }
 
 // Every output the command line asks for, opened before anything is read.
@@ -121,11 +142,8 @@ int CloseAllFiles(RunFiles& f, const EngineOptions& o, std::FILE* console) {
     f.Source.File = nullptr;
   }
   int outputs = 0;
-  for (const OutputRow& row : OutputRows()) {
-    if (!Wanted(row, o)) continue;
-    ++outputs;
-    if (CommitFile(f, o, row) == 0) ++closed;
-  }
+  for (const OutputRow& row : OutputRows()) outputs += Wanted(row, o);
+  closed += CommitOutputs(f, o);
   if (closed != 1 + outputs) {
     std::fputs(" ERROR - No he podido cerrar todos los ficheros\n", console);
     return 1;

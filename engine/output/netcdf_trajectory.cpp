@@ -17,10 +17,16 @@ bool Check(NetcdfTrajectory& t, int status) {
   if (status == NC_NOERR || t.Error != 0) return t.Error == 0 && status == NC_NOERR;
   t.Error = status;
   t.Output->Failed = 1;
-  // The library's system errors are errno values; its own are negative.
+  // The library's system errors are errno values; its own are negative,
+  // and it has words for them.
   t.Output->Error = status > 0 ? status : EIO;
+  if (status < 0) t.Output->Reason = nc_strerror(status);
   return false;
 }
+
+// A trajectory needs an atom dimension of one body or more: a length of 0
+// would be a second unlimited dimension, which the format has no room for.
+constexpr int kNoBodies = 1;
 
 bool PutText(NetcdfTrajectory& t, int variable, const char* name, const char* text) {
   return Check(t, nc_put_att_text(t.File, variable, name, std::strlen(text), text));
@@ -39,6 +45,13 @@ void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const Pai
   t.Speeds.assign(3 * n, 0.0f);
   // The library opens the file again through its descriptor, so that the
   // bytes go where the output has them go (a file with no name yet).
+  if (n == 0) {
+    t.Error = kNoBodies;
+    t.Output->Failed = 1;
+    t.Output->Error = EINVAL;
+    t.Output->Reason = "a NetCDF trajectory needs at least one body";
+    return;
+  }
   const std::string path = "/proc/self/fd/" + std::to_string(t.Output->Descriptor);
   if (!Check(t, nc_create(path.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &t.File))) return;
   int old = 0, frame = 0, spatial = 0, atom = 0, label = 0;

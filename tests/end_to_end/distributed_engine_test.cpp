@@ -196,6 +196,36 @@ TEST(DistributedEngine, CloudsGiveTalmorexsFileForEveryProcessAndThreadCount) {
   }
 }
 
+// The energy table and the exact trajectory gather, on the cycles that
+// need them, velocities, accelerations and shares of the potential from
+// every block: the files are talmorex's, also with one more evaluation
+// after a run of no cycle.
+TEST(DistributedEngine, TheEnergyTableAndTheTrajectoryAreTalmorexs) {
+  const std::vector<std::string> outputs = {"--energy=cloud.energy", "--netcdf=cloud.nc"};
+  struct Case {
+    const char* Name;
+    std::string Source;
+    std::vector<std::string> Options;
+    std::vector<int> Processes;
+  };
+  const Case cases[] = {
+      {"97 bodies, every frame", GeneratedCloud(97), {"--threads=2"}, {1, 3}},
+      {"97 bodies, every third frame", GeneratedCloud(97), {"--every=3"}, {2, 5}},
+      {"no cycle to run",
+       "DefEntorno = { Tiempo = 0; IncTemporal = 1; SpaceDimension = 2; NumCampos = 1; NumBodys = 3; }\n"
+       "DefSistema = { { {0,0}, {0,0}, {UnitR}, {1} }, { {1,0}, {0,0}, {UnitR}, {1} },"
+       " { {2,0}, {0,1}, {UnitA}, {1} } }",
+       {},
+       {2, 5}},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args = {"cloud.src", "cloud.fms"};
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    args.insert(args.end(), k.Options.begin(), k.Options.end());
+    ExpectSameAsTalmorex(SameRun{k.Name, {{"cloud.src", k.Source}}, args, 0}, k.Processes);
+  }
+}
+
 // Systems at the edges of the model (nothing to gather, nothing to run,
 // one number a body), and the movement file through mpirun's own streams.
 TEST(DistributedEngine, EdgeCasesGiveTalmorexsBytes) {

@@ -20,11 +20,12 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::WriteFileBytes;
 
-// The names in folder that are examples' sources or viewer sessions.
+// The names in folder that are examples' sources, viewer sessions or
+// scripts.
 std::vector<std::string> SourcesAndSessions(const std::string& folder) {
   std::vector<std::string> kept;
   for (const std::string& name : FolderEntries(folder))
-    if (name.ends_with(".src") || name.ends_with(".session")) kept.push_back(name);
+    if (name.ends_with(".src") || name.ends_with(".session") || name.ends_with(".py")) kept.push_back(name);
   return kept;
 }
 

@@ -184,6 +184,25 @@ const ShellBlock kShellBlocks[] = {
      {"2001 ["},
      {"mkdir -p out", "build/release/engine/talmorex examples/cluster_3d.src out/cluster_3d.fms",
       "build/release/viewer/rundavex out/cluster_3d.fms --headless --xyz=out/cluster_3d.xyz < /dev/null"}},
+    // The energy table and the trajectory of the orbit, and the picture of
+    // its energy.
+    {{"mkdir -p out",
+      "build/release/engine/talmorex examples/two_body_orbit.src out/orbit.fms --every=500 "
+      "--energy=out/orbit.energy --netcdf=out/orbit.nc"},
+     nullptr,
+     {0, 0},
+     {"out/orbit.fms", "out/orbit.energy", "out/orbit.nc"},
+     " ENERGIA - Deriva maxima en los cuadros escritos: energia total 1.8561303414976915e-06 (relativa), |p| "
+     "1.745543138659892e-06 (relativa)\n"},
+    {{"/usr/bin/python3 examples/plot_energy.py out/orbit.energy out/orbit-energy.png"},
+     nullptr,
+     {0},
+     {"out/orbit-energy.png"},
+     "",
+     {"out/orbit-energy.png: 3 frames, largest change 1.86e-06\n"},
+     {"mkdir -p out",
+      "build/release/engine/talmorex examples/two_body_orbit.src out/orbit.fms --every=500 "
+      "--energy=out/orbit.energy --netcdf=out/orbit.nc"}},
     // As root (as CI runs), mpirun wants to be told; hwloc is kept off the
     // X displays that window tests open and close meanwhile; and the leak
     // checker is told what Open MPI keeps for the process.
@@ -258,6 +277,43 @@ TEST(Readme, ItsShellBlocksWorkFromTheTopOfAFreshTree) {
       if (found != std::string::npos) at = found + text.size();
     }
   }
+}
+
+// The README's Python snippets, each run with Debian's Python after the
+// commands that make the files it reads; what it prints is the block that
+// follows it.
+struct PythonBlock {
+  std::string FirstLine;
+  std::vector<std::string> Before;
+};
+
+const PythonBlock kPythonBlocks[] = {
+    {"import netCDF4",
+     {"mkdir -p out",
+      "build/release/engine/talmorex examples/two_body_orbit.src out/orbit.fms --every=500 "
+      "--energy=out/orbit.energy --netcdf=out/orbit.nc"}},
+};
+
+TEST(Readme, ItsPythonBlocksRunAndPrintWhatFollowsThem) {
+  const auto blocks = FencedBlocks();
+  int run = 0;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (blocks[b].first != "python") continue;
+    const PythonBlock* known = nullptr;
+    for (const PythonBlock& p : kPythonBlocks)
+      if (blocks[b].second.rfind(p.FirstLine, 0) == 0) known = &p;
+    ASSERT_NE(known, nullptr) << "a Python block of the README that this test does not run:\n" << blocks[b].second;
+    ASSERT_LT(b + 1, blocks.size());
+    TempDir tree;
+    CopyTree(tree);
+    for (const std::string& command : known->Before) ASSERT_EQ(Shell(tree, command).ExitCode, 0) << command;
+    WriteFileBytes(tree / "snippet.py", blocks[b].second);
+    const RunResult r = Shell(tree, "/usr/bin/python3 snippet.py");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, blocks[b + 1].second) << blocks[b].second;
+    ++run;
+  }
+  EXPECT_EQ(run, static_cast<int>(std::size(kPythonBlocks)));
 }
 
 // ---- The blocks that show what the programs write ----------------------------
