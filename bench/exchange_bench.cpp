@@ -42,7 +42,6 @@ int main(int argc, char** argv) {
     MPI_Allreduce(MPI_IN_PLACE, &took, 1, MPI_DOUBLE, MPI_MAX, d.Job);
     if (r >= 0) seconds.push_back(took);
   }
-  engine::ReleaseBlocks(d);
   if (d.Rank == 0) {
     std::sort(seconds.begin(), seconds.end());
     std::printf("%.1f %.1f\n", seconds.front() * 1e6, seconds[seconds.size() / 2] * 1e6);

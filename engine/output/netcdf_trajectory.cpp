@@ -2,8 +2,10 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace engine {
 
@@ -37,12 +39,37 @@ constexpr char kComment[] =
     "unit names are the convention's. The velocities are the leapfrog's, half a step behind the "
     "positions (frame 0's are the source's).";
 
+// The bodies of one piece of a frame's copy.
+constexpr int kPieceBodies = 512;
+
+void WriteRecord(NetcdfTrajectory& t, const NetcdfRecord& record, std::size_t frame) {
+  if (t.Error != 0) return;
+  const std::size_t n = record.Positions.size() / 3;
+  const std::size_t at[] = {frame, 0, 0}, count[] = {1, n, 3};
+  Check(t, nc_put_var1_float(t.File, t.Time, at, &record.Time));
+  Check(t, nc_put_vara_float(t.File, t.Coordinates, at, count, record.Positions.data()));
+  Check(t, nc_put_vara_float(t.File, t.Velocities, at, count, record.Speeds.data()));
+}
+
+// The writer thread: every record handed over, in order.
+void WriteRecords(NetcdfTrajectory& t) {
+  std::unique_lock<std::mutex> hold(t.Lock);
+  for (;;) {
+    t.Changed.wait(hold, [&] { return t.Written < t.Handed || t.Stopping; });
+    if (t.Written == t.Handed) return;
+    const std::size_t frame = t.Written;
+    hold.unlock();
+    WriteRecord(t, t.Records[frame % 2], frame);
+    hold.lock();
+    ++t.Written;
+    t.Changed.notify_all();
+  }
+}
+
 // The file and its header: the dimensions, the variables and their units.
 void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const PairPotential*) {
   NetcdfTrajectory& t = TrajectoryOf(s);
   const std::size_t n = m.BodyTable.size();
-  t.Positions.assign(3 * n, 0.0f);
-  t.Speeds.assign(3 * n, 0.0f);
   // The library opens the file again through its descriptor, so that the
   // bytes go where the output has them go (a file with no name yet).
   if (n == 0) {
@@ -53,7 +80,10 @@ void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const Pai
     return;
   }
   const std::string path = "/proc/self/fd/" + std::to_string(t.Output->Descriptor);
-  if (!Check(t, nc_create(path.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, &t.File))) return;
+  // Large blocks: the library would otherwise write a record in many small
+  // pieces, a system call each.
+  std::size_t block = std::size_t{1} << 20;
+  if (!Check(t, nc__create(path.c_str(), NC_CLOBBER | NC_64BIT_OFFSET, 0, &block, &t.File))) return;
   int old = 0, frame = 0, spatial = 0, atom = 0, label = 0;
   Check(t, nc_set_fill(t.File, NC_NOFILL, &old));
   Check(t, nc_def_dim(t.File, "frame", NC_UNLIMITED, &frame));
@@ -74,40 +104,78 @@ void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const Pai
   PutText(t, t.Velocities, "units", "angstrom/picosecond");
   Check(t, nc_enddef(t.File));
   Check(t, nc_put_var_text(t.File, label, "xyz"));
-}
-
-void WriteRecord(void* context, int) {
-  NetcdfTrajectory& t = *static_cast<NetcdfTrajectory*>(context);
-  if (t.Error != 0) return;
-  const std::size_t n = t.Positions.size() / 3;
-  const std::size_t at[] = {t.Frames, 0, 0}, count[] = {1, n, 3};
-  Check(t, nc_put_var1_float(t.File, t.Time, at, &t.FrameTime));
-  if (n > 0) {
-    Check(t, nc_put_vara_float(t.File, t.Coordinates, at, count, t.Positions.data()));
-    Check(t, nc_put_vara_float(t.File, t.Velocities, at, count, t.Speeds.data()));
+  for (NetcdfRecord& record : t.Records) {
+    record.Positions.assign(3 * n, 0.0f);
+    record.Speeds.assign(3 * n, 0.0f);
   }
-  ++t.Frames;
+  try {
+    t.Writer = std::thread(WriteRecords, std::ref(t));
+  } catch (const std::system_error&) {
+    // No thread: each record is written as soon as it is whole.
+  }
 }
 
-// The frame is copied at once (the next cycle moves the bodies) and
-// written by the library beside the next cycle's forces.
-Filler Frame(OutputSink& s, const SystemModel& m, std::int64_t frame) {
-  NetcdfTrajectory& t = TrajectoryOf(s);
+void CopyPiece(void* context, int piece) {
+  NetcdfTrajectory& t = *static_cast<NetcdfTrajectory*>(context);
+  const SystemModel& m = *t.Model;
+  NetcdfRecord& record = t.Records[t.Filling];
   const int dims = m.Environment.SpaceDimension;
-  for (std::size_t i = 0; i < m.BodyTable.size(); ++i) {
+  const std::size_t last = std::min<std::size_t>(m.BodyTable.size(), (piece + 1) * std::size_t{kPieceBodies});
+  for (std::size_t i = piece * std::size_t{kPieceBodies}; i < last; ++i) {
     const float* x = CurrentPosition(m, m.BodyTable[i]);
     const float* v = CurrentVelocity(m, m.BodyTable[i]);
     for (int k = 0; k < dims; ++k) {
-      t.Positions[3 * i + k] = x[k];
-      t.Speeds[3 * i + k] = v[k];
+      record.Positions[3 * i + k] = x[k];
+      record.Speeds[3 * i + k] = v[k];
     }
   }
-  t.FrameTime = static_cast<float>(static_cast<double>(frame) * m.Environment.IncTemporal);
-  return Filler{WriteRecord, 1, &t};
+}
+
+// The frame goes into the record the writer no longer needs, copied by the
+// pool's threads beside the next cycle's forces (which move nothing the
+// frame shows).
+Filler Frame(OutputSink& s, const SystemModel& m, std::int64_t frame) {
+  NetcdfTrajectory& t = TrajectoryOf(s);
+  if (t.File < 0) return Filler{};
+  {
+    std::unique_lock<std::mutex> hold(t.Lock);
+    t.Changed.wait(hold, [&] { return t.Written + 1 >= t.Handed; });
+  }
+  t.Model = &m;
+  t.Records[t.Filling].Time = static_cast<float>(static_cast<double>(frame) * m.Environment.IncTemporal);
+  const int pieces = static_cast<int>((m.BodyTable.size() + kPieceBodies - 1) / kPieceBodies);
+  return Filler{CopyPiece, pieces, &t};
+}
+
+// The record is whole: the writer may have it.
+void FrameDone(OutputSink& s) {
+  NetcdfTrajectory& t = TrajectoryOf(s);
+  if (t.File < 0) return;
+  if (!t.Writer.joinable()) {
+    WriteRecord(t, t.Records[t.Filling], t.Handed);
+    ++t.Handed;
+    ++t.Written;
+  } else {
+    std::lock_guard<std::mutex> hold(t.Lock);
+    ++t.Handed;
+    t.Changed.notify_all();
+  }
+  t.Filling ^= 1;
+}
+
+void StopWriter(NetcdfTrajectory& t) {
+  if (!t.Writer.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(t.Lock);
+    t.Stopping = true;
+    t.Changed.notify_all();
+  }
+  t.Writer.join();
 }
 
 void End(OutputSink& s) {
   NetcdfTrajectory& t = TrajectoryOf(s);
+  StopWriter(t);
   if (t.File < 0) return;
   Check(t, nc_close(t.File));
   t.File = -1;
@@ -118,11 +186,12 @@ bool Failed(const OutputSink& s) { return TrajectoryOf(s).Error != 0; }
 }  // namespace
 
 NetcdfTrajectory::~NetcdfTrajectory() {
+  StopWriter(*this);
   if (File >= 0) nc_abort(File);
 }
 
 const SinkRow kNetcdfTrajectoryRow = {
-    .Needs = kGatherVelocities, .Begin = Begin, .Frame = Frame, .End = End, .Failed = Failed};
+    .Needs = kGatherVelocities, .Begin = Begin, .Frame = Frame, .FrameDone = FrameDone, .End = End, .Failed = Failed};
 
 OutputSink NetcdfSink(NetcdfTrajectory& trajectory) { return OutputSink{&kNetcdfTrajectoryRow, &trajectory}; }
 

@@ -8,8 +8,12 @@
 // 0's are the source's).  Written through the NetCDF library.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/atomic_output.h"
@@ -17,16 +21,31 @@
 
 namespace engine {
 
+// One frame on its way to the library.
+struct NetcdfRecord {
+  float Time = 0;
+  std::vector<float> Positions, Speeds;  // three per body
+};
+
 struct NetcdfTrajectory {
   common::AtomicOutput* Output;  // the file the library writes through
   const char* Program;           // who wrote it, as the file says
   const char* Version;
   int File = -1;                                     // the library's id of the open file; -1 before it is created
   int Time = -1, Coordinates = -1, Velocities = -1;  // the record variables
-  std::size_t Frames = 0;                            // records written
-  float FrameTime = 0;                               // of the frame handed over
-  std::vector<float> Positions, Speeds;              // the frame handed over, three per body
-  int Error = 0;                                     // the library's first error, 0 while none
+  std::atomic<int> Error{0};                         // the library's first error, 0 while none
+  // A frame is copied into one record by the pool's threads beside the next
+  // cycle, and written by a thread of its own while the one after is
+  // copied into the other: the cycles never wait for the library.
+  const SystemModel* Model = nullptr;  // whose current state the frame being copied shows
+  NetcdfRecord Records[2];
+  int Filling = 0;     // the record the frame handed over is copied into
+  std::thread Writer;  // none when the system refuses it: then each record is written at once
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::size_t Handed = 0;   // records handed to the writer
+  std::size_t Written = 0;  // records the library has written
+  bool Stopping = false;
   NetcdfTrajectory(common::AtomicOutput& out, const char* program, const char* version)
       : Output(&out), Program(program), Version(version) {}
   NetcdfTrajectory(const NetcdfTrajectory&) = delete;

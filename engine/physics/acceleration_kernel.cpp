@@ -45,6 +45,7 @@ bool PrepareLaws(const SystemModel& m, KernelInput& in) {
   in.Law.assign(static_cast<size_t>(fields) * n, nullptr);
   in.LawCode.assign(static_cast<size_t>(fields) * n, -1.0);
   in.Potential.assign(static_cast<size_t>(fields) * n, nullptr);
+  in.LawKey.assign(n, 0);
   bool acting = false;
   for (int b = 0; b < n; ++b) {
     const BodyRecord& body = m.BodyTable[b];
@@ -58,6 +59,7 @@ bool PrepareLaws(const SystemModel& m, KernelInput& in) {
       in.Law[at] = law->Law;
       in.LawCode[at] = law->Code;
       in.Potential[at] = law->Potential;
+      in.LawKey[b] |= static_cast<std::uint64_t>(law->Code + 1) << (8 * f);
       if (law->Actor != nullptr) in.Actor[at] = law->Actor(body, f);
       acting = true;
     }

@@ -41,6 +41,7 @@ struct KernelInput {
   std::vector<LawFunction> Law;              // and its law
   std::vector<double> LawCode;               // the body's law code at [f * Count + b], -1 for none (for the energy)
   std::vector<PotentialFunction> Potential;  // and the law's potential
+  std::vector<std::uint64_t> LawKey;         // the body's laws in every field, one byte each
 };
 
 // What the fast phase settles once for a run: nothing here is looked up or

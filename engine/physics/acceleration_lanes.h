@@ -38,9 +38,13 @@ struct LaneBlock {
   typename L::Doubles Mass[kRegs];
   typename L::Doubles Receiver[kMaxFields][kRegs];
   typename L::Doubles Acc[kMaxDimensions][kRegs];
-  typename L::Doubles LawCode[kMaxFields][kRegs];  // with the energy: each lane's own law
-  typename L::Doubles Share[kRegs];                // and its share of the potential
+  typename L::Doubles LawCode[kMaxFields][kRegs];    // with the energy: each lane's own law,
+  std::uint64_t LawKey;                              // every lane's laws (KernelInput), or kMixedLaws
+  typename L::Doubles Scaled[kRegs], Direct[kRegs];  // and its share of the potential (pair_potential.h)
 };
+
+// The LawKey of a block whose lanes name different laws.
+constexpr std::uint64_t kMixedLaws = ~std::uint64_t{0};
 
 // Entries not above the acting body just passed can never match again.
 template <bool kEnergy, class L, int kRegs>
@@ -77,6 +81,11 @@ void StartBlock(const SystemModel& m, const KernelInput& in, const PairPotential
     b.Walk[l] = live ? StartExclusionWalk(m, i) : ExclusionWalk{0, -1};
     if constexpr (kEnergy) b.Excluders[l] = live ? StartReverseWalk(*potential, i, n) : ReverseWalk{0, 0, -1};
   }
+  if constexpr (kEnergy) {
+    b.LawKey = in.LawKey[first];
+    for (int i = first + 1; i < last; ++i)
+      if (in.LawKey[i] != b.LawKey) b.LawKey = kMixedLaws;
+  }
   FindNextEvent<kEnergy>(m, b, -1);
   for (int r = 0; r < kRegs; ++r) {
     const int o = r * L::kWidth;
@@ -88,7 +97,8 @@ void StartBlock(const SystemModel& m, const KernelInput& in, const PairPotential
     for (int k = 0; k < kMaxDimensions; ++k) b.Acc[k][r] = L::Zero();
     if constexpr (kEnergy) {
       for (int f = 0; f < in.Fields; ++f) b.LawCode[f][r] = L::Load(code[f] + o);
-      b.Share[r] = L::Zero();
+      b.Scaled[r] = L::Zero();
+      b.Direct[r] = L::Zero();
     }
   }
 }
@@ -141,28 +151,16 @@ typename L::Doubles PotentialLaneByLane(const SystemModel& m, const LaneBlock<L,
 }
 
 // What the pairs of one block with a group of P acting bodies j0 ..
-// j0+P-1 carry from one stage to the next.  With the energy, U holds each
-// pair's potential, -0.0 (which adds nothing) where the pair does not
-// count.
+// j0+P-1 carry from one stage to the next.
 template <class L, int kRegs, int P>
 struct PairGroup {
   int J0;
   typename L::Doubles D[P][kMaxDimensions][kRegs], Dist[P][kRegs], G[P][kMaxFields][kRegs];
   int Skip[P][kRegs];
   std::int8_t Form[P][kMaxFields];
-  typename L::Doubles U[P][kMaxFields][kRegs];
-  int NoPair[P][kRegs];  // lanes whose pair with j has no potential
-  bool Pairs[P];         // some lane's pair with j may have one
+  int NoPair[P][kRegs];  // lanes whose pair with j has no potential, whatever their laws
+  bool Clear[P];         // every lane's pair with j has one: the same laws, nothing skipped
 };
-
-// The lanes of register r of a block whose bodies lie below j: each pair
-// counts once, from its lower body.
-template <class L, int kRegs>
-int LanesBelow(const LaneBlock<L, kRegs>& b, int j, int r) {
-  const int below = j - b.First - r * L::kWidth;
-  if (below <= 0) return 0;
-  return below >= L::kWidth ? (1 << L::kWidth) - 1 : (1 << below) - 1;
-}
 
 // A group goes through three stages: its distances, then its laws, then
 // its sums in ascending j and field order.  The long chain of one pair
@@ -203,19 +201,46 @@ void Distances(const SystemModel& m, const KernelInput& in, const PairPotential*
     if (j == b.NextEvent || static_cast<unsigned>(j - b.First) < static_cast<unsigned>(b.kBodies))
       ExclusionEvent<kEnergy>(m, potential, b, j, g.Skip[p], g.NoPair[p]);
     if constexpr (kEnergy) {
-      g.Pairs[p] = false;
+      // Most acting bodies name the block's laws and skip no lane: then
+      // every lane's pair counts, and no mask is worked out.
+      int marked = 0;
       for (int r = 0; r < kRegs; ++r) {
-        g.NoPair[p][r] |= g.Skip[p][r] | (~LanesBelow(b, j, r) & ((1 << L::kWidth) - 1));
-        g.Pairs[p] = g.Pairs[p] || g.NoPair[p][r] != (1 << L::kWidth) - 1;
+        g.NoPair[p][r] |= g.Skip[p][r];
+        marked |= g.NoPair[p][r];
       }
+      g.Clear[p] = marked == 0 && in.LawKey[j] == b.LawKey;
     }
   }
 }
 
+// A pair's potential where its lane counts, -0.0 (which adds nothing)
+// where it does not.
+template <class L>
+typename L::Doubles Counted(typename L::Doubles potential, int none) {
+  return none != 0 ? L::MinusZeroWhere(potential, none) : potential;
+}
+
+// The springs' halves of the potential of lanes whose pair with j in field
+// f counts (not none), into the block's Direct: out of the way of the
+// registers of the laws' own loop, and a sum of its own, so its order is
+// kept whatever else is summed meanwhile.
+template <class L, int kRegs>
+[[gnu::noinline]] void SpringShares(const SystemModel& m, LaneBlock<L, kRegs>& b, int r, int j, int f,
+                                    PotentialFunction potential, typename L::Doubles dist, typename L::Doubles law,
+                                    int none) {
+  b.Direct[r] = L::Add(b.Direct[r], PotentialLaneByLane(m, b, r, j, f, potential, dist, law, none));
+}
+
 template <bool kEnergy, class L, int kRegs, int P>
-void Laws(const SystemModel& m, const KernelInput& in, const LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
+void Laws(const SystemModel& m, const KernelInput& in, LaneBlock<L, kRegs>& b, PairGroup<L, kRegs, P>& g) {
   using D = typename L::Doubles;
   const int n = in.Count;
+  constexpr int kAll = (1 << L::kWidth) - 1;
+  // The inverse-square laws' shares are summed in registers for the whole
+  // group; a lane whose pair does not count adds -0.0.
+  D scaled[kRegs];
+  if constexpr (kEnergy)
+    for (int r = 0; r < kRegs; ++r) scaled[r] = b.Scaled[r];
 #pragma GCC unroll 16
   for (int p = 0; p < P; ++p) {
     const int j = g.J0 + p;
@@ -227,40 +252,49 @@ void Laws(const SystemModel& m, const KernelInput& in, const LaneBlock<L, kRegs>
       const std::int8_t form = g.Form[p][f] = in.Form[at];
       if (form == kNoLaw) continue;
       const D actor = L::Set(in.Actor[at]);
-      D law[kRegs];
+      // The lanes whose pair with j counts: where both bodies name this law
+      // and nothing is skipped; every lane for the most of the acting
+      // bodies (Clear), with no mask to work out.
+      int none[kRegs] = {};
+      if constexpr (kEnergy)
+        if (!g.Clear[p]) {
+          const D code = L::Set(in.LawCode[at]);
+          for (int r = 0; r < kRegs; ++r) none[r] = g.NoPair[p][r] | (~L::EqualLanes(b.LawCode[f][r], code) & kAll);
+        }
       switch (static_cast<LaneForm>(form)) {
         case LaneForm::kActorOverSquare:
-          for (int r = 0; r < kRegs; ++r) law[r] = L::Div(actor, rr[r]);
+          for (int r = 0; r < kRegs; ++r) {
+            const D law = L::Div(actor, rr[r]);
+            g.G[p][f][r] = L::RoundToSingle(law);
+            if constexpr (kEnergy) scaled[r] = L::Add(scaled[r], Counted<L>(L::Mul(law, g.Dist[p][r]), none[r]));
+          }
           break;
         case LaneForm::kActorByReceiverOverSquareMass:
           if (!haveRrm) {
             for (int r = 0; r < kRegs; ++r) rrm[r] = L::Mul(rr[r], b.Mass[r]);
             haveRrm = 1;
           }
-          for (int r = 0; r < kRegs; ++r) law[r] = L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]);
+          for (int r = 0; r < kRegs; ++r) {
+            const D law = L::Div(L::Mul(actor, b.Receiver[f][r]), rrm[r]);
+            g.G[p][f][r] = L::RoundToSingle(law);
+            if constexpr (kEnergy) scaled[r] = L::Add(scaled[r], Counted<L>(L::Mul(law, g.Dist[p][r]), none[r]));
+          }
           break;
         default:
-          for (int r = 0; r < kRegs; ++r) law[r] = LaneByLane(m, b, r, j, f, in.Law[at], g.Dist[p][r], g.Skip[p][r]);
+          for (int r = 0; r < kRegs; ++r) {
+            const D law = LaneByLane(m, b, r, j, f, in.Law[at], g.Dist[p][r], g.Skip[p][r]);
+            g.G[p][f][r] = L::RoundToSingle(law);
+            if constexpr (kEnergy) SpringShares(m, b, r, j, f, in.Potential[at], g.Dist[p][r], law, none[r]);
+          }
           break;
-      }
-      for (int r = 0; r < kRegs; ++r) g.G[p][f][r] = L::RoundToSingle(law[r]);
-      if constexpr (kEnergy) {
-        if (!g.Pairs[p]) continue;
-        // A pair counts only where both bodies name this law.
-        const D code = L::Set(in.LawCode[at]);
-        for (int r = 0; r < kRegs; ++r) {
-          const int none = g.NoPair[p][r] | (~L::EqualLanes(b.LawCode[f][r], code) & ((1 << L::kWidth) - 1));
-          if (form == static_cast<std::int8_t>(LaneForm::kLaneByLane))
-            g.U[p][f][r] = PotentialLaneByLane(m, b, r, j, f, in.Potential[at], g.Dist[p][r], law[r], none);
-          else
-            g.U[p][f][r] = L::MinusZeroWhere(L::Mul(L::Mul(law[r], g.Dist[p][r]), b.Mass[r]), none);
-        }
       }
     }
   }
+  if constexpr (kEnergy)
+    for (int r = 0; r < kRegs; ++r) b.Scaled[r] = scaled[r];
 }
 
-template <bool kEnergy, class L, int kRegs, int P, int Dims>
+template <class L, int kRegs, int P, int Dims>
 void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kRegs, P>& g) {
   using D = typename L::Doubles;
 #pragma GCC unroll 16
@@ -276,8 +310,6 @@ void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kReg
           if (g.Skip[p][r]) part = L::MinusZeroWhere(part, g.Skip[p][r]);
           b.Acc[k][r] = L::RoundToSingle(L::Add(b.Acc[k][r], part));
         }
-        if constexpr (kEnergy)
-          if (g.Pairs[p]) b.Share[r] = L::Add(b.Share[r], g.U[p][f][r]);
       }
     }
   }
@@ -295,17 +327,17 @@ void AllPairs(const SystemModel& m, const KernelInput& in, const PairPotential* 
       PairGroup<L, kRegs, kGroup>& next = stage[k & 1];
       next.J0 = k * kGroup;
       Distances<kEnergy, L, kRegs, kGroup, Dims>(m, in, potential, b, next);
-      Sums<kEnergy, L, kRegs, kGroup, Dims>(in, b, stage[(k - 1) & 1]);
+      Sums<L, kRegs, kGroup, Dims>(in, b, stage[(k - 1) & 1]);
       Laws<kEnergy>(m, in, b, next);
     }
-    Sums<kEnergy, L, kRegs, kGroup, Dims>(in, b, stage[(groups - 1) & 1]);
+    Sums<L, kRegs, kGroup, Dims>(in, b, stage[(groups - 1) & 1]);
   }
   for (int j = groups * kGroup; j < in.Count; ++j) {
     PairGroup<L, kRegs, 1> one;
     one.J0 = j;
     Distances<kEnergy, L, kRegs, 1, Dims>(m, in, potential, b, one);
     Laws<kEnergy>(m, in, b, one);
-    Sums<kEnergy, L, kRegs, 1, Dims>(in, b, one);
+    Sums<L, kRegs, 1, Dims>(in, b, one);
   }
 }
 
@@ -325,14 +357,18 @@ void LaneAccelerations(SystemModel& m, const KernelInput& in, PairPotential* pot
     else
       AllPairs<kEnergy, L, kRegs, kGroup, 3>(m, in, potential, b);
     for (int r = 0; r < kRegs; ++r) {
-      alignas(64) double acc[kMaxDimensions][L::kWidth], share[L::kWidth];
+      alignas(64) double acc[kMaxDimensions][L::kWidth], scaled[L::kWidth], direct[L::kWidth];
       for (int k = 0; k < kMaxDimensions; ++k) L::Store(acc[k], b.Acc[k][r]);
-      if constexpr (kEnergy) L::Store(share, b.Share[r]);
+      if constexpr (kEnergy) {
+        L::Store(scaled, b.Scaled[r]);
+        L::Store(direct, b.Direct[r]);
+      }
       for (int l = 0; l < L::kWidth; ++l) {
         const int i = b.Index[r * L::kWidth + l];
         if (i < 0) continue;
         for (int k = 0; k < dims; ++k) m.BodyTable[i].Acceleration[k] = static_cast<float>(acc[k][l]);
-        if constexpr (kEnergy) potential->Share[i] = share[l];
+        if constexpr (kEnergy)
+          potential->Share[i] = (static_cast<double>(m.BodyTable[i].FieldParam[0]) * scaled[l] + direct[l]) / 2;
       }
     }
   }

@@ -22,7 +22,7 @@ void ComputeAccelerations(SystemModel& m, int first, int last, PairPotential* po
     // over (nothing reads it meanwhile): threads whose bodies share a cache
     // line then store into it once a body, not once a pair.
     float acc[3] = {0.0f, 0.0f, 0.0f};
-    double share = 0.0;
+    double scaled = 0.0, direct = 0.0;  // the shares of the potential (pair_potential.h)
     ExclusionWalk walk = StartExclusionWalk(m, i);
     ReverseWalk excluder = potential != nullptr ? StartReverseWalk(*potential, i, n) : ReverseWalk{0, 0, n};
     for (int j = 0; j < n; ++j) {
@@ -36,16 +36,21 @@ void ComputeAccelerations(SystemModel& m, int first, int last, PairPotential* po
         sum = sum + static_cast<double>(d[2]) * d[2];
         float r = static_cast<float>(std::sqrt(sum));
         if (r != 0.0f) {
-          // Each pair's potential counts once, from its lower body; j
-          // must not exclude i either, and name the same law.
-          const bool pairEnergy = potential != nullptr && j > i && j != excluder.Pending;
+          // A pair's potential counts from both its bodies, each taking
+          // half; j must not exclude i either, and name the same law.
+          const bool pairEnergy = potential != nullptr && j != excluder.Pending;
           for (int f = 0; f < fields; ++f) {
             const LawRow* law = FindLaw(bj.FieldKind[f]);
             if (law == nullptr) continue;  // Null: no interaction in this field
             const double exact = law->Law(m, i, j, f, r);
             const double g = static_cast<float>(exact);  // stored as a single
             for (int k = 0; k < dims; ++k) acc[k] = static_cast<float>(acc[k] + (g * d[k]) / r);
-            if (pairEnergy && bi.FieldKind[f] == bj.FieldKind[f]) share += law->Potential(m, i, j, f, r, exact);
+            if (pairEnergy && bi.FieldKind[f] == bj.FieldKind[f]) {
+              if (law->Lanes == LaneForm::kLaneByLane)
+                direct += law->Potential(m, i, j, f, r, exact);
+              else
+                scaled += exact * r;
+            }
           }
         }
       }
@@ -53,7 +58,7 @@ void ComputeAccelerations(SystemModel& m, int first, int last, PairPotential* po
       if (potential != nullptr) PassExcluder(*potential, excluder, j, n);
     }
     for (int k = 0; k < dims; ++k) bi.Acceleration[k] = acc[k];
-    if (potential != nullptr) potential->Share[i] = share;
+    if (potential != nullptr) potential->Share[i] = (static_cast<double>(bi.FieldParam[0]) * scaled + direct) / 2;
   }
 }
 

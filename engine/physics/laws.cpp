@@ -25,12 +25,11 @@ double ActorByReceiverOverSquareMass(const SystemModel& m, double actor, int i, 
 }
 
 constexpr LawRow kLaws[] = {
-    {"Grav", kLawGrav, LawGrav, LaneForm::kActorOverSquare, GravActor, InverseSquarePotential},
-    {"Coulomb", kLawCoulomb, LawCoulomb, LaneForm::kActorByReceiverOverSquareMass, CoulombActor,
-     InverseSquarePotential},
+    {"Grav", kLawGrav, LawGrav, LaneForm::kActorOverSquare, GravActor, nullptr},
+    {"Coulomb", kLawCoulomb, LawCoulomb, LaneForm::kActorByReceiverOverSquareMass, CoulombActor, nullptr},
     {"Elast", kLawElast, LawElast, LaneForm::kLaneByLane, nullptr, SpringPotential},
-    {"UnitA", kLawUnitA, LawUnitA, LaneForm::kActorByReceiverOverSquareMass, UnitAActor, InverseSquarePotential},
-    {"UnitR", kLawUnitR, LawUnitR, LaneForm::kActorByReceiverOverSquareMass, UnitRActor, InverseSquarePotential},
+    {"UnitA", kLawUnitA, LawUnitA, LaneForm::kActorByReceiverOverSquareMass, UnitAActor, nullptr},
+    {"UnitR", kLawUnitR, LawUnitR, LaneForm::kActorByReceiverOverSquareMass, UnitRActor, nullptr},
 };
 
 constexpr bool CodesRunFromZero() {
@@ -84,10 +83,6 @@ bool FindSpring(const SystemModel& m, int i, int j, int f, float& k, float& rest
     s += 3;
   }
   return false;
-}
-
-double InverseSquarePotential(const SystemModel& m, int i, int, int, float r, double law) {
-  return (law * r) * Mass(m, i);
 }
 
 double SpringPotential(const SystemModel& m, int i, int j, int f, float r, double) {

@@ -36,7 +36,10 @@ using ActorFunction = double (*)(const BodyRecord& j, int f);
 
 // The potential energy of a reciprocal pair (i, j) in field f at distance
 // r (> 0), given the law's magnitude there as the law returned it (before
-// it is rounded): what the energy report sums.
+// it is rounded): what the energy report sums, for a law without a vector
+// form.  The inverse-square forms have no such function: the potential of
+// a magnitude c / r^2 is c / r, the magnitude times r times the mass of i,
+// and the mass is taken out of each body's sum (PairPotential).
 using PotentialFunction = double (*)(const SystemModel& m, int i, int j, int f, float r, double law);
 
 // How the vector paths form a law from its actor factor: the same products
@@ -52,8 +55,8 @@ struct LawRow {
   std::int16_t Code;  // what the constant stands for
   LawFunction Law;    // the reference
   LaneForm Lanes;
-  ActorFunction Actor;  // for the forms that use an actor factor
-  PotentialFunction Potential;
+  ActorFunction Actor;          // for the forms that use an actor factor
+  PotentialFunction Potential;  // for the law without a vector form
 };
 
 // Every law, in the order of their codes, which run from 0 without a gap.
@@ -68,11 +71,6 @@ double LawCoulomb(const SystemModel& m, int i, int j, int f, float r);
 double LawElast(const SystemModel& m, int i, int j, int f, float r);
 double LawUnitA(const SystemModel& m, int i, int j, int f, float r);
 double LawUnitR(const SystemModel& m, int i, int j, int f, float r);
-
-// The potential of an inverse-square law, k / r, is its magnitude times r
-// times the accelerated body's mass: (law * r) * m(i).  The vector paths
-// form it in the same order.
-double InverseSquarePotential(const SystemModel& m, int i, int j, int f, float r, double law);
 
 // A spring's potential, k (r - L)^2 / 2, when both bodies' lists name each
 // other with the same k and L; otherwise 0, for such a pair does not

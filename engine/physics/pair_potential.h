@@ -6,9 +6,13 @@
 // A pair is reciprocal in field f when both bodies name the same law
 // there (not Null), neither one's exclusion list names the other, and,
 // for springs, each one's list names the other with the same k and L.  A
-// body's share is the sum, in ascending order of j > i and field by
-// field, of the potentials of the reciprocal pairs (i, j) at r > 0, so
-// each pair counts once, from its lower body.
+// body's share is half the potentials of its reciprocal pairs (i, j) at
+// r > 0: each pair counts from both its bodies, which spares the lanes
+// telling the lower body of a pair from the upper.  The inverse-square
+// laws' potentials, law * r * m(i), are summed without the mass, in
+// ascending j and field by field, and the sum is multiplied by m(i) once;
+// the others' (springs) are summed beside in the same order:
+// share = (m(i) * Scaled + Direct) / 2.
 #pragma once
 
 #include <cstdint>

@@ -90,18 +90,23 @@ TEST(PairPotential, SharesAndTheCountFollowTheDefinitionPairByPair) {
     ComputeAccelerations(e.Model, 0, n, &p);
     std::int64_t nonReciprocal = 0;
     for (int i = 0; i < n; ++i) {
-      double share = 0;
-      for (int j = i + 1; j < n; ++j) {
+      // Each body takes half of the potential of each of its pairs.
+      double share = 0, scale = 0;
+      for (int j = 0; j < n; ++j) {
+        if (j == i) continue;
         const double r = Distance(m, i, j);
         for (int f = 0; f < m.Environment.NumCampos; ++f) {
           const bool acts = ActsOn(m, skipped, i, j, f) || ActsOn(m, skipped, j, i, f);
           const bool reciprocal = Reciprocal(m, skipped, i, j, f);
-          if (acts && !reciprocal) ++nonReciprocal;
-          if (reciprocal && r > 0) share += Potential(m, i, j, f, r);
-          reciprocalSeen += reciprocal;
+          if (j > i && acts && !reciprocal) ++nonReciprocal;
+          if (reciprocal && r > 0) {
+            share += Potential(m, i, j, f, r) / 2;
+            scale += std::fabs(Potential(m, i, j, f, r));
+          }
+          reciprocalSeen += j > i && reciprocal;
         }
       }
-      EXPECT_NEAR(p.Share[i], share, 1e-12 * std::max(1.0, std::fabs(share))) << s.Name << ", body " << i;
+      EXPECT_NEAR(p.Share[i], share, 1e-12 * std::max(1.0, scale)) << s.Name << ", body " << i;
     }
     EXPECT_EQ(p.NonReciprocal, nonReciprocal) << s.Name;
     nonReciprocalSeen += nonReciprocal > 0;
@@ -156,7 +161,7 @@ TEST(PairPotential, ReciprocityOfTwoBodies) {
     ComputeAccelerations(e.Model, 0, 2, &p);
     EXPECT_EQ(p.NonReciprocal, c.NonReciprocal) << c.Name;
     EXPECT_DOUBLE_EQ(p.Share[0] + p.Share[1], c.Energy) << c.Name;
-    EXPECT_EQ(p.Share[1], 0.0) << c.Name << ": a pair counts from its lower body only";
+    EXPECT_DOUBLE_EQ(p.Share[0], p.Share[1]) << c.Name << ": each body takes half of the pair's";
   }
 }
 
