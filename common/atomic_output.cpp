@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+
+#include <zlib.h>
 
 #include "common/utf8.h"
 
@@ -281,8 +285,21 @@ int LinkUnderHiddenName(AtomicOutput& out) {
   return Fail(out, EEXIST);
 }
 
+// The folder's entry of a file just renamed into it is on the disk too.
+void SyncFolderOf(const std::string& path) {
+  const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  fsync(folder);
+  close(folder);
+}
+
 // The complete, synced file goes under its name.
 int PutInPlace(AtomicOutput& out) {
+  if (!out.PartialPath.empty()) {
+    if (rename(out.PartialPath.c_str(), out.FinalPath.c_str()) != 0) return Fail(out, errno);
+    ForgetTemporary(out);
+    return 0;
+  }
   if (!HasHiddenName(out)) {
     const std::string proc = ProcPathOf(out.Descriptor);
     if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, out.FinalPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
@@ -313,6 +330,42 @@ ssize_t WriteFromStream(void* cookie, const char* data, std::size_t size) {
 }
 
 }  // namespace
+
+namespace {
+
+volatile std::sig_atomic_t* gDeferredFlag = nullptr;
+constexpr int kDeferredSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+bool gDeferred[std::size(kDeferredSignals)] = {};  // not ignored by the caller: held off
+
+extern "C" void DeferEndingSignal(int signal) {
+  *gDeferredFlag = signal;
+  // SIGUSR1 only ever asks; after any of them, the next SIGINT, SIGTERM
+  // or SIGHUP ends the process, as before.
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = RemoveTemporariesAndEnd;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (std::size_t k = 0; k < std::size(kDeferredSignals); ++k)
+    if (gDeferred[k] && kDeferredSignals[k] != SIGUSR1) sigaction(kDeferredSignals[k], &action, nullptr);
+}
+
+}  // namespace
+
+void DeferEndingSignals(volatile std::sig_atomic_t* flag) {
+  gDeferredFlag = flag;
+  for (std::size_t k = 0; k < std::size(kDeferredSignals); ++k) {
+    struct sigaction previous;
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    gDeferred[k] = !(sigaction(kDeferredSignals[k], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN);
+    if (!gDeferred[k]) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = DeferEndingSignal;
+    sigfillset(&action.sa_mask);
+    sigaction(kDeferredSignals[k], &action, nullptr);
+  }
+}
 
 void PrepareOutputs() {
   signal(SIGPIPE, SIG_IGN);
@@ -368,6 +421,10 @@ int WriteOutput(AtomicOutput& out, const void* data, std::size_t size) {
   if (out.Failed) return 1;
   if (out.Descriptor < 0) return Fail(out, EBADF);
   const char* p = static_cast<const char*>(data);
+  if (!out.PartialPath.empty()) {
+    out.Crc = static_cast<std::uint32_t>(crc32_z(out.Crc, reinterpret_cast<const Bytef*>(p), size));
+    out.Length += size;
+  }
   while (size > 0) {
     const ssize_t n = write(out.Descriptor, p, size);
     if (n > 0) {
@@ -383,6 +440,80 @@ int WriteOutput(AtomicOutput& out, const void* data, std::size_t size) {
       return Fail(out, n < 0 ? errno : EIO);
     }
   }
+  return 0;
+}
+
+int OpenPartialOutput(AtomicOutput& out, const std::string& name) {
+  out = AtomicOutput{};
+  if (name.empty()) return Refuse(out, ENOENT);
+  if (DescriptorNamed(name) >= 0) return Refuse(out, ESPIPE);
+  mode_t permissionBits = 0;
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Refuse(out, EISDIR);
+    if (!S_ISREG(st.st_mode)) return Refuse(out, ESPIPE);
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(out, errno);
+    permissionBits = st.st_mode & 0777;
+  } else if (errno == ENOENT) {
+    permissionBits = CreationBits();
+  } else {
+    return Refuse(out, errno);
+  }
+  if (FollowLinks(name, out.FinalPath)) return Refuse(out, errno);
+  const std::string partial = out.FinalPath + ".partial";
+  HeldSignals held;
+  const int fd = open(partial.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return Refuse(out, errno);
+  if (RegisterTemporary(out, partial)) {
+    close(fd);
+    return Refuse(out, ENAMETOOLONG);
+  }
+  out.PartialPath = partial;
+  out.Descriptor = fd;
+  // Held until the process ends, so that no resumption of a checkpoint
+  // writes into the file while this run still does.
+  flock(fd, LOCK_EX | LOCK_NB);
+  if (fchmod(fd, permissionBits) != 0) {
+    const int error = errno;
+    DiscardOutput(out);
+    return Refuse(out, error);
+  }
+  return 0;
+}
+
+void KeepPartialOutput(AtomicOutput& out) {
+  ForgetTemporary(out);
+  out.Kept = 1;
+}
+
+int ResumePartialOutput(AtomicOutput& out, const std::string& finalPath, const std::string& partialPath,
+                        std::uint64_t length, std::uint32_t crc) {
+  out = AtomicOutput{};
+  out.FinalPath = finalPath;
+  out.PartialPath = partialPath;
+  out.Kept = 1;
+  const int fd = open(partialPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Refuse(out, errno);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+    close(fd);
+    return Refuse(out, error);
+  }
+  out.Descriptor = fd;
+  if (ftruncate(fd, static_cast<off_t>(length)) != 0 || lseek(fd, static_cast<off_t>(length), SEEK_SET) < 0) {
+    const int error = errno;
+    close(fd);
+    out.Descriptor = -1;
+    return Refuse(out, error);
+  }
+  out.Length = length;
+  out.Crc = crc;
+  return 0;
+}
+
+int SyncOutput(AtomicOutput& out) {
+  if (out.Failed) return 1;
+  if (out.Descriptor < 0 || fsync(out.Descriptor) != 0) return Fail(out, out.Descriptor < 0 ? EBADF : errno);
   return 0;
 }
 
@@ -406,7 +537,7 @@ int SealOutput(AtomicOutput& out) {
     // A named temporary file is closed before it is renamed, so that a
     // failing close still keeps it out; an unnamed one is linked through
     // its descriptor.
-    if (!out.Failed && HasHiddenName(out)) {
+    if (!out.Failed && (HasHiddenName(out) || !out.PartialPath.empty())) {
       const int closed = close(out.Descriptor);
       out.Descriptor = -1;
       if (closed != 0) Fail(out, errno);
@@ -423,7 +554,7 @@ int SealOutput(AtomicOutput& out) {
 
 int PlaceOutput(AtomicOutput& out) {
   if (!out.Sealed) Fail(out, EBADF);
-  if (!out.Failed && !out.InPlace) PutInPlace(out);
+  if (!out.Failed && !out.InPlace && PutInPlace(out) == 0) SyncFolderOf(out.FinalPath);
   if (out.Failed) {
     DiscardOutput(out);
     errno = out.Error;
@@ -448,6 +579,8 @@ void DiscardOutput(AtomicOutput& out) {
   }
   if (out.Descriptor >= 0) close(out.Descriptor);
   out.Descriptor = -1;
+  // A partial file a checkpoint counts on stays for the run's resumption.
+  if (out.Kept) return;
   if (HasHiddenName(out)) unlink(HiddenName(out));
   ForgetTemporary(out);
 }

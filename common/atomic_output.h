@@ -14,7 +14,9 @@
 // already has open.  A symbolic link is written through, never replaced.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -36,6 +38,14 @@ struct AtomicOutput {
   int Slot = -1;
   std::string FinalPath;        // the file to create or replace, links followed
   std::FILE* Stream = nullptr;  // a buffered stream over the output, once asked for
+  // A partial output, of a run that takes checkpoints: written under the
+  // visible name PartialPath (FinalPath with ".partial" appended), which a
+  // run that stops leaves for its resumption, and put in place at the
+  // commit.  Its bytes are counted and checksummed (CRC-32) as they go.
+  std::string PartialPath;
+  int Kept = 0;  // 1 once a checkpoint counts on the partial file: it outlives a failure or a signal
+  std::uint64_t Length = 0;
+  std::uint32_t Crc = 0;
 };
 
 // Once per process, before any output is opened: SIGPIPE is ignored (a
@@ -48,6 +58,32 @@ void PrepareOutputs();
 // Prepares name to be written.  0 on success; 1 when it cannot be, with
 // the reason in out.Error (and errno).  Nothing under the name changes.
 int OpenOutput(AtomicOutput& out, const std::string& name);
+
+// Prepares name to be written as a partial output, name.partial created
+// empty beside it (links followed); a name that is no regular file to
+// replace (a device, a pipe, one of the process's streams) is refused
+// with ESPIPE, since it could not be written again from a checkpoint.
+// Until KeepPartialOutput the partial file goes with a signal that ends
+// the process, as any temporary file.
+int OpenPartialOutput(AtomicOutput& out, const std::string& name);
+void KeepPartialOutput(AtomicOutput& out);
+
+// Takes up a kept partial output again: partialPath cut back to length
+// bytes, whose CRC-32 is crc, and written on from there.  A partial file
+// is locked while a run writes it: one another process still writes is
+// refused with EBUSY.
+int ResumePartialOutput(AtomicOutput& out, const std::string& finalPath, const std::string& partialPath,
+                        std::uint64_t length, std::uint32_t crc);
+
+// Every byte written so far on the disk (for a checkpoint).  0, or 1 with
+// the output failed.
+int SyncOutput(AtomicOutput& out);
+
+// From now on the first SIGINT, SIGTERM or SIGHUP only sets *flag to its
+// number (a run that takes checkpoints stops at the next one); a second
+// one ends the process as before.  SIGUSR1, which mpirun passes on to
+// every process of its job, only ever sets *flag.
+void DeferEndingSignals(volatile std::sig_atomic_t* flag);
 
 // Writes size bytes.  0 on success; 1 once any write has failed (the
 // first failure's errno is kept in out.Error).

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "tests/run_program.h"
 
 namespace {
@@ -133,6 +135,70 @@ TEST(AtomicOutput, ADiscardedOutputLeavesTheOldFile) {
   common::DiscardOutput(out);
   EXPECT_EQ(ReadFileBytes(dir / "old.out"), "old");
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"old.out"});
+}
+
+// A partial output: written under NAME.partial with its length and CRC-32
+// counted; until a checkpoint keeps it, a discard removes it like any
+// temporary file; once kept, it outlives the discard, and is taken up
+// again cut back to a length, to be put in place at the commit.
+TEST(AtomicOutput, APartialOutputIsKeptForItsResumption) {
+  TempDir dir;
+  WriteFileBytes(dir / "old.out", "old");
+  {
+    common::AtomicOutput out;
+    ASSERT_EQ(common::OpenPartialOutput(out, dir / "old.out"), 0);
+    common::WriteOutput(out, "abc", 3);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"old.out", "old.out.partial"}));
+    common::DiscardOutput(out);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"old.out"});
+  }
+  common::AtomicOutput out;
+  ASSERT_EQ(common::OpenPartialOutput(out, dir / "old.out"), 0);
+  common::WriteOutput(out, "first ", 6);
+  EXPECT_EQ(out.Length, 6u);
+  EXPECT_EQ(out.Crc, crc32_z(0, reinterpret_cast<const Bytef*>("first "), 6));
+  ASSERT_EQ(common::SyncOutput(out), 0);
+  const std::uint32_t crc = out.Crc;
+  common::KeepPartialOutput(out);
+  common::WriteOutput(out, "lost", 4);
+  common::DiscardOutput(out);
+  EXPECT_EQ(ReadFileBytes(dir / "old.out.partial"), "first lost");
+  EXPECT_EQ(ReadFileBytes(dir / "old.out"), "old");
+
+  common::AtomicOutput again;
+  ASSERT_EQ(common::ResumePartialOutput(again, dir / "old.out", dir / "old.out.partial", 6, crc), 0);
+  common::WriteOutput(again, "second", 6);
+  EXPECT_EQ(again.Length, 12u);
+  EXPECT_EQ(again.Crc, crc32_z(0, reinterpret_cast<const Bytef*>("first second"), 12));
+  ASSERT_EQ(common::CommitOutput(again), 0);
+  EXPECT_EQ(ReadFileBytes(dir / "old.out"), "first second");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"old.out"});
+}
+
+// A partial output must be a file it can cut back: streams and devices
+// are refused; and one a run still writes (it holds its lock) cannot be
+// taken up.
+TEST(AtomicOutput, APartialOutputIsAFileOfOneRun) {
+  TempDir dir;
+  for (const char* name : {"/dev/null", "/dev/stdout"}) {
+    common::AtomicOutput out;
+    EXPECT_EQ(common::OpenPartialOutput(out, name), 1) << name;
+    EXPECT_EQ(out.Error, ESPIPE) << name;
+  }
+  common::AtomicOutput writing;
+  ASSERT_EQ(common::OpenPartialOutput(writing, dir / "a.out"), 0);
+  common::KeepPartialOutput(writing);
+  const int taken = RunInChild([&] {
+    common::AtomicOutput other;
+    return common::ResumePartialOutput(other, dir / "a.out", dir / "a.out.partial", 0, 0) == 1 && other.Error == EBUSY
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(taken, 0);
+  common::DiscardOutput(writing);
+  common::AtomicOutput after;
+  EXPECT_EQ(common::ResumePartialOutput(after, dir / "a.out", dir / "a.out.partial", 0, 0), 0);
+  common::DiscardOutput(after);
 }
 
 // A file size limit makes the disk "full" part way: the commit refuses,
