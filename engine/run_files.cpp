@@ -53,7 +53,8 @@ bool IsAnEarlierOutput(const RunFiles& files, const EngineOptions& o, const Outp
     if (!Wanted(earlier, o)) continue;
     const common::AtomicOutput& out = files.*earlier.File;
     struct stat theirs;
-    if (out.FinalPath == (files.*row.File).FinalPath) return true;
+    // An output written in place has no final path: its file is compared.
+    if (!out.FinalPath.empty() && out.FinalPath == (files.*row.File).FinalPath) return true;
     if (exists && stat((o.*earlier.Name).c_str(), &theirs) == 0 && SameFile(mine, theirs)) return true;
   }
   return false;

@@ -167,6 +167,16 @@ TEST(EngineOutputs, RefusesAnOutputThatWouldLoseAFile) {
   }
 }
 
+// Outputs written where they stand (devices, the process's streams) are
+// one output only when they are one file.
+TEST(EngineOutputs, OutputsOnTwoDevicesAreTwoOutputs) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.src", kLine);
+  const RunResult r = Talmorex(dir, {"a.src", "/dev/null", "--energy=/dev/zero"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"a.src"});
+}
+
 // An output that cannot be written whole ends the run with exit code 8,
 // and every old file keeps its bytes.
 TEST(EngineOutputs, AnOutputThatFailsLeavesEveryOldFileAsItWas) {
