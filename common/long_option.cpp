@@ -14,6 +14,8 @@ int Refuse(const char* program, const char* why, const LongOption& o) {
   return 1;
 }
 
+constexpr double kLongestSeconds = 366.0 * 24 * 3600;
+
 enum AskedFor { kNothingAsked, kHelpAsked, kVersionAsked };
 
 // What the first --help or --version asks for.
@@ -60,6 +62,19 @@ int TakeCount(const char* program, const LongOption& o, int& count) {
 int TakeFileName(const char* program, const LongOption& o, std::string_view& name) {
   if (o.Value.empty()) return Refuse(program, "option needs a file name:", o);
   name = o.Value;
+  return 0;
+}
+
+int TakeSeconds(const char* program, const LongOption& o, double& seconds) {
+  // Digits, at most one '.', and nothing else: no sign, exponent or blank.
+  const char* first = o.Value.data();
+  const char* last = first + o.Value.size();
+  double value = 0;
+  const bool digits = first != last && (IsDigit(*first) || *first == '.');
+  const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
+  if (!digits || ec != std::errc() || end != last || !(value > 0) || value > kLongestSeconds)
+    return Refuse(program, "option needs a number of seconds above 0 and at most 31622400:", o);
+  seconds = value;
   return 0;
 }
 

@@ -24,6 +24,9 @@ LongOption SplitLongOption(std::string_view arg);
 int TakeNoValue(const char* program, const LongOption& o);
 int TakeCount(const char* program, const LongOption& o, int& count);  // a whole number of 1 or more
 int TakeFileName(const char* program, const LongOption& o, std::string_view& name);
+// A time in seconds, a decimal number above 0 (a fraction allowed) and at
+// most a year's.
+int TakeSeconds(const char* program, const LongOption& o, double& seconds);
 
 // "PROGRAM: unknown option ARG"; returns 1.
 int RefuseUnknownOption(const char* program, const LongOption& o);

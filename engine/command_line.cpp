@@ -26,7 +26,16 @@ int TakeOutputName(const common::LongOption& option, std::string& name) {
 int ReadLongOption(EngineOptions& o, std::string_view arg) {
   const common::LongOption option = common::SplitLongOption(arg);
   if (option.Name == "threads") return common::TakeCount(kProgramName, option, o.ThreadsAsked);
-  if (option.Name == "every") return common::TakeCount(kProgramName, option, o.Frames.Every);
+  if (option.Name == "every") {
+    o.EveryGiven = true;
+    return common::TakeCount(kProgramName, option, o.Frames.Every);
+  }
+  if (option.Name == "checkpoint") return TakeOutputName(option, o.CheckpointName);
+  if (option.Name == "checkpoint-every") {
+    o.CheckpointSecondsGiven = true;
+    return common::TakeSeconds(kProgramName, option, o.CheckpointSeconds);
+  }
+  if (option.Name == "resume") return TakeOutputName(option, o.ResumeName);
   for (const OutputRow& row : OutputRows())
     if (row.Option != nullptr && option.Name == row.Option) return TakeOutputName(option, o.*row.Name);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
@@ -80,6 +89,24 @@ void ShowUsage(std::FILE* console, const char* programPath) {
   std::fputs("      /t  - Mensajes tecnicos\n", console);
 }
 
+// "PROGRAM: why"; returns 1.
+int RefuseCombination(const char* why) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, why);
+  return 1;
+}
+
+// A run that goes on from a checkpoint takes its names, its frames and its
+// outputs from there: the command line may only say how to run it.
+int CheckResumption(const EngineOptions& o, int namesTaken) {
+  if (namesTaken > 0) return RefuseCombination("--resume takes no file names: the checkpoint has them");
+  if (o.EveryGiven || !o.CheckpointName.empty())
+    return RefuseCombination("--resume takes neither --every nor --checkpoint: the checkpoint has them");
+  for (const OutputRow& row : OutputRows())
+    if (row.Option != nullptr && !(o.*row.Name).empty())
+      return RefuseCombination("--resume takes no outputs: the checkpoint has them");
+  return 0;
+}
+
 }  // namespace
 
 int ParseCommandLine(EngineOptions& o, std::FILE* console, int argc, const char* const* argv) {
@@ -101,6 +128,9 @@ int ParseCommandLine(EngineOptions& o, std::FILE* console, int argc, const char*
     }
     TakeName(o, console, arg, namesTaken);
   }
+  if (!o.ResumeName.empty()) return CheckResumption(o, namesTaken);
+  if (o.CheckpointSecondsGiven && o.CheckpointName.empty())
+    return RefuseCombination("--checkpoint-every needs --checkpoint=FILE");
   if (namesTaken == 0) {
     std::fputs(" ERROR - No existe fichero de entrada\n", console);
     ShowUsage(console, program);

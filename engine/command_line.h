@@ -20,11 +20,18 @@ struct EngineOptions {
   std::string TrajectoryName;       // --netcdf: the exact trajectory, none when empty
   int ThreadsAsked = 0;             // --threads: 0 lets the engine choose
   FrameSelection Frames;            // --every
+  bool EveryGiven = false;          // --every was on the command line
+  std::string CheckpointName;       // --checkpoint: none when empty
+  double CheckpointSeconds = 600;   // --checkpoint-every
+  bool CheckpointSecondsGiven = false;
+  std::string ResumeName;  // --resume: the run goes on from this checkpoint
 };
 
-// Run step 1.  0 when a source was named, 1 on /h before any name, on no
-// name at all, or on an unknown or badly valued long option (named on
-// standard error).
+// Run step 1.  0 when a source was named, or --resume a checkpoint (and
+// then nothing the checkpoint holds: no name, --every or output); 1 on /h
+// before any name, on no name at all, on an unknown or badly valued long
+// option, or on options that do not go together (named on standard
+// error).
 int ParseCommandLine(EngineOptions& o, std::FILE* console, int argc, const char* const* argv);
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/held_console.h"
+#include "engine/checkpoint.h"
 #include "engine/command_line.h"
 #include "engine/model/system_model.h"
 #include "engine/physics/acceleration_kernel.h"
@@ -28,6 +29,8 @@ struct Engine {
   SourceScanner Scanner;
 
   KernelState Kernel;  // the fast acceleration phase, and the threads asked for
+
+  CheckpointState Checkpoints;  // --checkpoint and --resume
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -107,7 +108,14 @@ int OpenOutputs(RunFiles& f, const EngineOptions& o, std::FILE* console) {
       return RefuseOutput(row, o, console, name,
                           &row == &OutputRows()[kMovementOutput] ? "the destination is the source file"
                                                                  : "the output is the source file");
-    if (common::OpenOutput(out, name)) return RefuseOutput(row, o, console, name, std::strerror(out.Error));
+    // A run that takes checkpoints writes every output to a partial file
+    // it can cut back and write on from a checkpoint.
+    const bool partial = !o.CheckpointName.empty();
+    if (partial ? common::OpenPartialOutput(out, name) : common::OpenOutput(out, name))
+      return RefuseOutput(row, o, console, name,
+                          partial && out.Error == ESPIPE
+                              ? "not a regular file: a run that takes checkpoints writes its outputs to files"
+                              : std::strerror(out.Error));
     if (IsAnEarlierOutput(f, o, row)) return RefuseOutput(row, o, console, name, "another output has that name");
     if (row.RegularFileOnly && out.InPlace)
       return RefuseOutput(row, o, console, name, "not a regular file: this output can only be written to one");
@@ -142,10 +150,11 @@ int CloseAllFiles(RunFiles& f, const EngineOptions& o, std::FILE* console) {
     if (std::fclose(f.Source.File) == 0) ++closed;
     f.Source.File = nullptr;
   }
-  int outputs = 0;
-  for (const OutputRow& row : OutputRows()) outputs += Wanted(row, o);
+  // A run that goes on from a checkpoint has no source open.
+  int files = o.ResumeName.empty() ? 1 : 0;
+  for (const OutputRow& row : OutputRows()) files += Wanted(row, o);
   closed += CommitOutputs(f, o);
-  if (closed != 1 + outputs) {
+  if (closed != files) {
     std::fputs(" ERROR - No he podido cerrar todos los ficheros\n", console);
     return 1;
   }

@@ -23,14 +23,15 @@ struct RunFiles {
   common::AtomicOutput Trajectory;   // --netcdf
 };
 
-// Run step 2: opens the source for reading and prepares the destination.
+// Run step 2: opens the source for reading and prepares the outputs (as
+// partial files when the run takes checkpoints).
 // The console's held messages go out once the destination is known (to
 // standard error when the movement file goes to standard output).
 int OpenFiles(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::HeldConsole& held);
 
-// Run step 8: closes both files and puts the movement file in place; only
-// then says that the data were saved.  Fails when not exactly two files
-// closed without error.
+// Run step 8: closes the source and the outputs and puts the outputs in
+// place; only then says that the data were saved.  Fails when not every
+// file closed without error.
 int CloseAllFiles(RunFiles& f, const EngineOptions& o, std::FILE* console);
 
 // Gives up the outputs of a failed run: whatever stood under their names

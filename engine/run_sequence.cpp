@@ -1,10 +1,12 @@
 #include "engine/run_sequence.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "common/atomic_output.h"
 #include "common/guarded_step.h"
 #include "common/held_console.h"
+#include "engine/checkpoint.h"
 #include "engine/command_line.h"
 #include "engine/model/body_table.h"
 #include "engine/program_texts.h"
@@ -15,30 +17,62 @@ namespace engine {
 
 namespace {
 
-// The steps in order, each given the records it works on; the first that
-// fails gives the exit code.
-int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
+// Step 2: the files opened, or, for a run that goes on from a
+// checkpoint, the checkpoint read in their place (and the model with it).
+int OpenRun(Engine& e) {
+  if (!e.Options.ResumeName.empty()) {
+    const int refused = ResumeFromCheckpoint(e);
+    e.Console = common::SettleConsole(e.Held, e.Console, stdout);
+    return refused;
+  }
+  if (OpenFiles(e.Files, e.Options, e.Console, e.Held)) return 1;
+  if (e.Options.CheckpointName.empty() || PrepareCheckpoints(e) == 0) return 0;
+  DiscardOutputs(e.Files);
+  return 1;
+}
+
+// Steps 3 to 5: the source read into the model.
+void ReadSource(Engine& e, int& failed) {
   auto step = [&](auto run) { return common::Guarded(e.Console, kNoMemoryMessage, run); };
-  if (step([&] { return ParseCommandLine(e.Options, e.Console, argc, argv); })) return 1;
-  e.Kernel.ThreadsAsked = e.Options.ThreadsAsked;
-  if (step([&] { return OpenFiles(e.Files, e.Options, e.Console, e.Held); })) return 2;
-  // From here on a failing step leaves whatever stood under the
-  // destination's name as it was.
   SystemModel& m = e.Model;
-  int failed = 0;
   if (step([&] { return ReadEnvironment(e.Scanner, e.Files.Source, e.Options.SourceName, e.Console, m.Environment); }))
     failed = 3;
   else if (step([&] { return ReserveBodyTable(m, e.Options.TechMessages, e.Console); }))
     failed = 4;
   else if (step([&] { return ReadSystem(e.Scanner, m); }))
     failed = 5;
-  else if (step([&] { return simulate(e, context); }))
-    failed = 6;
-  else if (step([&] { return ReleaseBodyTable(m); }))
-    failed = 7;
-  else if (step([&] { return CloseAllFiles(e.Files, e.Options, e.Console); }))
-    failed = 8;
-  if (failed) DiscardOutputs(e.Files);
+}
+
+// The steps in order, each given the records it works on; the first that
+// fails gives the exit code.
+int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
+  auto step = [&](auto run) { return common::Guarded(e.Console, kNoMemoryMessage, run); };
+  if (step([&] { return ParseCommandLine(e.Options, e.Console, argc, argv); })) return 1;
+  e.Kernel.ThreadsAsked = e.Options.ThreadsAsked;
+  if (step([&] { return OpenRun(e); })) return 2;
+  // From here on a failing step leaves whatever stood under the
+  // destination's name as it was.
+  int failed = 0;
+  if (e.Options.ResumeName.empty()) ReadSource(e, failed);
+  if (!failed) {
+    const int simulated = step([&] { return simulate(e, context); });
+    if (simulated != 0) failed = simulated == kLoopStoppedAtCheckpoint ? kStoppedAtCheckpointCode : 6;
+  }
+  if (!failed && step([&] { return ReleaseBodyTable(e.Model); })) failed = 7;
+  if (!failed && step([&] { return CloseAllFiles(e.Files, e.Options, e.Console); })) failed = 8;
+  if (!failed) {
+    RemoveCheckpoint(e);
+    return 0;
+  }
+  // The partial files a checkpoint counts on stay for the run's
+  // resumption; every other output goes.
+  DiscardOutputs(e.Files);
+  if (TakesCheckpoints(e) && !SayHowToResume(e, failed == kStoppedAtCheckpointCode) &&
+      failed == kStoppedAtCheckpointCode) {
+    // Nothing to go on from: the signal ends the run as it would have.
+    std::fflush(e.Console);
+    std::raise(e.Checkpoints.Signal);
+  }
   return failed;
 }
 

@@ -1,8 +1,9 @@
 #include "engine/simulation.h"
 
 #include <vector>
-#include "engine/engine.h"
 
+#include "engine/checkpoint.h"
+#include "engine/engine.h"
 #include "engine/outputs.h"
 #include "engine/physics/local_forces.h"
 #include "engine/physics/time_loop.h"
@@ -14,7 +15,8 @@ int Simulate(Engine& e, Forces& forces) {
   std::vector<OutputSink> outputs;
   for (const OutputRow& row : OutputRows())
     if (Wanted(row, e.Options)) outputs.push_back(row.Start(states, e.Files.*row.File));
-  const LoopSettings settings{e.Console, e.Options.TechMessages, OutputNeeds(e.Options)};
+  const LoopSettings settings{e.Console,           e.Options.TechMessages,    OutputNeeds(e.Options),
+                              CheckpointHookOf(e), e.Checkpoints.ResumeCycle, e.Checkpoints.Saved};
   return RunTimeLoop(e.Model, e.Options.Frames, forces, outputs, settings);
 }
 

@@ -8,8 +8,10 @@ namespace engine {
 
 struct Engine;
 
-// The run's outputs (outputs.h) through the time loop, with forces.  0 on success; 1 when the state stops being finite
-// (the cycle is named).
+// The run's outputs (outputs.h) through the time loop, with forces, from
+// the start or from a checkpoint.  0 on success; 1 when the state stops
+// being finite (the cycle is named); kLoopStoppedAtCheckpoint when a
+// signal stopped the run at a checkpoint.
 int Simulate(Engine& e, Forces& forces);
 
 // Run step 6 of talmorex: Simulate with the forces of this process alone.

@@ -84,7 +84,7 @@ int UnpackBlock(SystemModel& m, PairPotential* potential, int gather, int first,
 
 }  // namespace
 
-CycleVerdict ExchangeCycle(SystemModel& m, Distribution& d, int local, int gather, PairPotential* potential) {
+int ExchangeCycle(SystemModel& m, Distribution& d, int local, int gather, PairPotential* potential) {
   // One collective carries it all, so a cycle waits for the network once:
   // each process's verdict travels at the head of its block.  When the
   // verdict says stop, what was gathered is never used.
@@ -104,11 +104,11 @@ CycleVerdict ExchangeCycle(SystemModel& m, Distribution& d, int local, int gathe
     const unsigned char* segment = d.Exchange.data() + d.ExchangeStarts[p];
     int verdict = local;
     if (p != d.Rank) verdict = UnpackBlock(m, potential, gather, d.Starts[p], d.Starts[p] + d.Counts[p], segment);
-    agreed = std::max(agreed, verdict);
+    agreed = AgreedVerdict(agreed, verdict);
   }
   ++d.CyclesAgreed;
-  if (agreed != kCycleGoesOn) d.Stopped = true;
-  return static_cast<CycleVerdict>(agreed);
+  if ((agreed & kVerdictMask) != kCycleGoesOn) d.Stopped = true;
+  return agreed;
 }
 
 namespace {
@@ -133,7 +133,7 @@ void Evaluate(Forces& f, SystemModel& m, BlockMove move, Filler filler, PairPote
   }
 }
 
-CycleVerdict Agree(Forces& f, SystemModel& m, CycleVerdict local, int gather, PairPotential* potential) {
+int Agree(Forces& f, SystemModel& m, int local, int gather, PairPotential* potential) {
   SharedForces& s = StateOf(f);
   return ExchangeCycle(m, *s.Job, s.MemoryRefused ? kCycleMemoryRefused : local, gather, potential);
 }
@@ -152,8 +152,8 @@ Forces DistributedForces(SharedForces& s) { return Forces{s.Job->First, s.Job->L
 int SimulateOnEveryProcess(Engine& e, void* context) {
   Distribution& d = *static_cast<Distribution*>(context);
   AnnounceCode(d, 0);
-  int needs = OutputNeeds(e.Options);
-  if (ShareModel(e.Model, e.Kernel, e.Options.Frames, needs, d)) throw std::bad_alloc();
+  FollowedRun run{OutputNeeds(e.Options), e.Checkpoints.ResumeCycle, TakesCheckpoints(e) ? 1 : 0};
+  if (ShareModel(e.Model, e.Kernel, e.Options.Frames, run, d)) throw std::bad_alloc();
   SharedForces shared{&e.Kernel, &d};
   Forces forces = DistributedForces(shared);
   return Simulate(e, forces);
@@ -162,13 +162,16 @@ int SimulateOnEveryProcess(Engine& e, void* context) {
 int FollowRun(Engine& e, Distribution& d) {
   const int start = AnnounceCode(d, 0);
   if (start != 0) return start;
-  int needs = kGatherPositions;
-  if (ShareModel(e.Model, e.Kernel, e.Options.Frames, needs, d) == 0) {
+  FollowedRun run;
+  if (ShareModel(e.Model, e.Kernel, e.Options.Frames, run, d) == 0) {
     SharedForces shared{&e.Kernel, &d};
     Forces forces = DistributedForces(shared);
+    if (run.Checkpoints) FollowCheckpoints(e);
     // No outputs and no console: process 0 writes and reports for all.
     try {
-      RunTimeLoop(e.Model, e.Options.Frames, forces, {}, LoopSettings{nullptr, 0, needs});
+      const LoopSettings settings{nullptr,         0, run.Needs, run.Checkpoints ? &e.Checkpoints.Hook : nullptr,
+                                  run.ResumeCycle, {}};
+      RunTimeLoop(e.Model, e.Options.Frames, forces, {}, settings);
     } catch (const std::bad_alloc&) {
       // Every process ends the run alike; process 0 reports it.
     }

@@ -14,9 +14,11 @@ namespace {
 struct SharedSettings {
   EngineEnvironment Environment;
   std::int16_t ListFill;
+  std::int16_t CurrentBuffer;
+  std::int16_t FirstStep;
   int Threads;
   FrameSelection Frames;
-  int Needs;
+  FollowedRun Run;
 };
 static_assert(std::is_trivially_copyable_v<SharedSettings>, "the settings travel as bytes");
 static_assert(std::is_trivially_copyable_v<BodyRecord>, "the body table travels as bytes");
@@ -33,17 +35,19 @@ int AnnounceCode(const Distribution& d, int code) {
   return code;
 }
 
-int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, int& needs, Distribution& d) {
-  SharedSettings settings{m.Environment, m.Pool.ListFill, k.ThreadsAsked, frames, needs};
+int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, FollowedRun& run, Distribution& d) {
+  SharedSettings settings{m.Environment, m.Pool.ListFill, m.CurrentBuffer, m.FirstStep, k.ThreadsAsked, frames, run};
   MPI_Bcast(&settings, sizeof settings, MPI_BYTE, 0, d.Job);
   int refused = 0;
   try {
     if (d.Rank != 0) {
       m.Environment = settings.Environment;
       m.Pool.ListFill = settings.ListFill;
+      m.CurrentBuffer = settings.CurrentBuffer;
+      m.FirstStep = settings.FirstStep;
       k.ThreadsAsked = settings.Threads;
       frames = settings.Frames;
-      needs = settings.Needs;
+      run = settings.Run;
       m.BodyTable.assign(static_cast<std::size_t>(std::max<int>(0, m.Environment.NumBodys)), BodyRecord{});
     }
     PlanBlocks(m, d);
@@ -52,6 +56,8 @@ int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, int& need
   }
   MPI_Allreduce(MPI_IN_PLACE, &refused, 1, MPI_INT, MPI_MAX, d.Job);
   if (refused) return 1;
+  // The cycles a checkpoint had done count as agreed.
+  if (run.ResumeCycle > 0) d.CyclesAgreed = run.ResumeCycle;
   const int tableBytes = static_cast<int>(m.BodyTable.size() * sizeof(BodyRecord));
   MPI_Bcast(m.BodyTable.data(), tableBytes, MPI_BYTE, 0, d.Job);
   MPI_Bcast(m.Pool.Slot, kListPoolSlots, MPI_FLOAT, 0, d.Job);

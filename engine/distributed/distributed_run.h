@@ -42,12 +42,19 @@ void JoinJob(Distribution& d);
 // the run goes on past the reading steps, else the run's exit code.
 int AnnounceCode(const Distribution& d, int code);
 
+// What the others follow of process 0's run besides the model.
+struct FollowedRun {
+  int Needs = kGatherPositions;   // what process 0's outputs gather
+  std::int64_t ResumeCycle = -1;  // a run that goes on from a checkpoint: where
+  int Checkpoints = 0;            // 1: the run takes checkpoints
+};
+
 // Every process: process 0 hands its model (environment, list pool, body
-// table), its thread setting, its frame selection and what its outputs
-// gather to the others, and the bodies are split into blocks.  0 once
-// every process holds it all; 1 when some process could not get the
-// memory for it.
-int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, int& needs, Distribution& d);
+// table and the integration flags), its thread setting, its frame
+// selection and the run to follow to the others, and the bodies are split
+// into blocks.  0 once every process holds it all; 1 when some process
+// could not get the memory for it.
+int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, FollowedRun& run, Distribution& d);
 
 // Splits the bodies into one contiguous block per process; blocks differ
 // by one body at most.
@@ -58,8 +65,8 @@ void PlanBlocks(const SystemModel& m, Distribution& d);
 // block's new positions gathered into every process's table, with the
 // velocities, the accelerations and the shares of the potential when
 // gather asks for them (Gathered flags).
-CycleVerdict ExchangeCycle(SystemModel& m, Distribution& d, int local, int gather = kGatherPositions,
-                           PairPotential* potential = nullptr);
+int ExchangeCycle(SystemModel& m, Distribution& d, int local, int gather = kGatherPositions,
+                  PairPotential* potential = nullptr);
 
 // Process 0, step 6: hands the model over and runs the simulation with the
 // cycles shared out; a refusal of memory on any process is reported as one

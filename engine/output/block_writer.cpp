@@ -64,6 +64,16 @@ void HandOverIfFull(BlockWriter& w) {
 
 bool WriteFailed(const BlockWriter& w) { return w.Failed; }
 
+int DrainBlocks(BlockWriter& w) {
+  if (w.Thread.joinable()) {
+    std::unique_lock<std::mutex> hold(w.Lock);
+    AwaitBlock(w, hold);
+  }
+  FlushPending(*w.Pending, *w.Output);
+  w.Failed = w.Output->Failed != 0;
+  return w.Failed ? 1 : 0;
+}
+
 void FinishBlocks(BlockWriter& w) {
   if (!w.Thread.joinable()) return;
   {

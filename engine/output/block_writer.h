@@ -50,4 +50,8 @@ bool WriteFailed(const BlockWriter& w);
 // left for the caller to write.
 void FinishBlocks(BlockWriter& w);
 
+// Waits for the block in flight and writes the pending text at once; the
+// thread goes on (for a checkpoint).  0, or 1 once a write failed.
+int DrainBlocks(BlockWriter& w);
+
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/output/saved_fields.h"
+
 namespace engine {
 
 void AppendExact(std::string& text, double value) {
@@ -15,18 +17,24 @@ namespace {
 
 EnergyTable& TableOf(const OutputSink& s) { return *static_cast<EnergyTable*>(s.State); }
 
-void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const PairPotential* potential) {
-  EnergyTable& t = TableOf(s);
+// The room of a frame's state, and the line on the pairs whose work has no
+// potential, as a run begins and as it goes on from a checkpoint.
+void Prepare(EnergyTable& t, const SystemModel& m, const PairPotential* potential) {
   const std::size_t n = m.BodyTable.size();
   t.X.assign(3 * n, 0.0);
   t.V.assign(3 * n, 0.0);
-  t.Pending += "# cycle time kinetic potential total px py pz Lx Ly Lz\n# non-reciprocal pairs: ";
-  t.Pending += std::to_string(potential->NonReciprocal);
-  t.Pending += '\n';
   if (potential->NonReciprocal > 0)
     std::fprintf(t.Report,
                  " AVISO - %lld pares no reciprocos: su trabajo no tiene potencial, la energia total no se conserva\n",
                  static_cast<long long>(potential->NonReciprocal));
+}
+
+void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const PairPotential* potential) {
+  EnergyTable& t = TableOf(s);
+  t.Pending += "# cycle time kinetic potential total px py pz Lx Ly Lz\n# non-reciprocal pairs: ";
+  t.Pending += std::to_string(potential->NonReciprocal);
+  t.Pending += '\n';
+  Prepare(t, m, potential);
 }
 
 // The state the row will show; the components beyond the dimensions of
@@ -109,6 +117,29 @@ void End(OutputSink& s) {
 
 bool Failed(const OutputSink& s) { return WriteFailed(TableOf(s).Blocks); }
 
+int Save(OutputSink& s, SavedOutput& saved) {
+  EnergyTable& t = TableOf(s);
+  if (DrainBlocks(t.Blocks) || common::SyncOutput(*t.Blocks.Output)) return 1;
+  saved.Length = t.Blocks.Output->Length;
+  saved.Crc = t.Blocks.Output->Crc;
+  PutField(saved.State, static_cast<std::uint8_t>(t.Started));
+  for (double value : {t.FirstTotal, t.FirstMomentum, t.TotalDrift, t.MomentumDrift}) PutField(saved.State, value);
+  return 0;
+}
+
+int Restore(OutputSink& s, const SystemModel& m, const FrameSelection&, const PairPotential* potential,
+            const SavedOutput& saved) {
+  EnergyTable& t = TableOf(s);
+  std::string_view state = saved.State;
+  std::uint8_t started = 0;
+  if (!TakeField(state, started) || !TakeField(state, t.FirstTotal) || !TakeField(state, t.FirstMomentum) ||
+      !TakeField(state, t.TotalDrift) || !TakeField(state, t.MomentumDrift))
+    return 1;
+  t.Started = started != 0;
+  Prepare(t, m, potential);
+  return 0;
+}
+
 }  // namespace
 
 const SinkRow kEnergyTableRow = {.Needs = kGatherVelocities | kGatherForces,
@@ -116,7 +147,9 @@ const SinkRow kEnergyTableRow = {.Needs = kGatherVelocities | kGatherForces,
                                  .Frame = Frame,
                                  .FrameForces = FrameForces,
                                  .End = End,
-                                 .Failed = Failed};
+                                 .Failed = Failed,
+                                 .Save = Save,
+                                 .Restore = Restore};
 
 OutputSink EnergySink(EnergyTable& table) { return OutputSink{&kEnergyTableRow, &table}; }
 

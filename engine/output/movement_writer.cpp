@@ -7,6 +7,7 @@
 #include "common/movement_format.h"
 #include "engine/output/block_writer.h"
 #include "engine/output/number_format.h"
+#include "engine/output/saved_fields.h"
 #include "engine/physics/frame_selection.h"
 
 namespace engine {
@@ -142,10 +143,36 @@ void End(OutputSink& s) {
 
 bool Failed(const OutputSink& s) { return WriteFailed(FileOf(s).Blocks); }
 
+int Save(OutputSink& s, SavedOutput& saved) {
+  MovementFile& f = FileOf(s);
+  if (DrainBlocks(f.Blocks) || common::SyncOutput(*f.Blocks.Output)) return 1;
+  saved.Length = f.Blocks.Output->Length;
+  saved.Crc = f.Blocks.Output->Crc;
+  PutField(saved.State, static_cast<std::int64_t>(f.Frames.Written));
+  return 0;
+}
+
+int Restore(OutputSink& s, const SystemModel& m, const FrameSelection&, const PairPotential*,
+            const SavedOutput& saved) {
+  MovementFile& f = FileOf(s);
+  f.Frames = StartFrameText(m, f.Text, &f.Blocks);
+  std::string_view state = saved.State;
+  std::int64_t written = 0;
+  if (!TakeField(state, written)) return 1;
+  f.Frames.Written = written;
+  return 0;
+}
+
 }  // namespace
 
-const SinkRow kMovementSinkRow = {
-    .Needs = kGatherPositions, .Begin = Begin, .Frame = Frame, .FrameDone = FrameDone, .End = End, .Failed = Failed};
+const SinkRow kMovementSinkRow = {.Needs = kGatherPositions,
+                                  .Begin = Begin,
+                                  .Frame = Frame,
+                                  .FrameDone = FrameDone,
+                                  .End = End,
+                                  .Failed = Failed,
+                                  .Save = Save,
+                                  .Restore = Restore};
 
 OutputSink MovementSink(MovementFile& file) { return OutputSink{&kMovementSinkRow, &file}; }
 

@@ -1,11 +1,16 @@
 #include "engine/output/netcdf_trajectory.h"
 
 #include <netcdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "engine/output/saved_fields.h"
 
 namespace engine {
 
@@ -66,6 +71,19 @@ void WriteRecords(NetcdfTrajectory& t) {
   }
 }
 
+// The two records, and the writer thread (none when the system refuses
+// it: then each record is written as soon as it is whole).
+void StartWriter(NetcdfTrajectory& t, std::size_t bodies) {
+  for (NetcdfRecord& record : t.Records) {
+    record.Positions.assign(3 * bodies, 0.0f);
+    record.Speeds.assign(3 * bodies, 0.0f);
+  }
+  try {
+    t.Writer = std::thread(WriteRecords, std::ref(t));
+  } catch (const std::system_error&) {
+  }
+}
+
 // The file and its header: the dimensions, the variables and their units.
 void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const PairPotential*) {
   NetcdfTrajectory& t = TrajectoryOf(s);
@@ -104,15 +122,13 @@ void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const Pai
   PutText(t, t.Velocities, "units", "angstrom/picosecond");
   Check(t, nc_enddef(t.File));
   Check(t, nc_put_var_text(t.File, label, "xyz"));
-  for (NetcdfRecord& record : t.Records) {
-    record.Positions.assign(3 * n, 0.0f);
-    record.Speeds.assign(3 * n, 0.0f);
+  // What comes before the records, for the checkpoints' checksums.
+  struct stat st;
+  if (Check(t, nc_sync(t.File)) && fstat(t.Output->Descriptor, &st) == 0) {
+    t.HeaderBytes = t.DataEnd = static_cast<std::uint64_t>(st.st_size);
+    t.DataCrc = 0;
   }
-  try {
-    t.Writer = std::thread(WriteRecords, std::ref(t));
-  } catch (const std::system_error&) {
-    // No thread: each record is written as soon as it is whole.
-  }
+  StartWriter(t, n);
 }
 
 void CopyPiece(void* context, int piece) {
@@ -183,6 +199,81 @@ void End(OutputSink& s) {
 
 bool Failed(const OutputSink& s) { return TrajectoryOf(s).Error != 0; }
 
+// The CRC-32 of the file's bytes from begin to end, read back.
+bool ReadBackCrc(int fd, std::uint64_t begin, std::uint64_t end, std::uint32_t& crc) {
+  char buffer[1 << 16];
+  while (begin < end) {
+    const ssize_t n = pread(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, end - begin)),
+                            static_cast<off_t>(begin));
+    if (n <= 0) return false;
+    crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<std::size_t>(n)));
+    begin += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+// Every record handed over written, the library's buffers and the file on
+// the disk; the records' checksum grows by what was written since the
+// last checkpoint, and the header's is taken anew.
+int Save(OutputSink& s, SavedOutput& saved) {
+  NetcdfTrajectory& t = TrajectoryOf(s);
+  if (t.File < 0) return t.Error != 0 ? 1 : 0;
+  {
+    std::unique_lock<std::mutex> hold(t.Lock);
+    t.Changed.wait(hold, [&] { return t.Written == t.Handed; });
+  }
+  if (t.Error != 0 || !Check(t, nc_sync(t.File)) || common::SyncOutput(*t.Output)) return 1;
+  struct stat st;
+  std::uint32_t header = 0;
+  const int fd = t.Output->Descriptor;
+  if (fstat(fd, &st) != 0 || !ReadBackCrc(fd, 0, t.HeaderBytes, header) ||
+      !ReadBackCrc(fd, t.DataEnd, static_cast<std::uint64_t>(st.st_size), t.DataCrc))
+    return Check(t, errno > 0 ? errno : EIO) ? 0 : 1;
+  t.DataEnd = static_cast<std::uint64_t>(st.st_size);
+  saved.Length = t.DataEnd;
+  saved.Crc =
+      static_cast<std::uint32_t>(crc32_combine(header, t.DataCrc, static_cast<z_off_t>(t.DataEnd - t.HeaderBytes)));
+  PutField(saved.State, static_cast<std::uint64_t>(t.Written));
+  for (std::uint64_t value : {t.HeaderBytes, t.DataEnd}) PutField(saved.State, value);
+  PutField(saved.State, t.DataCrc);
+  return 0;
+}
+
+// The file is cut back and its count of records put back as saved: the
+// library opens it again and goes on with the next record.
+int Restore(OutputSink& s, const SystemModel& m, const FrameSelection&, const PairPotential*,
+            const SavedOutput& saved) {
+  NetcdfTrajectory& t = TrajectoryOf(s);
+  std::string_view state = saved.State;
+  std::uint64_t written = 0;
+  if (!TakeField(state, written) || !TakeField(state, t.HeaderBytes) || !TakeField(state, t.DataEnd) ||
+      !TakeField(state, t.DataCrc))
+    return 1;
+  const std::string path = "/proc/self/fd/" + std::to_string(t.Output->Descriptor);
+  std::size_t block = std::size_t{1} << 20;
+  int old = 0;
+  if (!Check(t, nc__open(path.c_str(), NC_WRITE, &block, &t.File)) || !Check(t, nc_set_fill(t.File, NC_NOFILL, &old)) ||
+      !Check(t, nc_inq_varid(t.File, "time", &t.Time)) ||
+      !Check(t, nc_inq_varid(t.File, "coordinates", &t.Coordinates)) ||
+      !Check(t, nc_inq_varid(t.File, "velocities", &t.Velocities)))
+    return 1;
+  t.Handed = t.Written = static_cast<std::size_t>(written);
+  t.Filling = static_cast<int>(t.Handed % 2);  // the writer takes record k from Records[k % 2]
+  StartWriter(t, m.BodyTable.size());
+  return 0;
+}
+
+void SavedBytes(const SavedOutput& saved, std::uint64_t& offset, std::string& bytes) {
+  std::string_view state = saved.State;
+  std::uint64_t written = 0;
+  TakeField(state, written);
+  const std::uint32_t count = static_cast<std::uint32_t>(written);
+  const unsigned char big[] = {static_cast<unsigned char>(count >> 24), static_cast<unsigned char>(count >> 16),
+                               static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count)};
+  offset = kRecordCountOffset;
+  bytes.assign(reinterpret_cast<const char*>(big), sizeof big);
+}
+
 }  // namespace
 
 NetcdfTrajectory::~NetcdfTrajectory() {
@@ -190,8 +281,15 @@ NetcdfTrajectory::~NetcdfTrajectory() {
   if (File >= 0) nc_abort(File);
 }
 
-const SinkRow kNetcdfTrajectoryRow = {
-    .Needs = kGatherVelocities, .Begin = Begin, .Frame = Frame, .FrameDone = FrameDone, .End = End, .Failed = Failed};
+const SinkRow kNetcdfTrajectoryRow = {.Needs = kGatherVelocities,
+                                      .Begin = Begin,
+                                      .Frame = Frame,
+                                      .FrameDone = FrameDone,
+                                      .End = End,
+                                      .Failed = Failed,
+                                      .Save = Save,
+                                      .Restore = Restore,
+                                      .SavedBytes = SavedBytes};
 
 OutputSink NetcdfSink(NetcdfTrajectory& trajectory) { return OutputSink{&kNetcdfTrajectoryRow, &trajectory}; }
 

@@ -46,6 +46,12 @@ struct NetcdfTrajectory {
   std::size_t Handed = 0;   // records handed to the writer
   std::size_t Written = 0;  // records the library has written
   bool Stopping = false;
+  // For the checkpoints: the bytes before the first record (the header,
+  // whose count of records changes), and the CRC-32 of the records' bytes
+  // up to DataEnd, read back from the disk as the checkpoints come.
+  std::uint64_t HeaderBytes = 0;
+  std::uint64_t DataEnd = 0;
+  std::uint32_t DataCrc = 0;
   NetcdfTrajectory(common::AtomicOutput& out, const char* program, const char* version)
       : Output(&out), Program(program), Version(version) {}
   NetcdfTrajectory(const NetcdfTrajectory&) = delete;
@@ -54,6 +60,11 @@ struct NetcdfTrajectory {
 };
 
 extern const SinkRow kNetcdfTrajectoryRow;
+
+// Where the header holds the count of records (four bytes, big-endian):
+// the bytes the file had there at a checkpoint are put back before the run
+// goes on from it.
+constexpr std::uint64_t kRecordCountOffset = 4;
 
 OutputSink NetcdfSink(NetcdfTrajectory& trajectory);
 

@@ -7,6 +7,8 @@
 // how the cycle went.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/model/system_model.h"
 #include "engine/physics/pair_potential.h"
 #include "engine/physics/worker_pool.h"
@@ -18,13 +20,22 @@ struct BlockMove {
   void (*Run)(SystemModel& m, int first, int last) = nullptr;
 };
 
-// How a cycle went, as every process agrees; the greatest one wins.
+// How a cycle went, as every process agrees: the greatest verdict wins,
+// and the flags above it hold when any process raised them.
 enum CycleVerdict : int {
   kCycleGoesOn = 0,
   kCycleNotFinite = 1,
   kCycleStopped = 2,  // one process ended the run on its own (an output failed)
   kCycleMemoryRefused = 3,
+  kVerdictMask = 15,
+  kCheckpointWanted = 16,  // a checkpoint is due: taken after the next cycle
+  kStopAtCheckpoint = 32,  // a signal asked the run to stop: it does at that checkpoint
 };
+
+// Two processes' verdicts as one.
+constexpr int AgreedVerdict(int a, int b) {
+  return std::max(a & kVerdictMask, b & kVerdictMask) | ((a | b) & ~kVerdictMask);
+}
 
 // What the outputs need of every body, beyond its new position, once a
 // cycle is over (a process moves only its own block of the bodies).
@@ -45,7 +56,7 @@ struct Forces {
   // After the motion and the buffer flip: this process's verdict agreed
   // with every other's, and every body's new position made current
   // wherever the next cycle needs it, with what gather asks for besides.
-  CycleVerdict (*Agree)(Forces& f, SystemModel& m, CycleVerdict local, int gather, PairPotential* potential) = nullptr;
+  int (*Agree)(Forces& f, SystemModel& m, int local, int gather, PairPotential* potential) = nullptr;
   // The loop ends on this process's own account, between two cycles or
   // inside one (an output failed, memory ran out): the others must hear
   // of it instead of waiting at the next agreement.

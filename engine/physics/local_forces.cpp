@@ -10,7 +10,7 @@ void Evaluate(Forces& f, SystemModel& m, BlockMove move, Filler filler, PairPote
 
 // Alone, this process's verdict is the cycle's, nobody waits for it, and
 // every body's state is here already.
-CycleVerdict Agree(Forces&, SystemModel&, CycleVerdict local, int, PairPotential*) { return local; }
+int Agree(Forces&, SystemModel&, int local, int, PairPotential*) { return local; }
 void Abandon(Forces&, SystemModel&) {}
 
 }  // namespace

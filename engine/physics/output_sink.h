@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/model/system_model.h"
 #include "engine/physics/forces.h"
@@ -17,6 +18,14 @@
 namespace engine {
 
 struct OutputSink;
+
+// What a checkpoint keeps of an output: how many of its bytes are on the
+// disk and their CRC-32, and the output's own state, to go on from there.
+struct SavedOutput {
+  std::uint64_t Length = 0;
+  std::uint32_t Crc = 0;
+  std::string State;
+};
 
 struct SinkRow {
   // What the output reads of every body besides its position: the
@@ -42,6 +51,18 @@ struct SinkRow {
   void (*End)(OutputSink& s) = nullptr;
   // True once the output cannot be written: the run stops there.
   bool (*Failed)(const OutputSink& s) = nullptr;
+  // For a checkpoint, between two cycles with no frame out: every byte so
+  // far on the disk, and what it takes to go on.  0, or 1 when the output
+  // failed.
+  int (*Save)(OutputSink& s, SavedOutput& saved) = nullptr;
+  // Instead of Begin, for a run that goes on from a checkpoint: the output
+  // as saved, its file already cut back to the saved length.
+  int (*Restore)(OutputSink& s, const SystemModel& m, const FrameSelection& frames, const PairPotential* potential,
+                 const SavedOutput& saved) = nullptr;
+  // Bytes the file had at offset when saved that the run may have changed
+  // since (a count in a header): a run that goes on from the checkpoint
+  // checks the file with them and puts them back.  None for most outputs.
+  void (*SavedBytes)(const SavedOutput& saved, std::uint64_t& offset, std::string& bytes) = nullptr;
 };
 
 struct OutputSink {

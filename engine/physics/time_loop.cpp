@@ -134,28 +134,45 @@ void HandForces(std::span<OutputSink> sinks, const SystemModel& m, std::int64_t 
 int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, std::span<OutputSink> sinks,
                 LoopSettings settings) {
   EngineEnvironment& env = m.Environment;
-  StartSimulation(m);
+  const bool resumed = settings.ResumeCycle >= 0;
+  if (resumed) {
+    env.CycleCount = common::TruncToInt32(CyclesOf(env));
+  } else {
+    StartSimulation(m);
+  }
   if (settings.Console != nullptr && settings.TechMessages) {
     std::fprintf(settings.Console, " TEC: Procesando movimientos en %d dimensiones\n", env.SpaceDimension);
     std::fprintf(settings.Console, " TEC: Numero de ciclos: %lld\n", static_cast<long long>(env.CycleCount) + 1);
   }
   // A number too large for a single-precision real is already infinite;
   // every process sees the same state and stops here alike.
-  if (!StateIsFinite(m)) return ReportNonFinite(settings, 0);
+  if (!resumed && !StateIsFinite(m)) return ReportNonFinite(settings, 0);
   int needs = settings.Needs;
   for (const OutputSink& s : sinks) needs |= s.Row->Needs;
   PairPotential potential;
   if (needs & kGatherForces) PreparePairPotential(m, potential);
   OwnExit exit{forces, m};
-  for (OutputSink& s : sinks) s.Row->Begin(s, m, frames, needs & kGatherForces ? &potential : nullptr);
+  for (std::size_t s = 0; s < sinks.size(); ++s) {
+    const PairPotential* shares = needs & kGatherForces ? &potential : nullptr;
+    if (!resumed)
+      sinks[s].Row->Begin(sinks[s], m, frames, shares);
+    else if (sinks[s].Row->Restore(sinks[s], m, frames, shares, settings.Saved[s]))
+      return 0;  // the closing step refuses the output
+  }
   // Frame k is written while cycle k + 1 computes its accelerations: both
   // only read the positions of frame k.  The forces at frame k's positions
   // are that cycle's too.
+  const std::int32_t first = resumed ? static_cast<std::int32_t>(settings.ResumeCycle) : 0;
   FrameWork work{sinks, std::vector<Filler>(sinks.size())};
-  HandFrame(work, m, 0);
-  std::int64_t forcesDue = needs & kGatherForces ? 0 : -1;  // the frame whose forces the next evaluation gives
+  std::int64_t forcesDue = -1;  // the frame whose forces the next evaluation gives
+  if (IsWrittenFrame(frames, first)) {
+    HandFrame(work, m, first);
+    if (needs & kGatherForces) forcesDue = first;
+  }
+  int checkpoint = 0;  // the flags of a checkpoint to take after this cycle
+  int wanted = 0;      // and of one due after the next
   common::ProgressLine progress{"  Generando movimientos. Hecho: %d %% \r"};
-  for (std::int32_t c = 0; c < env.CycleCount; ++c) {
+  for (std::int32_t c = first; c < env.CycleCount; ++c) {
     if (settings.Console != nullptr) {
       common::ShowProgress(progress, c, env.CycleCount, settings.Console);
       std::fflush(settings.Console);
@@ -165,16 +182,22 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
     FlipBuffers(m);
     const std::int64_t next = static_cast<std::int64_t>(c) + 1;
     const bool written = IsWrittenFrame(frames, next);
-    const int gather = (written ? needs & kGatherVelocities : 0) | (shares != nullptr ? kGatherForces : 0);
-    const CycleVerdict local = StateIsFinite(m, forces.First, forces.Last) ? kCycleGoesOn : kCycleNotFinite;
-    const CycleVerdict agreed = forces.Agree(forces, m, local, gather, shares);
+    checkpoint = wanted;
+    // The velocities are gathered for a frame that shows them and for the
+    // checkpoint that saves them.
+    const int gather = (written ? needs & kGatherVelocities : 0) | (checkpoint ? kGatherVelocities : 0) |
+                       (shares != nullptr ? kGatherForces : 0);
+    int local = StateIsFinite(m, forces.First, forces.Last) ? kCycleGoesOn : kCycleNotFinite;
+    if (settings.Checkpoints != nullptr && !checkpoint) local |= settings.Checkpoints->Wanted(*settings.Checkpoints);
+    const int agreed = forces.Agree(forces, m, local, gather, shares);
     FinishFrame(work);
-    if (agreed != kCycleGoesOn) {
+    if ((agreed & kVerdictMask) != kCycleGoesOn) {
       exit.Shared = true;
-      if (agreed == kCycleMemoryRefused) throw std::bad_alloc();
-      if (agreed == kCycleNotFinite) return ReportNonFinite(settings, next);
+      if ((agreed & kVerdictMask) == kCycleMemoryRefused) throw std::bad_alloc();
+      if ((agreed & kVerdictMask) == kCycleNotFinite) return ReportNonFinite(settings, next);
       return 0;  // another process ended the run
     }
+    wanted = checkpoint ? 0 : agreed & (kCheckpointWanted | kStopAtCheckpoint);
     if (shares != nullptr) {
       HandForces(sinks, m, forcesDue, potential);
       forcesDue = -1;
@@ -183,6 +206,15 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
     // closing step then refuses it and says why.
     if (AnOutputFailed(sinks)) return 0;
     m.FirstStep = 0;
+    // The checkpoint comes here, with no frame out: a run that goes on
+    // from it starts at this very point.
+    if (checkpoint && next < env.CycleCount) {
+      settings.Checkpoints->Take(*settings.Checkpoints, m, sinks, next);
+      if (checkpoint & kStopAtCheckpoint) {
+        exit.Shared = true;
+        return kLoopStoppedAtCheckpoint;
+      }
+    }
     if (written) {
       HandFrame(work, m, next);
       if (needs & kGatherForces) forcesDue = next;
@@ -195,8 +227,8 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
   FinishFrame(work);
   if (forcesDue >= 0) {
     forces.Evaluate(forces, m, BlockMove{}, Filler{}, &potential);
-    const CycleVerdict agreed = forces.Agree(forces, m, kCycleGoesOn, kGatherForces, &potential);
-    if (agreed == kCycleMemoryRefused) {
+    const int agreed = forces.Agree(forces, m, kCycleGoesOn, kGatherForces, &potential);
+    if ((agreed & kVerdictMask) == kCycleMemoryRefused) {
       exit.Shared = true;
       throw std::bad_alloc();
     }

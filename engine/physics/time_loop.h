@@ -41,6 +41,19 @@ bool StateIsFinite(const SystemModel& m, int first, int last);
 // integration flags.
 void StartSimulation(SystemModel& m);
 
+// Where the checkpoints plug into the loop.  Between two cycles, with no
+// frame out with the outputs, the state after the cycles done is whole on
+// process 0 (the velocities gathered for it): Take then saves it.
+struct CheckpointHook {
+  // This process's flags on the cycle just done: kCheckpointWanted (its
+  // clock or a signal says so), kStopAtCheckpoint (a signal).
+  int (*Wanted)(CheckpointHook& h) = nullptr;
+  // 0 once the checkpoint of the state after cycles cycles is written (or
+  // this process writes none); 1 when it could not be.
+  int (*Take)(CheckpointHook& h, SystemModel& m, std::span<OutputSink> sinks, std::int64_t cycles) = nullptr;
+  void* State = nullptr;
+};
+
 // Where the loop reports, and what it gathers.  A process that only helps
 // another one run has no console (the messages are the other's) and no
 // outputs, but gathers what the other's outputs need (Gathered flags) as
@@ -49,7 +62,15 @@ struct LoopSettings {
   std::FILE* Console = nullptr;
   int TechMessages = 0;
   int Needs = kGatherPositions;
+  CheckpointHook* Checkpoints = nullptr;  // none: the run takes no checkpoint
+  // A run that goes on from a checkpoint: the cycles already done (the
+  // model holds the state after them), and each output as saved then.
+  std::int64_t ResumeCycle = -1;
+  std::span<const SavedOutput> Saved;
 };
+
+// RunTimeLoop's result when the run stopped at a checkpoint on a signal.
+constexpr int kLoopStoppedAtCheckpoint = 2;
 
 // The whole simulation of the model from its initial state: the cycle
 // count, the outputs' headers, frame 0, then one cycle after another with

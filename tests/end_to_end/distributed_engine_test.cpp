@@ -46,27 +46,32 @@ struct Refusal {
   long From = 0;  // bytes
 };
 
+// mpirun and its options for a job of `processes` processes.
+std::vector<std::string> Mpirun(int processes) {
+  // The suite runs many jobs and tests at once, more processes than cores:
+  // a process that waits gives its core away instead of spinning on it.
+  return {MPIEXEC_PATH, "-q",    "--oversubscribe",     "-n", std::to_string(processes), "--mca", "btl",
+          "self,tcp",   "--mca", "mpi_yield_when_idle", "1"};
+}
+
+// CI runs as root, which mpirun refuses unless told; only the job sees it.
+// Open MPI's hardware discovery (hwloc) would also look for graphics
+// cards on every X display, among them the window tests' servers, which
+// come and go while it talks to them.
+std::vector<std::string> JobEnvironment() {
+  return {"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", "HWLOC_COMPONENTS=-gl",
+          WithOption("ASAN_OPTIONS", "fast_unwind_on_malloc=0"),
+          WithOption("LSAN_OPTIONS", std::string("suppressions=") + OPEN_MPI_SUPPRESSIONS + ":print_suppressions=0")};
+}
+
 // Runs talmorex-mpi on `processes` processes in dir.
 JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::string>& args,
                       Watch watch = Watch::kJob, [[maybe_unused]] Refusal refusal = {}) {
   TempDir exits;
   const std::string exitFile = exits / "exits";
-  // The suite runs many jobs and tests at once, more processes than cores:
-  // a process that waits gives its core away instead of spinning on it.
-  std::vector<std::string> command = {"-k",
-                                      "10",
-                                      kJobTimeout,
-                                      MPIEXEC_PATH,
-                                      "-q",
-                                      "--oversubscribe",
-                                      "-n",
-                                      std::to_string(processes),
-                                      "--mca",
-                                      "btl",
-                                      "self,tcp",
-                                      "--mca",
-                                      "mpi_yield_when_idle",
-                                      "1"};
+  std::vector<std::string> command = {"-k", "10", kJobTimeout};
+  const std::vector<std::string> mpirun = Mpirun(processes);
+  command.insert(command.end(), mpirun.begin(), mpirun.end());
   if (watch == Watch::kEachProcess) {
     std::string script;
 #ifdef ALLOCATION_SHIM
@@ -82,14 +87,7 @@ JobResult TalmorexMpi(const TempDir& dir, int processes, const std::vector<std::
   }
   command.push_back(TALMOREX_MPI_PATH);
   command.insert(command.end(), args.begin(), args.end());
-  // CI runs as root, which mpirun refuses unless told; only the job sees it.
-  // Open MPI's hardware discovery (hwloc) would also look for graphics
-  // cards on every X display, among them the window tests' servers, which
-  // come and go while it talks to them.
-  const std::vector<std::string> environment = {
-      "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", "HWLOC_COMPONENTS=-gl",
-      WithOption("ASAN_OPTIONS", "fast_unwind_on_malloc=0"),
-      WithOption("LSAN_OPTIONS", std::string("suppressions=") + OPEN_MPI_SUPPRESSIONS + ":print_suppressions=0")};
+  const std::vector<std::string> environment = JobEnvironment();
   JobResult job;
   job.Run = RunProgram("/usr/bin/timeout", command, dir.Path(), "", environment);
   std::istringstream lines(ReadFileBytes(exitFile));
@@ -412,6 +410,58 @@ TEST(DistributedEngine, MemoryRefusedOnAnyProcessEndsEveryProcess) {
     EXPECT_EQ(FolderEntries(shared.Path()), (std::vector<std::string>{"a.fms", "a.src"}));
   }
 #endif
+}
+
+// A run stopped at a checkpoint goes on with any number of processes, and
+// with talmorex alone, to the bytes of a run never stopped: the state a
+// checkpoint saves is whole, whoever moved which bodies.  mpirun passes
+// SIGUSR1 on to every process of its job; SIGTERM it answers by ending
+// the job itself within a second.
+TEST(DistributedEngine, ARunStoppedAtACheckpointGoesOnWithAnyNumberOfProcesses) {
+  const std::string source = GeneratedCloud(97, "20", "0.01");
+  const std::vector<std::string> outputs = {"run.fms", "--every=5", "--energy=run.energy", "--netcdf=run.nc"};
+  TempDir alone;
+  WriteFileBytes(alone / "a.src", source);
+  std::vector<std::string> args = {"a.src"};
+  args.insert(args.end(), outputs.begin(), outputs.end());
+  ASSERT_EQ(Talmorex(alone, args).ExitCode, 0);
+  args.push_back("--checkpoint=run.ckpt");
+  struct Case {
+    int Stopped;  // the processes of the run stopped, or 0 for talmorex alone
+    int Resumed;  // and of the one that goes on
+  };
+  for (const Case k : {Case{3, 2}, Case{0, 4}, Case{2, 0}}) {
+    const std::string where = std::to_string(k.Stopped) + " processes, then " + std::to_string(k.Resumed);
+    SCOPED_TRACE(where);
+    TempDir dir;
+    WriteFileBytes(dir / "a.src", source);
+    // Stopped once its progress shows.
+    std::vector<std::string> command = {"-k",
+                                        "10",
+                                        kJobTimeout,
+                                        "/bin/sh",
+                                        "-c",
+                                        "\"$@\" >out & p=$!; while kill -0 $p && ! grep -q 'Hecho: 5 %' out; do "
+                                        "sleep 0.01; done; kill -USR1 $p; wait $p; echo $?",
+                                        "sh"};
+    if (k.Stopped > 0) {
+      const std::vector<std::string> mpirun = Mpirun(k.Stopped);
+      command.insert(command.end(), mpirun.begin(), mpirun.end());
+      command.push_back(TALMOREX_MPI_PATH);
+    } else {
+      command.push_back(TALMOREX_PATH);
+    }
+    command.insert(command.end(), args.begin(), args.end());
+    const RunResult stop = RunProgram("/usr/bin/timeout", command, dir.Path(), "", JobEnvironment());
+    ASSERT_EQ(stop.Out, "9\n") << stop.Err;
+    ASSERT_TRUE(testing_support::FileExists(dir / "run.ckpt"));
+    const int code = k.Resumed > 0 ? TalmorexMpi(dir, k.Resumed, {"--resume=run.ckpt", "--threads=2"}).Run.ExitCode
+                                   : Talmorex(dir, {"--resume=run.ckpt"}).ExitCode;
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.src", "out", "run.energy", "run.fms", "run.nc"}));
+    for (const char* name : {"run.fms", "run.energy", "run.nc"})
+      EXPECT_TRUE(ReadFileBytes(dir / name) == ReadFileBytes(alone / name)) << name << " differs";
+  }
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 
 namespace engine_e2e {
 
-// Ten cycles of half a time unit; the same text for the same count.
-inline std::string GeneratedCloud(int bodies) {
+// Ten cycles of half a time unit, or the time and step given; the same
+// text for the same arguments.
+inline std::string GeneratedCloud(int bodies, const char* time = "5", const char* step = "0.5") {
   std::uint32_t state = 12345;
   auto next = [&](int range) {
     state = state * 1103515245u + 12345u;
@@ -17,9 +18,9 @@ inline std::string GeneratedCloud(int bodies) {
   };
   char text[256];
   std::snprintf(text, sizeof text,
-                "DefEntorno = { Tiempo = 5; IncTemporal = 0.5; SpaceDimension = 3; NumCampos = 2;\n"
+                "DefEntorno = { Tiempo = %s; IncTemporal = %s; SpaceDimension = 3; NumCampos = 2;\n"
                 " NumBodys = %d; SinInteraccion = Si; }\nDefSistema = {\n",
-                bodies);
+                time, step, bodies);
   std::string s = text;
   for (int i = 0; i < bodies; ++i) {
     const int x = next(40) - 20, xf = next(10), y = next(40) - 20, z = next(40) - 20, v = next(10);

@@ -25,7 +25,11 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"talmorex", TALMOREX_PATH, " Julio-1994, v", {"/h", "/t", "--threads=N", "--every=K", "--help", "--version"}},
+    {"talmorex",
+     TALMOREX_PATH,
+     " Julio-1994, v",
+     {"/h", "/t", "--threads=N", "--every=K", "--checkpoint=FILE", "--checkpoint-every=SECONDS", "--resume=FILE",
+      "--help", "--version"}},
     {"rundavex",
      RUNDAVEX_PATH,
      " Julio-1994, v",
@@ -46,6 +50,9 @@ TEST(Help, ShowsTheCommandLineOptionsExitCodesAndAnExample) {
     for (const std::string& option : p.Options) EXPECT_NE(r.Out.find(option), std::string::npos) << option;
     for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "8"})
       EXPECT_NE(r.Out.find(std::string("\n  ") + code + "  "), std::string::npos) << p.Name << " code " << code;
+    if (std::string(p.Name) == "talmorex") {
+      EXPECT_NE(r.Out.find("\n  9  stopped at a checkpoint"), std::string::npos) << r.Out;
+    }
     EXPECT_NE(r.Out.find("\nExample:\n  "), std::string::npos) << p.Name;
     EXPECT_EQ(r.Out.find("Julio-1994"), std::string::npos) << "no banner before the help";
     // Wherever it stands, and whatever else is given, nothing runs.
@@ -114,8 +121,8 @@ TEST(LongOptions, AnUnknownOrBadOneEndsTheRunWhereTheArgumentsAreRead) {
   }
 }
 
-// The options a text names: "--" and lower-case letters, or "/" and one
-// letter that ends a word ("/t", not the "/u" of "/usr").
+// The options a text names: "--" and lower-case words joined by '-', or
+// "/" and one letter that ends a word ("/t", not the "/u" of "/usr").
 std::set<std::string> OptionsNamedIn(const std::string& text) {
   const auto lower = [&](std::size_t i) { return i < text.size() && text[i] >= 'a' && text[i] <= 'z'; };
   const auto word = [&](std::size_t i) {
@@ -125,7 +132,7 @@ std::set<std::string> OptionsNamedIn(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     std::size_t end = i;
     if (text.compare(i, 2, "--") == 0)
-      for (end = i + 2; lower(end);) ++end;
+      for (end = i + 2; lower(end) || (end > i + 2 && text[end] == '-' && lower(end + 1));) ++end;
     else if (text[i] == '/' && lower(i + 1) && !word(i + 2))
       end = i + 2;
     if (end > i + 2 || (end == i + 2 && text[i] == '/')) {
