@@ -190,9 +190,10 @@ TEST(ViewerExports, AnUnwritableDestinationIsRefusedBeforeAnythingIsRead) {
           RUNDAVEX_PATH, {"missing.fms", "/v", "--headless", "--gif=ok.gif", std::string(options[o]) + destination},
           dir.Path());
       EXPECT_EQ(r.ExitCode, 6);
-      EXPECT_EQ(r.Err.rfind(std::string(" ERROR - No puedo guardar ") + what[o] + " " + destination + "\n", 0), 0u)
-          << r.Err;
-      EXPECT_NE(r.Err.find(std::string("rundavex: ") + destination + ": "), std::string::npos) << r.Err;
+      EXPECT_NE(r.Out.find(std::string(" ERROR - No puedo guardar ") + what[o] + " " + destination + "\n"),
+                std::string::npos)
+          << r.Out;
+      EXPECT_EQ(r.Err.rfind(std::string("rundavex: ") + destination + ": ", 0), 0u) << r.Err;
       EXPECT_EQ(r.Out.find("Leyendo"), std::string::npos) << r.Out;
       EXPECT_EQ(FolderEntries(dir.Path()), before) << "ok.gif was given up too";
     }

@@ -17,10 +17,12 @@ TEST(WindowScreen, WindowlessVideoDriversMeanNoDisplay) {
   for (const char* driver : {"offscreen", "dummy"}) {
     SCOPED_TRACE(driver);
     setenv("SDL_VIDEODRIVER", driver, 1);
-    auto s = CreateWindowScreen("sin pantalla", 1);
+    auto s = CreateWindowScreen("sin pantalla", 1, "rundavex");
     testing::internal::CaptureStderr();
     EXPECT_EQ(s->SetVideoMode(18), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("--headless"), std::string::npos);
+    // The reason in the system's words; the console's message is the display step's.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("rundavex: no graphical display (") + driver + "): try --headless\n");
     std::string line;
     EXPECT_EQ(s->ReadLine(line, 59), 0);
     EXPECT_EQ(s->ReadKey(), 0);
@@ -30,7 +32,7 @@ TEST(WindowScreen, WindowlessVideoDriversMeanNoDisplay) {
 }
 
 TEST(WindowScreen, UnknownModeFailsWithoutOpeningAnything) {
-  SdlScreen s("modo", 1);
+  SdlScreen s("modo", 1, "rundavex");
   testing::internal::CaptureStderr();
   EXPECT_EQ(s.SetVideoMode(13), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

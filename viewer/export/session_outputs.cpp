@@ -10,25 +10,25 @@ namespace {
 
 bool Wants(const SessionOutputs& s, int kind) { return !s.Files[kind].empty(); }
 
-int Refuse(const SessionOutputs& s, int kind, int error) {
-  std::fprintf(stderr, " ERROR - No puedo guardar %s %s\n", ExportOf(kind).What, s.Files[kind].c_str());
+int Refuse(const SessionOutputs& s, int kind, int error, std::FILE* console) {
+  std::fprintf(console, " ERROR - No puedo guardar %s %s\n", ExportOf(kind).What, s.Files[kind].c_str());
   common::ShowFileReason(s.Program, s.Files[kind], error != 0 ? error : EIO);
   return 1;
 }
 
 // Puts an output in place when it was written, or gives it up when not.
 // Returns 0 when it stands complete under its name, 1 after the message.
-int Finish(SessionOutputs& s, int kind, bool written) {
+int Finish(SessionOutputs& s, int kind, bool written, std::FILE* console) {
   common::AtomicOutput& out = s.Outputs[kind];
   if (written && common::CommitOutput(out) == 0) return 0;
   const int error = out.Error;
   common::DiscardOutput(out);
-  return Refuse(s, kind, error);
+  return Refuse(s, kind, error, console);
 }
 
 }  // namespace
 
-int OpenSessionOutputs(SessionOutputs& s, const ExportFiles& files, const char* program) {
+int OpenSessionOutputs(SessionOutputs& s, const ExportFiles& files, const char* program, std::FILE* console) {
   s.Files = files;
   s.Program = program;
   for (int kind = 0; kind < kExportCount; ++kind) {
@@ -37,7 +37,7 @@ int OpenSessionOutputs(SessionOutputs& s, const ExportFiles& files, const char* 
     if (common::OpenOutput(out, s.Files[kind]) == 0) continue;
     const int error = out.Error;
     DiscardSessionOutputs(s);
-    return Refuse(s, kind, error);
+    return Refuse(s, kind, error, console);
   }
   return 0;
 }
@@ -48,11 +48,11 @@ bool OutputOnStandardOutput(const SessionOutputs& s) {
   return false;
 }
 
-int WriteFrameExports(SessionOutputs& s, const FrameStore& store, const ViewerEnvironment& env) {
+int WriteFrameExports(SessionOutputs& s, const FrameStore& store, const ViewerEnvironment& env, std::FILE* console) {
   for (int kind = 0; kind < kExportCount; ++kind) {
     const FramesWriter write = ExportOf(kind).FromFrames;
     if (write == nullptr || !Wants(s, kind)) continue;
-    if (Finish(s, kind, write(store, env, s.Outputs[kind]))) return 1;
+    if (Finish(s, kind, write(store, env, s.Outputs[kind]), console)) return 1;
   }
   return 0;
 }
@@ -75,10 +75,10 @@ void EndScreenExports(SessionOutputs& s, screen::Screen& sc) {
   }
 }
 
-int FinishScreenExports(SessionOutputs& s) {
+int FinishScreenExports(SessionOutputs& s, std::FILE* console) {
   int failed = 0;
   for (int kind = 0; kind < kExportCount; ++kind)
-    if (ExportOf(kind).AfterConsole != nullptr && Wants(s, kind)) failed |= Finish(s, kind, s.Written[kind]);
+    if (ExportOf(kind).AfterConsole != nullptr && Wants(s, kind)) failed |= Finish(s, kind, s.Written[kind], console);
   return failed;
 }
 

@@ -18,7 +18,8 @@ std::unique_ptr<Screen> CreateHeadlessScreen(std::FILE* input);
 
 // A real window titled with title, showing the framebuffer scaled by scale
 // (0: the largest integer that fits the desktop).  Setting a mode fails
-// when no display can be opened.
-std::unique_ptr<Screen> CreateWindowScreen(const std::string& title, int scale);
+// when no display can be opened, with the reason on standard error signed
+// with program.
+std::unique_ptr<Screen> CreateWindowScreen(const std::string& title, int scale, const std::string& program);
 
 }  // namespace screen
