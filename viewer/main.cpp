@@ -66,9 +66,16 @@ int RunSteps(Viewer& v) {
 
 // The command line and the outputs, then steps 2 to 8; the exit code.
 int RunViewer(Viewer& v, int argc, char** argv) {
+  const ViewerOptions& o = v.Options;
   if (Guarded(v, [&] { return ReadViewerOptions(v.Options, v.Console, argc, argv); })) return 1;
+  // Outputs that would destroy an input or each other make the command
+  // line one that cannot be run as it stands.
+  if (Guarded(v, [&] {
+        return RefuseClashingOutputs(o.Exports, o.MovementFileName, o.ScriptFile, kProgramName, v.Console);
+      }))
+    return 1;
   // Before anything is read: a long session must not end by losing its files.
-  if (Guarded(v, [&] { return OpenSessionOutputs(v.Outputs, v.Options.Exports, kProgramName, v.Console); })) return 6;
+  if (Guarded(v, [&] { return OpenSessionOutputs(v.Outputs, o.Exports, kProgramName, v.Console); })) return 6;
   v.Console = common::SettleConsole(v.Held, v.Console, OutputOnStandardOutput(v.Outputs) ? stderr : stdout);
   const int code = RunSteps(v);
   if (code != 0) DiscardSessionOutputs(v.Outputs);

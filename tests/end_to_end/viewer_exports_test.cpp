@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,84 @@ TEST(ViewerExports, AnUnwritableDestinationIsRefusedBeforeAnythingIsRead) {
       EXPECT_EQ(r.Out.find("Leyendo"), std::string::npos) << r.Out;
       EXPECT_EQ(FolderEntries(dir.Path()), before) << "ok.gif was given up too";
     }
+}
+
+// Every entry below a folder, links as links, with what each holds.
+std::map<std::string, std::string> FolderState(const std::string& folder) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(entry.path(), folder);
+    if (entry.is_symlink())
+      state[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    else
+      state[name] = entry.is_directory() ? "folder" : ReadFileBytes(entry.path());
+  }
+  return state;
+}
+
+// An output that is a file the session reads, by any name, or the file of
+// another output, is refused with the command line: before anything is
+// read, opened or written, every file stays as it was.
+TEST(ViewerExports, AnOutputOverAnInputOrAnotherOutputIsRefused) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Outputs;
+    std::string Message, Err;
+  } cases[] = {
+      {"the movement file",
+       {"--xyz=c.fms"},
+       " ERROR - No puedo guardar la trayectoria c.fms\n",
+       "rundavex: c.fms: the output is the movement file\n"},
+      {"a link to the movement file",
+       {"--png=link.fms"},
+       " ERROR - No puedo guardar la imagen link.fms\n",
+       "rundavex: link.fms: the output is the movement file\n"},
+      {"a hard link to the movement file",
+       {"--gif=hard.fms"},
+       " ERROR - No puedo guardar la animacion hard.fms\n",
+       "rundavex: hard.fms: the output is the movement file\n"},
+      {"the script",
+       {"--png=s.ses"},
+       " ERROR - No puedo guardar la imagen s.ses\n",
+       "rundavex: s.ses: the output is the script file\n"},
+      {"two outputs, one new file",
+       {"--png=new.out", "--gif=./new.out"},
+       " ERROR - No puedo guardar la imagen new.out\n",
+       "rundavex: new.out: another output has that name\n"},
+      {"two outputs, one old file",
+       {"--xyz=old.out", "--gif=old.out"},
+       " ERROR - No puedo guardar la trayectoria old.out\n",
+       "rundavex: old.out: another output has that name\n"},
+      {"two outputs, hard links of one file",
+       {"--gif=old.out", "--png=hard.out"},
+       " ERROR - No puedo guardar la imagen hard.out\n",
+       "rundavex: hard.out: another output has that name\n"},
+      {"two outputs, one through a link to a file still to be made",
+       {"--xyz=dangling.out", "--png=made/later.out"},
+       " ERROR - No puedo guardar la trayectoria dangling.out\n",
+       "rundavex: dangling.out: another output has that name\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFileBytes(dir / "c.fms", ReadFileBytes(std::string(FIXTURES_DIR) + "/viewer/three_records.fms"));
+    WriteFileBytes(dir / "s.ses", "MovSis\n");
+    WriteFileBytes(dir / "old.out", "an old output");
+    std::filesystem::create_directory(dir / "made");
+    std::filesystem::create_symlink("c.fms", dir / "link.fms");
+    std::filesystem::create_hard_link(dir / "c.fms", dir / "hard.fms");
+    std::filesystem::create_hard_link(dir / "old.out", dir / "hard.out");
+    std::filesystem::create_symlink("made/later.out", dir / "dangling.out");
+    const std::map<std::string, std::string> before = FolderState(dir.Path());
+    std::vector<std::string> args = {"c.fms", "--headless", "--script=s.ses"};
+    args.insert(args.end(), c.Outputs.begin(), c.Outputs.end());
+    RunResult r = RunProgram(RUNDAVEX_PATH, args, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_NE(r.Out.find(c.Message), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("Leyendo"), std::string::npos) << "nothing is read: " << r.Out;
+    EXPECT_TRUE(FolderState(dir.Path()) == before) << "every file as it was";
+  }
 }
 
 // A run that fails later gives up every output: an old file of the name

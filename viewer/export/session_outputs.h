@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "common/atomic_output.h"
 #include "viewer/export/export_table.h"
@@ -22,6 +23,16 @@ struct SessionOutputs {
   common::AtomicOutput Outputs[kExportCount];  // by ExportKind
   bool Written[kExportCount] = {};             // how far the screen's exports got
 };
+
+// Refuses a command line whose exports would destroy what the session
+// reads, or each other: an export that is the movement file or the script
+// (the same file, through any link, hard links included), or that is the
+// same file as another export (which would be lost under it).  Only the
+// names are looked at; nothing is opened, created or changed.  Returns 0,
+// or 1 after the export's message on console and the reason on standard
+// error, signed with program.
+int RefuseClashingOutputs(const ExportFiles& files, const std::string& movementFile, const std::string& script,
+                          const char* program, std::FILE* console);
 
 // Opens every export that files names.  Returns 0, or 1 when one cannot
 // be written, after a message on console and the system's reason on
