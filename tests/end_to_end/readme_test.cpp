@@ -870,6 +870,17 @@ const std::vector<Claim> kClaims = {
      {" ERROR - No puedo guardar la imagen a.out\n"},
      {"ERROR - No puedo abrir"},
      "rundavex: a.out: another output has that name\n"},
+    {{"a longer pause (`Wait 1000000`) goes on in as many frames that draw nothing as it needs: the animation lasts "
+      "as long as the session on the viewer's clock."},
+     {{"a.src", kTiny}},
+     kEngine + "a.src >/dev/null && " + kViewer +
+         "a.fms --headless --gif=a.gif >/dev/null && /usr/bin/python3 -c \"from PIL import Image, ImageSequence as S; "
+         "a = Image.open('a.gif'); print(a.n_frames, sum(f.info['duration'] for f in S.Iterator(a)) / 1000)\"",
+     "Wait 1000000\n",
+     0,
+     // The layout, 1000 s of the line typed (one frame and a share after
+     // it), the last frame's 3 s.
+     {"4 1003.02\n"}},
     // The movement reader's bytes and ends.
     {{"0xFF for `DefEntorno`, 0xFE for `MovSistema` and 0xF8 for a number"},
      {{"a.fms", "garbage"}},

@@ -308,10 +308,16 @@ TEST(ViewerExports, HeadlessTimeIsVirtualButTheDelaysStayInTheAnimation) {
   testing_support::Animation a = testing_support::ReadAnimation(dir / "run.gif");
   ASSERT_TRUE(a.Read);
   // The layout, Escala, Retardo; 500 played frames; the erase at the end
-  // of MovSis; Wait; Cls; the end.
-  ASSERT_EQ(a.Frames.size(), 3u + 500u + 4u);
+  // of MovSis; Wait, for an hour, longer than one frame's delay can hold
+  // (655.35 s): six frames of ten minutes, the last five drawing nothing;
+  // Cls; the end.
+  ASSERT_EQ(a.Frames.size(), 3u + 500u + 1u + 6u + 2u);
   for (int f = 3; f < 503; ++f) EXPECT_EQ(a.Frames[f].Delay, 10) << "played frame " << f - 3;
-  EXPECT_EQ(a.Frames[504].Delay, 65535) << "the hour, as long as a frame can be";
+  for (int f = 504; f < 510; ++f) {
+    EXPECT_EQ(a.Frames[f].Delay, 60000) << "frame " << f;
+    EXPECT_TRUE(a.Frames[f].Picture == a.Frames[504].Picture) << "frame " << f << " draws nothing";
+  }
+  EXPECT_FALSE(a.Frames[510].Picture == a.Frames[504].Picture) << "Cls";
 }
 
 // The encoder streams: memory does not grow with the frames recorded.
