@@ -196,6 +196,45 @@ TEST(GifRecorder, PlayedFramesThatLookAlikeKeepTheirTime) {
   }
 }
 
+// The pixels of a rectangle that did not change are written in a colour
+// that none of the changed ones has, made transparent; when the changes
+// use all sixteen colours there is none, and every pixel is written as
+// it is.
+TEST(GifRecorder, ChangesInEveryColourLeaveNoneToBeTransparent) {
+  const struct {
+    const char* Name;
+    int Colours;      // the changed pixels' colours: 0 to Colours - 1
+    int Transparent;  // of the frame that holds them
+  } cases[] = {
+      {"all sixteen", 16, NO_TRANSPARENT_COLOR},
+      {"all but the highest", 15, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Row 10 changes in every colour; row 11, which its first pixel
+    // brings into the rectangle, stays as it was.
+    Picture before(640, 480, 15);
+    before.Fill(0, 11, c.Colours - 1, 11, 5);
+    Picture after = before;
+    for (int x = 0; x < c.Colours; ++x) {
+      before.Fill(x, 10, x, 10, (x + 1) % c.Colours);
+      after.Fill(x, 10, x, 10, x);
+    }
+    after.Fill(0, 11, 0, 11, 9);
+    TempDir dir;
+    ASSERT_TRUE(Record(dir / "a.gif", {{before, 0}, {after, 20}}));
+    Animation a = ReadAnimation(dir / "a.gif");
+    ASSERT_EQ(a.Frames.size(), 2u);
+    const auto& f = a.Frames[1];
+    EXPECT_EQ(f.Left, 0);
+    EXPECT_EQ(f.Top, 10);
+    EXPECT_EQ(f.Width, c.Colours);
+    EXPECT_EQ(f.Height, 2);
+    EXPECT_EQ(f.Transparent, c.Transparent);
+    EXPECT_TRUE(f.Picture == after.Pixels) << "composited";
+  }
+}
+
 // A frame's delay holds at most 655.35 s.  A longer one, of one pause or
 // banked over frames that looked alike, is shared out evenly between the
 // frame and as few frames after it as it takes, which draw nothing, so
