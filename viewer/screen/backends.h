@@ -22,4 +22,12 @@ std::unique_ptr<Screen> CreateHeadlessScreen(std::FILE* input);
 // with program.
 std::unique_ptr<Screen> CreateWindowScreen(const std::string& title, int scale, const std::string& program);
 
+// No window can be larger than this on a side: the coordinates a window
+// system takes.
+constexpr int kLargestWindowSide = 32767;
+
+// The largest scale at which the window of every mode can exist: every
+// mode is 640 pixels wide, which binds before the height does.
+constexpr int kLargestWindowScale = kLargestWindowSide / 640;
+
 }  // namespace screen

@@ -55,8 +55,7 @@ int FittingScale(int desktopWidth, int desktopHeight, int width, int height) {
 }
 
 bool WindowFits(int width, int height, int scale) {
-  constexpr std::int64_t kLargestSide = 32767;
-  return std::int64_t{width} * scale <= kLargestSide && std::int64_t{height} * scale <= kLargestSide;
+  return std::int64_t{width} * scale <= kLargestWindowSide && std::int64_t{height} * scale <= kLargestWindowSide;
 }
 
 SdlScreen::SdlScreen(std::string title, int scale, std::string program)

@@ -76,7 +76,8 @@ class SdlScreen : public FramebufferScreen {
 int FittingScale(int desktopWidth, int desktopHeight, int width, int height);
 
 // Whether a window of width x height at the given scale stays within the
-// coordinates a window system takes (32767 on either side).
+// coordinates a window system takes (kLargestWindowSide of backends.h on
+// either side).
 bool WindowFits(int width, int height, int scale);
 
 }  // namespace screen
