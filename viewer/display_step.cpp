@@ -29,7 +29,7 @@ int RunDisplay(Viewer& v) {
   EndScreenExports(v.Outputs, *v.Screen);
   v.Screen->SetVideoMode(screen::kStartupMode);
   int failed = ReportScriptFailure(v.Script, v.Options.ScriptFile, v.Console);
-  failed |= FinishScreenExports(v.Outputs);
+  failed |= FinishScreenExports(v.Outputs, v.Console);
   return failed;
 }
 

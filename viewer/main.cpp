@@ -34,8 +34,9 @@ int Guarded(Viewer& v, Step step) {
 
 int ShowDisplay(Viewer& v) {
   std::unique_ptr<screen::Screen> backEnd =
-      v.Options.Headless ? screen::CreateHeadlessScreen(stdin)
-                         : screen::CreateWindowScreen("RUNDAVEX - " + v.Options.MovementFileName, v.Options.Scale);
+      v.Options.Headless
+          ? screen::CreateHeadlessScreen(stdin)
+          : screen::CreateWindowScreen("RUNDAVEX - " + v.Options.MovementFileName, v.Options.Scale, kProgramName);
   v.Screen = backEnd.get();
   int result = RunDisplay(v);
   v.Screen = nullptr;
@@ -55,7 +56,7 @@ int RunSteps(Viewer& v) {
   if (Guarded(v, [&] { return ReserveFrameStore(v.Store, v.Environment, o.TechMessages != 0, v.Console); })) return 4;
   if (int failed = Guarded(v, [&] { return ReadMovements(reader); })) return failed == kFrameStoreShort ? 4 : 5;
   std::fflush(v.Console);
-  if (Guarded(v, [&] { return WriteFrameExports(v.Outputs, v.Store, v.Environment); }) ||
+  if (Guarded(v, [&] { return WriteFrameExports(v.Outputs, v.Store, v.Environment, v.Console); }) ||
       Guarded(v, [&] { return ShowDisplay(v); }))
     return 6;
   if (Guarded(v, [&] { return ReleaseFrameStore(v.Store); })) return 7;
@@ -65,9 +66,16 @@ int RunSteps(Viewer& v) {
 
 // The command line and the outputs, then steps 2 to 8; the exit code.
 int RunViewer(Viewer& v, int argc, char** argv) {
+  const ViewerOptions& o = v.Options;
   if (Guarded(v, [&] { return ReadViewerOptions(v.Options, v.Console, argc, argv); })) return 1;
+  // Outputs that would destroy an input or each other make the command
+  // line one that cannot be run as it stands.
+  if (Guarded(v, [&] {
+        return RefuseClashingOutputs(o.Exports, o.MovementFileName, o.ScriptFile, kProgramName, v.Console);
+      }))
+    return 1;
   // Before anything is read: a long session must not end by losing its files.
-  if (Guarded(v, [&] { return OpenSessionOutputs(v.Outputs, v.Options.Exports, kProgramName); })) return 6;
+  if (Guarded(v, [&] { return OpenSessionOutputs(v.Outputs, o.Exports, kProgramName, v.Console); })) return 6;
   v.Console = common::SettleConsole(v.Held, v.Console, OutputOnStandardOutput(v.Outputs) ? stderr : stdout);
   const int code = RunSteps(v);
   if (code != 0) DiscardSessionOutputs(v.Outputs);

@@ -7,6 +7,7 @@
 #include "common/long_option.h"
 #include "common/option_argument.h"
 #include "viewer/program_texts.h"
+#include "viewer/screen/backends.h"
 
 namespace viewer {
 
@@ -23,6 +24,21 @@ constexpr AdapterOption kAdapterOptions[] = {
     {'e', kEga, " Seleccionada EGA\n"},
     {'v', kVga, " Seleccionada VGA\n"},
 };
+
+// --scale=N: refused beyond the largest window there can be, here and not
+// after a long load, when the window is asked for.
+int TakeScale(ViewerOptions& o, const common::LongOption& option) {
+  int scale = 0;
+  if (common::TakeCount(kProgramName, option, scale)) return 1;
+  if (scale > screen::kLargestWindowScale) {
+    std::fprintf(stderr, "%s: option needs a whole number from 1 to %d (no window can be wider than %d pixels): %.*s\n",
+                 kProgramName, screen::kLargestWindowScale, screen::kLargestWindowSide,
+                 static_cast<int>(option.Arg.size()), option.Arg.data());
+    return 1;
+  }
+  o.Scale = scale;
+  return 0;
+}
 
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
@@ -42,7 +58,7 @@ int ReadLongOption(ViewerOptions& o, std::string_view arg) {
     *target = std::string(file);
     return 0;
   }
-  if (name == "scale") return common::TakeCount(kProgramName, option, o.Scale);
+  if (name == "scale") return TakeScale(o, option);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
   if (name == "help" || name == "version") return common::TakeNoValue(kProgramName, option);
   return common::RefuseUnknownOption(kProgramName, option);

@@ -412,7 +412,8 @@ TEST(Faults, APictureOnAFullDeviceFailsAndLeavesTheDevice) {
   ASSERT_EQ(symlink("/dev/full", (dir / "shot.png").c_str()), 0);
   RunResult r = RundavexHeadless(dir, {"a.fms", "--png=shot.png"});
   EXPECT_EQ(r.ExitCode, 6);
-  EXPECT_EQ(r.Err, " ERROR - No puedo guardar la imagen shot.png\nrundavex: shot.png: No space left on device\n");
+  EXPECT_NE(r.Out.find(" ERROR - No puedo guardar la imagen shot.png\n"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Err, "rundavex: shot.png: No space left on device\n");
   struct stat st;
   ASSERT_EQ(stat((dir / "shot.png").c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));

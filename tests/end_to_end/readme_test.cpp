@@ -831,6 +831,14 @@ const std::vector<Claim> kClaims = {
      {},
      {"ERROR"},
      "rundavex: option needs a whole number of 1 or more: --scale=x\n"},
+    {{"`rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=52`"},
+     {},
+     kViewer + "missing.fms --scale=52",
+     "",
+     1,
+     {},
+     {"ERROR"},
+     "rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=52\n"},
     {{"`rundavex: option needs a file name: --png=`"},
      {},
      kViewer + "missing.fms --png=",
@@ -855,6 +863,35 @@ const std::vector<Claim> kClaims = {
      {},
      {},
      "--headless"},
+    {{"`rundavex: NAME: the output is the movement file`", "(`--xyz=run.fms` for `run.fms`"},
+     {{"a.src", kTiny}},
+     // The viewer's exit code, or 99 when the movement file changed.
+     kEngine + "a.src >/dev/null && cp a.fms kept.fms && { " + kViewer +
+         "a.fms --headless --xyz=a.fms; code=$?; cmp -s a.fms kept.fms || code=99; exit $code; }",
+     "",
+     1,
+     {" ERROR - No puedo guardar la trayectoria a.fms\n"},
+     {"Leyendo"},
+     "rundavex: a.fms: the output is the movement file\n"},
+    {{"`... another output has that name`", "(`--png=a.out --gif=a.out`)"},
+     {},
+     kViewer + "missing.fms --headless --png=a.out --gif=a.out",
+     "",
+     1,
+     {" ERROR - No puedo guardar la imagen a.out\n"},
+     {"ERROR - No puedo abrir"},
+     "rundavex: a.out: another output has that name\n"},
+    {{"a longer pause (`Wait 1000000`) goes on in as many frames that draw nothing as it needs: the animation lasts "
+      "as long as the session on the viewer's clock."},
+     {{"a.src", kTiny}},
+     kEngine + "a.src >/dev/null && " + kViewer +
+         "a.fms --headless --gif=a.gif >/dev/null && /usr/bin/python3 -c \"from PIL import Image, ImageSequence as S; "
+         "a = Image.open('a.gif'); print(a.n_frames, sum(f.info['duration'] for f in S.Iterator(a)) / 1000)\"",
+     "Wait 1000000\n",
+     0,
+     // The layout, 1000 s of the line typed (one frame and a share after
+     // it), the last frame's 3 s.
+     {"4 1003.02\n"}},
     // The movement reader's bytes and ends.
     {{"0xFF for `DefEntorno`, 0xFE for `MovSistema` and 0xF8 for a number"},
      {{"a.fms", "garbage"}},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,12 +191,91 @@ TEST(ViewerExports, AnUnwritableDestinationIsRefusedBeforeAnythingIsRead) {
           RUNDAVEX_PATH, {"missing.fms", "/v", "--headless", "--gif=ok.gif", std::string(options[o]) + destination},
           dir.Path());
       EXPECT_EQ(r.ExitCode, 6);
-      EXPECT_EQ(r.Err.rfind(std::string(" ERROR - No puedo guardar ") + what[o] + " " + destination + "\n", 0), 0u)
-          << r.Err;
-      EXPECT_NE(r.Err.find(std::string("rundavex: ") + destination + ": "), std::string::npos) << r.Err;
+      EXPECT_NE(r.Out.find(std::string(" ERROR - No puedo guardar ") + what[o] + " " + destination + "\n"),
+                std::string::npos)
+          << r.Out;
+      EXPECT_EQ(r.Err.rfind(std::string("rundavex: ") + destination + ": ", 0), 0u) << r.Err;
       EXPECT_EQ(r.Out.find("Leyendo"), std::string::npos) << r.Out;
       EXPECT_EQ(FolderEntries(dir.Path()), before) << "ok.gif was given up too";
     }
+}
+
+// Every entry below a folder, links as links, with what each holds.
+std::map<std::string, std::string> FolderState(const std::string& folder) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(entry.path(), folder);
+    if (entry.is_symlink())
+      state[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+    else
+      state[name] = entry.is_directory() ? "folder" : ReadFileBytes(entry.path());
+  }
+  return state;
+}
+
+// An output that is a file the session reads, by any name, or the file of
+// another output, is refused with the command line: before anything is
+// read, opened or written, every file stays as it was.
+TEST(ViewerExports, AnOutputOverAnInputOrAnotherOutputIsRefused) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Outputs;
+    std::string Message, Err;
+  } cases[] = {
+      {"the movement file",
+       {"--xyz=c.fms"},
+       " ERROR - No puedo guardar la trayectoria c.fms\n",
+       "rundavex: c.fms: the output is the movement file\n"},
+      {"a link to the movement file",
+       {"--png=link.fms"},
+       " ERROR - No puedo guardar la imagen link.fms\n",
+       "rundavex: link.fms: the output is the movement file\n"},
+      {"a hard link to the movement file",
+       {"--gif=hard.fms"},
+       " ERROR - No puedo guardar la animacion hard.fms\n",
+       "rundavex: hard.fms: the output is the movement file\n"},
+      {"the script",
+       {"--png=s.ses"},
+       " ERROR - No puedo guardar la imagen s.ses\n",
+       "rundavex: s.ses: the output is the script file\n"},
+      {"two outputs, one new file",
+       {"--png=new.out", "--gif=./new.out"},
+       " ERROR - No puedo guardar la imagen new.out\n",
+       "rundavex: new.out: another output has that name\n"},
+      {"two outputs, one old file",
+       {"--xyz=old.out", "--gif=old.out"},
+       " ERROR - No puedo guardar la trayectoria old.out\n",
+       "rundavex: old.out: another output has that name\n"},
+      {"two outputs, hard links of one file",
+       {"--gif=old.out", "--png=hard.out"},
+       " ERROR - No puedo guardar la imagen hard.out\n",
+       "rundavex: hard.out: another output has that name\n"},
+      {"two outputs, one through a link to a file still to be made",
+       {"--xyz=dangling.out", "--png=made/later.out"},
+       " ERROR - No puedo guardar la trayectoria dangling.out\n",
+       "rundavex: dangling.out: another output has that name\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFileBytes(dir / "c.fms", ReadFileBytes(std::string(FIXTURES_DIR) + "/viewer/three_records.fms"));
+    WriteFileBytes(dir / "s.ses", "MovSis\n");
+    WriteFileBytes(dir / "old.out", "an old output");
+    std::filesystem::create_directory(dir / "made");
+    std::filesystem::create_symlink("c.fms", dir / "link.fms");
+    std::filesystem::create_hard_link(dir / "c.fms", dir / "hard.fms");
+    std::filesystem::create_hard_link(dir / "old.out", dir / "hard.out");
+    std::filesystem::create_symlink("made/later.out", dir / "dangling.out");
+    const std::map<std::string, std::string> before = FolderState(dir.Path());
+    std::vector<std::string> args = {"c.fms", "--headless", "--script=s.ses"};
+    args.insert(args.end(), c.Outputs.begin(), c.Outputs.end());
+    RunResult r = RunProgram(RUNDAVEX_PATH, args, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_NE(r.Out.find(c.Message), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("Leyendo"), std::string::npos) << "nothing is read: " << r.Out;
+    EXPECT_TRUE(FolderState(dir.Path()) == before) << "every file as it was";
+  }
 }
 
 // A run that fails later gives up every output: an old file of the name
@@ -228,10 +308,16 @@ TEST(ViewerExports, HeadlessTimeIsVirtualButTheDelaysStayInTheAnimation) {
   testing_support::Animation a = testing_support::ReadAnimation(dir / "run.gif");
   ASSERT_TRUE(a.Read);
   // The layout, Escala, Retardo; 500 played frames; the erase at the end
-  // of MovSis; Wait; Cls; the end.
-  ASSERT_EQ(a.Frames.size(), 3u + 500u + 4u);
+  // of MovSis; Wait, for an hour, longer than one frame's delay can hold
+  // (655.35 s): six frames of ten minutes, the last five drawing nothing;
+  // Cls; the end.
+  ASSERT_EQ(a.Frames.size(), 3u + 500u + 1u + 6u + 2u);
   for (int f = 3; f < 503; ++f) EXPECT_EQ(a.Frames[f].Delay, 10) << "played frame " << f - 3;
-  EXPECT_EQ(a.Frames[504].Delay, 65535) << "the hour, as long as a frame can be";
+  for (int f = 504; f < 510; ++f) {
+    EXPECT_EQ(a.Frames[f].Delay, 60000) << "frame " << f;
+    EXPECT_TRUE(a.Frames[f].Picture == a.Frames[504].Picture) << "frame " << f << " draws nothing";
+  }
+  EXPECT_FALSE(a.Frames[510].Picture == a.Frames[504].Picture) << "Cls";
 }
 
 // The encoder streams: memory does not grow with the frames recorded.

@@ -1,8 +1,10 @@
 // The two programs together: the engine simulates a small system, then the
 // viewer plays it headless from a script and saves the screen, and the
 // picture is read back and compared with the dots the motion must leave.
+// Also where the viewer's messages go when a file fails it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -142,6 +144,71 @@ TEST(ViewerSession, AScriptThatCannotBeOpenedFailsBeforeTheLoad) {
             " Selecionado fichero de movimientos: drift.fms\n Seleccionada VGA\n\n"
             " ERROR - No puedo leer el guion missing.txt\n");
   EXPECT_EQ(r.Err, "rundavex: missing.txt: No such file or directory\n");
+}
+
+// The viewer's own messages, errors included, go with the console to
+// standard output; the system's reasons go to standard error alone.  When
+// an output goes to standard output, the messages go to standard error.
+TEST(ViewerSession, EachMessageGoesToItsStream) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Message;  // the program's own line
+    std::string Reason;   // how the system's reason begins
+    bool MessagesOnStandardError = false;
+  } cases[] = {
+      {"a movement file that cannot be opened",
+       {"missing.fms", "--headless"},
+       2,
+       " ERROR - No puedo abrir el fichero movimientos: missing.fms",
+       "rundavex: missing.fms: No such file or directory\n"},
+      {"a script that cannot be opened",
+       {"a.fms", "--headless", "--script=missing.txt"},
+       6,
+       " ERROR - No puedo leer el guion missing.txt\n",
+       "rundavex: missing.txt: No such file or directory\n"},
+      {"a picture refused at start-up",
+       {"a.fms", "--headless", "--png=nodir/shot.png"},
+       6,
+       " ERROR - No puedo guardar la imagen nodir/shot.png\n",
+       "rundavex: nodir/shot.png: No such file or directory\n"},
+      {"a trajectory that cannot be written",
+       {"a.fms", "--headless", "--xyz=/dev/full"},
+       6,
+       " ERROR - No puedo guardar la trayectoria /dev/full\n",
+       "rundavex: /dev/full: No space left on device\n"},
+      {"an animation that cannot be written, beside a picture on standard output",
+       {"a.fms", "--headless", "--gif=/dev/full", "--png=/proc/self/fd/1"},
+       6,
+       " ERROR - No puedo guardar la animacion /dev/full\n",
+       "rundavex: /dev/full: No space left on device\n",
+       true},
+      {"no graphical display",
+       {"a.fms"},
+       6,
+       "\n\nERROR: no puedo inicializar la pantalla de video.\n",
+       "rundavex: no graphical display ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFileBytes(dir / "a.fms", ReadFileBytes(std::string(FIXTURES_DIR) + "/viewer/three_records.fms"));
+    RunResult r = RunProgram(RUNDAVEX_PATH, c.Args, dir.Path(), "", {"SDL_VIDEODRIVER=offscreen"});
+    EXPECT_EQ(r.ExitCode, c.Exit) << r.Out << r.Err;
+    const std::string& messages = c.MessagesOnStandardError ? r.Err : r.Out;
+    const std::string& reasons = c.MessagesOnStandardError ? r.Out : r.Err;
+    EXPECT_NE(messages.find(" RUNDAVEX - "), std::string::npos) << "the banner goes with the messages";
+    EXPECT_NE(messages.find(c.Message), std::string::npos) << messages;
+    EXPECT_EQ(reasons.find(c.Message), std::string::npos) << reasons;
+    if (c.MessagesOnStandardError) {
+      EXPECT_EQ(r.Out.rfind("\x89PNG", 0), 0u) << "standard output holds the picture alone";
+      EXPECT_NE(r.Err.find(c.Reason), std::string::npos) << r.Err;
+    } else {
+      EXPECT_EQ(r.Err.rfind(c.Reason, 0), 0u) << r.Err;
+      EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "the reason alone: " << r.Err;
+    }
+  }
 }
 
 }  // namespace

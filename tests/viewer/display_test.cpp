@@ -162,7 +162,7 @@ TEST(RunDisplay, SavesThePictureBeforeGivingTheModeBack) {
   testing_support::TempDir dir;
   ViewerFixture f;
   f.v.Options.Exports[viewer::kPictureExport] = dir / "out.png";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName, f.v.Console), 0);
   f.screen.InputLines = {"Quit"};
   EXPECT_EQ(viewer::RunDisplay(f.v), 0);
   EXPECT_EQ(f.screen.ImagesSaved, 1);
@@ -175,11 +175,13 @@ TEST(RunDisplay, FailsWhenThePictureCannotBeSaved) {
   testing_support::TempDir dir;
   ViewerFixture f;
   f.v.Options.Exports[viewer::kPictureExport] = dir / "out.png";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName, f.v.Console), 0);
   f.screen.SaveSucceeds = 0;
   testing::internal::CaptureStderr();
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(" ERROR - No puedo guardar la imagen ", 0), 0u);
+  // The message on the console, the reason alone on standard error.
+  EXPECT_EQ(f.Output(), " ERROR - No puedo guardar la imagen " + dir / "out.png" + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("rundavex: " + dir / "out.png" + ": ", 0), 0u);
   EXPECT_EQ(f.screen.Modes.back(), screen::kStartupMode);
   EXPECT_TRUE(testing_support::FolderEntries(dir.Path()).empty()) << "nothing left behind";
 }
@@ -282,7 +284,7 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
   ViewerFixture f(viewer::kEga);
   f.SetStore(2, 1, {1, 1, 2, 2, 3, 3, 4, 4});
   f.v.Options.Exports[viewer::kAnimationExport] = dir / "session.gif";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName, f.v.Console), 0);
   f.screen.KeepFramePictures = true;
   f.screen.InputLines = {"Marca 2",    "Ejes 3",   "Retardo 100", "MovSis", "Color 14",
                          "Print Hola", "Wait 500", "Cls",         "Quit"};
@@ -312,13 +314,12 @@ TEST(RunDisplay, RecordsTheSessionAsTheScreenShowedIt) {
 TEST(RunDisplay, FailsWhenTheAnimationCannotBeWritten) {
   ViewerFixture f;
   f.v.Options.Exports[viewer::kAnimationExport] = "/dev/full";
-  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName), 0);
+  ASSERT_EQ(viewer::OpenSessionOutputs(f.v.Outputs, f.v.Options.Exports, viewer::kProgramName, f.v.Console), 0);
   f.screen.InputLines = {"Quit"};
   testing::internal::CaptureStderr();
   EXPECT_EQ(viewer::RunDisplay(f.v), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            " ERROR - No puedo guardar la animacion /dev/full\n"
-            "rundavex: /dev/full: No space left on device\n");
+  EXPECT_EQ(f.Output(), " ERROR - No puedo guardar la animacion /dev/full\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "rundavex: /dev/full: No space left on device\n");
   EXPECT_EQ(f.screen.Modes.back(), screen::kStartupMode);
 }
 

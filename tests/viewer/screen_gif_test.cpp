@@ -61,7 +61,7 @@ bool Record(const std::string& path, const std::vector<Shot>& shots, bool closeM
 TEST(GifDelay, HundredthsRoundedNeverBelowTwo) {
   const struct {
     std::int64_t Ms;
-    int Delay;
+    std::int64_t Delay;
   } cases[] = {{0, 2},
                {-40, 2},
                {14, 2},
@@ -72,7 +72,8 @@ TEST(GifDelay, HundredthsRoundedNeverBelowTwo) {
                {105, 11},
                {1000, 100},
                {655350, 65535},
-               {std::int64_t{1} << 40, 65535}};
+               {655360, 65536},  // more than a frame holds: the recorder shares it out
+               {std::int64_t{1} << 40, 109951162778}};
   for (const auto& c : cases) EXPECT_EQ(GifDelay(c.Ms), c.Delay) << c.Ms << " ms";
 }
 
@@ -192,6 +193,84 @@ TEST(GifRecorder, PlayedFramesThatLookAlikeKeepTheirTime) {
     std::vector<int> delays;
     for (const auto& f : a.Frames) delays.push_back(f.Delay);
     EXPECT_EQ(delays, c.Delays) << c.Name;
+  }
+}
+
+// The pixels of a rectangle that did not change are written in a colour
+// that none of the changed ones has, made transparent; when the changes
+// use all sixteen colours there is none, and every pixel is written as
+// it is.
+TEST(GifRecorder, ChangesInEveryColourLeaveNoneToBeTransparent) {
+  const struct {
+    const char* Name;
+    int Colours;      // the changed pixels' colours: 0 to Colours - 1
+    int Transparent;  // of the frame that holds them
+  } cases[] = {
+      {"all sixteen", 16, NO_TRANSPARENT_COLOR},
+      {"all but the highest", 15, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Row 10 changes in every colour; row 11, which its first pixel
+    // brings into the rectangle, stays as it was.
+    Picture before(640, 480, 15);
+    before.Fill(0, 11, c.Colours - 1, 11, 5);
+    Picture after = before;
+    for (int x = 0; x < c.Colours; ++x) {
+      before.Fill(x, 10, x, 10, (x + 1) % c.Colours);
+      after.Fill(x, 10, x, 10, x);
+    }
+    after.Fill(0, 11, 0, 11, 9);
+    TempDir dir;
+    ASSERT_TRUE(Record(dir / "a.gif", {{before, 0}, {after, 20}}));
+    Animation a = ReadAnimation(dir / "a.gif");
+    ASSERT_EQ(a.Frames.size(), 2u);
+    const auto& f = a.Frames[1];
+    EXPECT_EQ(f.Left, 0);
+    EXPECT_EQ(f.Top, 10);
+    EXPECT_EQ(f.Width, c.Colours);
+    EXPECT_EQ(f.Height, 2);
+    EXPECT_EQ(f.Transparent, c.Transparent);
+    EXPECT_TRUE(f.Picture == after.Pixels) << "composited";
+  }
+}
+
+// A frame's delay holds at most 655.35 s.  A longer one, of one pause or
+// banked over frames that looked alike, is shared out evenly between the
+// frame and as few frames after it as it takes, which draw nothing, so
+// that the animation lasts as long as the screen's clock ran.
+TEST(GifRecorder, ADelayLongerThanAFrameHoldsGoesOnInFramesThatDrawNothing) {
+  Picture still(640, 480, 15);
+  still.Fill(0, 0, 639, 0, 15);
+  Picture moved = still;
+  moved.Fill(7, 7, 7, 7, 14);
+  const struct {
+    const char* Name;
+    std::vector<Shot> Shots;
+    std::vector<int> Delays;
+    std::size_t StillFrames;  // the frames that show still; the others show moved
+  } cases[] = {
+      {"as long as one frame holds", {{still, 0}, {moved, 655350}}, {65535, 300}, 1},
+      {"one pause of a thousand seconds", {{still, 0}, {moved, 1000000}}, {50000, 50000, 300}, 2},
+      {"just over: no share below the shortest delay", {{still, 0}, {moved, 655360}}, {32768, 32768, 300}, 2},
+      // 80000 hundredths, which the field alone would take as 14464.
+      {"banked over played frames that look alike",
+       {{still, 0, true}, {still, 300000, true}, {still, 600000, true}, {moved, 800000, true}},
+       {40000, 40000, 300},
+       2},
+      {"the last frame's three seconds on top", {{still, 0}, {moved, 0}, {moved, 655350, true}}, {2, 32918, 32917}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    ASSERT_TRUE(Record(dir / "a.gif", c.Shots));
+    Animation a = ReadAnimation(dir / "a.gif");
+    ASSERT_TRUE(a.Read);
+    std::vector<int> delays;
+    for (const auto& f : a.Frames) delays.push_back(f.Delay);
+    EXPECT_EQ(delays, c.Delays);
+    for (std::size_t i = 0; i < a.Frames.size(); ++i)
+      EXPECT_TRUE(a.Frames[i].Picture == (i < c.StillFrames ? still : moved).Pixels) << "frame " << i;
   }
 }
 

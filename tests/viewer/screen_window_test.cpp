@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "viewer/screen/backends.h"
+#include "viewer/screen/framebuffer.h"
 #include "viewer/screen/sdl_screen.h"
 
 namespace screen {
@@ -17,10 +18,12 @@ TEST(WindowScreen, WindowlessVideoDriversMeanNoDisplay) {
   for (const char* driver : {"offscreen", "dummy"}) {
     SCOPED_TRACE(driver);
     setenv("SDL_VIDEODRIVER", driver, 1);
-    auto s = CreateWindowScreen("sin pantalla", 1);
+    auto s = CreateWindowScreen("sin pantalla", 1, "rundavex");
     testing::internal::CaptureStderr();
     EXPECT_EQ(s->SetVideoMode(18), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("--headless"), std::string::npos);
+    // The reason in the system's words; the console's message is the display step's.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("rundavex: no graphical display (") + driver + "): try --headless\n");
     std::string line;
     EXPECT_EQ(s->ReadLine(line, 59), 0);
     EXPECT_EQ(s->ReadKey(), 0);
@@ -30,7 +33,7 @@ TEST(WindowScreen, WindowlessVideoDriversMeanNoDisplay) {
 }
 
 TEST(WindowScreen, UnknownModeFailsWithoutOpeningAnything) {
-  SdlScreen s("modo", 1);
+  SdlScreen s("modo", 1, "rundavex");
   testing::internal::CaptureStderr();
   EXPECT_EQ(s.SetVideoMode(13), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -47,8 +50,8 @@ TEST(WindowScreen, ScaleIsTheLargestThatFitsAndAtLeastOne) {
         << c.DesktopW << "x" << c.DesktopH << " for " << c.W << "x" << c.H;
 }
 
-// --scale takes any whole number; a window too large for the window system
-// (or for an int to count its pixels) is refused before it is asked for.
+// A window too large for the window system (or for an int to count its
+// pixels) is refused before it is asked for.
 TEST(WindowScreen, AWindowMustStayWithinTheWindowSystemsCoordinates) {
   struct Case {
     int W, H, Scale, Fits;
@@ -56,6 +59,18 @@ TEST(WindowScreen, AWindowMustStayWithinTheWindowSystemsCoordinates) {
   for (Case c : {Case{640, 480, 1, 1}, Case{640, 400, 51, 1}, Case{640, 400, 52, 0}, Case{640, 480, 68, 0},
                  Case{640, 480, 2147483647, 0}})
     EXPECT_EQ(WindowFits(c.W, c.H, c.Scale), c.Fits) << c.W << "x" << c.H << " at " << c.Scale;
+}
+
+// The command line refuses a scale above kLargestWindowScale: every mode's
+// window exists at that scale, and at the next one none does.
+TEST(WindowScreen, TheLargestScaleIsTheLastAtWhichEveryModesWindowExists) {
+  for (int mode : {kCgaMode, kEgaMode, kVgaMode}) {
+    const VideoModeInfo* m = FindVideoMode(mode);
+    ASSERT_NE(m, nullptr);
+    const int shownHeight = m->Height * ShownRowFactor(m->Height);
+    EXPECT_TRUE(WindowFits(m->Width, shownHeight, kLargestWindowScale)) << "mode " << mode;
+    EXPECT_FALSE(WindowFits(m->Width, shownHeight, kLargestWindowScale + 1)) << "mode " << mode;
+  }
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ const LongOptionCase kLongOptionCases[] = {
     {"--png=out/screen.png", 0, 0, "out/screen.png", "", 0},
     {"--script=demo=1.txt", 0, 0, "", "demo=1.txt", 0},
     {"--scale=3", 0, 0, "", "", 3},
-    {"--scale=2147483647", 0, 0, "", "", 2147483647},
+    {"--scale=51", 0, 0, "", "", 51},
     {"--gif=out/run.gif", 0, 0, "", "", 0, "out/run.gif"},
     {"--xyz=run.xyz", 0, 0, "", "", 0, "", "run.xyz"},
     {"--foo", 1, 0, "", "", 0},
@@ -157,6 +157,8 @@ const LongOptionCase kLongOptionCases[] = {
     {"--scale=-2", 1, 0, "", "", 0},
     {"--scale=+2", 1, 0, "", "", 0},
     {"--scale=2x", 1, 0, "", "", 0},
+    {"--scale=52", 1, 0, "", "", 0},  // no window can be that wide
+    {"--scale=2147483647", 1, 0, "", "", 0},
     {"--scale=2147483648", 1, 0, "", "", 0},
     {"--help=all", 1, 0, "", "", 0},
     {"--version=2", 1, 0, "", "", 0},

@@ -114,7 +114,7 @@ int StayBusy(screen::Screen& s, int ms) {
 int main(int argc, char** argv) {
   ProbeOptions options;
   if (ReadOptions(argc, argv, options)) return 2;
-  auto s = screen::CreateWindowScreen("window probe", options.Scale);
+  auto s = screen::CreateWindowScreen("window probe", options.Scale, "window_probe");
   if (!s->SetVideoMode(options.Mode)) {
     std::printf("\n\nERROR: no puedo inicializar la pantalla de video.\n");
     return 6;

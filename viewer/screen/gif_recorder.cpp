@@ -13,7 +13,7 @@ namespace {
 constexpr int kPaletteSize = 16;
 constexpr int kBitsPerPixel = 4;
 constexpr int kLastFrameDelay = 300;  // hundredths: the end stays three seconds
-constexpr int kLongestDelay = 65535;  // the field's 16 bits
+constexpr int kLongestDelay = 65535;  // hundredths: the field's 16 bits
 constexpr int kShortestDelay = 2;
 
 int WriteToStream(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -76,21 +76,39 @@ void WriteHeader(GifRecording& r, int highestColour) {
       Wrote(r, EGifPutExtensionTrailer(r.Gif));
 }
 
-// The pending frame: its delay, then its rectangle, each row as many
-// times as the window shows it.
-void WritePendingFrame(GifRecording& r, int delay) {
-  r.Pending = false;
-  if (r.Failed) return;
+// A frame's control block: its delay (at most kLongestDelay), drawn over
+// by the next frame, the index given transparent (none when -1).
+bool WriteControl(GifRecording& r, int delay, int transparent) {
   GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;  // the next frame draws over this one
+  control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = delay;
-  control.TransparentColor = r.PendingTransparent < 0 ? NO_TRANSPARENT_COLOR : r.PendingTransparent;
+  control.TransparentColor = transparent < 0 ? NO_TRANSPARENT_COLOR : transparent;
   GifByteType extension[4];
   std::size_t length = EGifGCBToExtension(&control, extension);
+  return Wrote(r, EGifPutExtension(r.Gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+}
+
+// A frame that changes nothing, its one pixel transparent, shown for delay.
+void WriteEmptyFrame(GifRecording& r, int delay) {
+  GifByteType pixel[1] = {0};
+  WriteControl(r, delay, 0) && Wrote(r, EGifPutImageDesc(r.Gif, 0, 0, 1, 1, false, nullptr)) &&
+      Wrote(r, EGifPutLine(r.Gif, pixel, 1));
+}
+
+// The pending frame: its delay, then its rectangle, each row as many
+// times as the window shows it.  A delay the field cannot hold is shared
+// out evenly between the frame and as few empty frames after it as it
+// takes, so that no share falls below the shortest delay and the whole
+// animation keeps the screen's clock.
+void WritePendingFrame(GifRecording& r, std::int64_t delay) {
+  r.Pending = false;
+  if (r.Failed) return;
+  const std::int64_t frames = std::max<std::int64_t>((delay + kLongestDelay - 1) / kLongestDelay, 1);
+  const auto share = [&](std::int64_t i) { return static_cast<int>(delay / frames + (i < delay % frames)); };
   const PictureArea& a = r.PendingArea;
   const int width = a.X2 - a.X1 + 1;
-  if (!Wrote(r, EGifPutExtension(r.Gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension)) ||
+  if (!WriteControl(r, share(0), r.PendingTransparent) ||
       !Wrote(r,
              EGifPutImageDesc(r.Gif, a.X1, a.Y1 * r.RowFactor, width, (a.Y2 - a.Y1 + 1) * r.RowFactor, false, nullptr)))
     return;
@@ -99,6 +117,7 @@ void WritePendingFrame(GifRecording& r, int delay) {
   for (int y = 0; y <= a.Y2 - a.Y1; ++y)
     for (int repeat = 0; repeat < r.RowFactor; ++repeat)
       if (!Wrote(r, EGifPutLine(r.Gif, r.PendingPixels.data() + static_cast<std::size_t>(y) * width, width))) return;
+  for (std::int64_t i = 1; i < frames && !r.Failed; ++i) WriteEmptyFrame(r, share(i));
 }
 
 // The rectangle of the new picture as the frame holds it: the pixels that
@@ -133,15 +152,14 @@ void TakeChangedArea(GifRecording& r, const std::uint8_t* picture, const Picture
 // The time from the pending frame's latest shot to now, as one delay of
 // its own, added to the frame's.
 void BankDelay(GifRecording& r, std::int64_t timeMs) {
-  r.PendingDelay = std::min(r.PendingDelay + GifDelay(timeMs - r.PendingSince), kLongestDelay);
+  r.PendingDelay += GifDelay(timeMs - r.PendingSince);
   r.PendingSince = timeMs;
 }
 
 }  // namespace
 
-int GifDelay(std::int64_t milliseconds) {
-  std::int64_t hundredths = (std::max<std::int64_t>(milliseconds, 0) + 5) / 10;
-  return static_cast<int>(std::clamp<std::int64_t>(hundredths, kShortestDelay, kLongestDelay));
+std::int64_t GifDelay(std::int64_t milliseconds) {
+  return std::max<std::int64_t>((std::max<std::int64_t>(milliseconds, 0) + 5) / 10, kShortestDelay);
 }
 
 bool StartGifRecording(GifRecording& r, std::FILE* out) {
@@ -192,7 +210,7 @@ void RecordGifFrame(GifRecording& r, const IndexedPicture& picture, std::int64_t
 bool FinishGifRecording(GifRecording& r) {
   if (r.Gif == nullptr) return false;
   const bool anyFrame = r.Pending;
-  if (r.Pending) WritePendingFrame(r, std::min(r.PendingDelay + kLastFrameDelay, kLongestDelay));
+  if (r.Pending) WritePendingFrame(r, r.PendingDelay + kLastFrameDelay);
   int error = 0;
   if (EGifCloseFile(r.Gif, &error) == GIF_ERROR) r.Failed = 1;
   r.Gif = nullptr;

@@ -2,8 +2,9 @@
 // encoder: the mode's sixteen colours are the global colour table, each
 // frame holds only the smallest rectangle that changed since the frame
 // before (which stays underneath, its pixels in the rectangle left
-// transparent), delays come from the screen's clock, and the animation
-// loops.  Memory does not grow with the frames: one copy of the picture
+// transparent), delays come from the screen's clock (a pause longer than
+// one frame's delay can hold goes on in frames that draw nothing), and the
+// animation loops.  Memory does not grow with the frames: one copy of the picture
 // shown and the rectangle of the frame waiting to be written.
 #pragma once
 
@@ -43,13 +44,14 @@ struct GifRecording {
   std::vector<std::uint8_t> PendingPixels;  // its rectangle, row by row, as written
   int PendingTransparent = -1;              // the index of the pixels it leaves, or -1
   std::int64_t PendingSince = 0;            // when its latest played frame, or itself, was taken
-  int PendingDelay = 0;                     // hundredths for the played frames it stands for already
+  std::int64_t PendingDelay = 0;            // hundredths for the played frames it stands for already
 };
 
 // The delay of a frame shown for the given milliseconds, in the GIF's
 // hundredths of a second: rounded, never below 2 (browsers show shorter
-// delays as a tenth of a second), at most what the field holds.
-int GifDelay(std::int64_t milliseconds);
+// delays as a tenth of a second).  More than a frame's 16-bit field holds
+// is written over as many frames as it takes.
+std::int64_t GifDelay(std::int64_t milliseconds);
 
 // Begins an animation on out; nothing is written until the first frame.
 // Returns false when the encoder cannot be set up.

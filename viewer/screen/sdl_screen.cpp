@@ -41,8 +41,10 @@ bool IsWindowlessDriver(const char* driver) {
   return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-void ShowNoDisplayHint(const char* why) {
-  std::fprintf(stderr, "No hay pantalla grafica (%s): pruebe la opcion --headless\n", why);
+// The reason in the system's words, beside the console's own message
+// that the screen cannot be set up.
+void ShowNoDisplayReason(const std::string& program, const char* why) {
+  std::fprintf(stderr, "%s: no graphical display (%s): try --headless\n", program.c_str(), why);
 }
 
 }  // namespace
@@ -53,11 +55,11 @@ int FittingScale(int desktopWidth, int desktopHeight, int width, int height) {
 }
 
 bool WindowFits(int width, int height, int scale) {
-  constexpr std::int64_t kLargestSide = 32767;
-  return std::int64_t{width} * scale <= kLargestSide && std::int64_t{height} * scale <= kLargestSide;
+  return std::int64_t{width} * scale <= kLargestWindowSide && std::int64_t{height} * scale <= kLargestWindowSide;
 }
 
-SdlScreen::SdlScreen(std::string title, int scale) : title_(std::move(title)), scale_(scale) {}
+SdlScreen::SdlScreen(std::string title, int scale, std::string program)
+    : title_(std::move(title)), program_(std::move(program)), scale_(scale) {}
 
 SdlScreen::~SdlScreen() { CloseDisplay(); }
 
@@ -79,13 +81,13 @@ bool SdlScreen::OpenDisplay() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    ShowNoDisplayHint(SDL_GetError());
+    ShowNoDisplayReason(program_, SDL_GetError());
     return false;
   }
   videoStarted_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsWindowlessDriver(driver)) {
-    ShowNoDisplayHint(driver == nullptr ? "ninguna" : driver);
+    ShowNoDisplayReason(program_, driver == nullptr ? "none" : driver);
     CloseDisplay();
     return false;
   }
@@ -94,7 +96,7 @@ bool SdlScreen::OpenDisplay() {
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
-    ShowNoDisplayHint(SDL_GetError());
+    ShowNoDisplayReason(program_, SDL_GetError());
     CloseDisplay();
     return false;
   }
@@ -317,8 +319,8 @@ WaitEnd SdlScreen::WaitUntil(std::int64_t endTime) {
   }
 }
 
-std::unique_ptr<Screen> CreateWindowScreen(const std::string& title, int scale) {
-  return std::make_unique<SdlScreen>(title, scale);
+std::unique_ptr<Screen> CreateWindowScreen(const std::string& title, int scale, const std::string& program) {
+  return std::make_unique<SdlScreen>(title, scale, program);
 }
 
 }  // namespace screen

@@ -18,7 +18,8 @@ namespace screen {
 
 class SdlScreen : public FramebufferScreen {
  public:
-  SdlScreen(std::string title, int scale);
+  // program signs the reason on standard error when no window can be had.
+  SdlScreen(std::string title, int scale, std::string program);
   ~SdlScreen() override;
   SdlScreen(const SdlScreen&) = delete;
   SdlScreen& operator=(const SdlScreen&) = delete;
@@ -56,6 +57,7 @@ class SdlScreen : public FramebufferScreen {
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::string title_;
+  std::string program_;
   int scale_;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
@@ -74,7 +76,8 @@ class SdlScreen : public FramebufferScreen {
 int FittingScale(int desktopWidth, int desktopHeight, int width, int height);
 
 // Whether a window of width x height at the given scale stays within the
-// coordinates a window system takes (32767 on either side).
+// coordinates a window system takes (kLargestWindowSide of backends.h on
+// either side).
 bool WindowFits(int width, int height, int scale);
 
 }  // namespace screen
