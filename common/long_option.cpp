@@ -2,16 +2,30 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #include "common/character_class.h"
+#include "common/option_argument.h"
 
 namespace common {
 
 namespace {
 
+// The argument as typed: with the next one when that was its value.
 int Refuse(const char* program, const char* why, const LongOption& o) {
-  std::fprintf(stderr, "%s: %s %.*s\n", program, why, static_cast<int>(o.Arg.size()), o.Arg.data());
+  std::fprintf(stderr, "%s: %s %.*s%s%s\n", program, why, static_cast<int>(o.Arg.size()), o.Arg.data(),
+               o.TookNext ? " " : "", o.TookNext ? o.Next : "");
   return 1;
+}
+
+// Without an '=', the next argument is the value unless it is an option
+// itself: "--energy --every=2" must not name a file "--every=2", and
+// "--every" at the end of the line still lacks its value.
+void TakeNextAsValue(LongOption& o) {
+  if (o.HasValue || o.Next == nullptr || IsOption(o.Next)) return;
+  o.Value = o.Next;
+  o.HasValue = 1;
+  o.TookNext = 1;
 }
 
 enum AskedFor { kNothingAsked, kHelpAsked, kVersionAsked };
@@ -27,9 +41,10 @@ AskedFor Asked(int argc, const char* const* argv) {
 
 }  // namespace
 
-LongOption SplitLongOption(std::string_view arg) {
+LongOption SplitLongOption(std::string_view arg, const char* next) {
   LongOption o;
   o.Arg = arg;
+  o.Next = next;
   o.Name = arg.substr(2);
   const std::size_t equals = o.Name.find('=');
   if (equals != std::string_view::npos) {
@@ -44,20 +59,24 @@ int TakeNoValue(const char* program, const LongOption& o) {
   return o.HasValue ? Refuse(program, "option takes no value:", o) : 0;
 }
 
-int TakeCount(const char* program, const LongOption& o, int& count) {
+int TakeCount(const char* program, LongOption& o, int& count) {
+  TakeNextAsValue(o);
   // Digits only: no sign, no blank, no fraction, nothing after them.
   const char* first = o.Value.data();
   const char* last = first + o.Value.size();
   int value = 0;
   const bool digits = first != last && IsDigit(*first);
   const auto [end, ec] = std::from_chars(first, last, value);
-  if (!digits || ec != std::errc() || end != last || value < 1)
-    return Refuse(program, "option needs a whole number of 1 or more:", o);
+  if (!digits || ec != std::errc() || end != last || value < 1) {
+    const std::string why = "option needs a whole number from 1 to " + std::to_string(kLargestCount) + ":";
+    return Refuse(program, why.c_str(), o);
+  }
   count = value;
   return 0;
 }
 
-int TakeFileName(const char* program, const LongOption& o, std::string_view& name) {
+int TakeFileName(const char* program, LongOption& o, std::string_view& name) {
+  TakeNextAsValue(o);
   if (o.Value.empty()) return Refuse(program, "option needs a file name:", o);
   name = o.Value;
   return 0;

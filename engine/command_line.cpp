@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 
 // An output's file name: given, and not empty.
-int TakeOutputName(const common::LongOption& option, std::string& name) {
+int TakeOutputName(common::LongOption& option, std::string& name) {
   std::string_view value;
   if (common::TakeFileName(kProgramName, option, value)) return 1;
   name = value;
@@ -23,8 +23,7 @@ int TakeOutputName(const common::LongOption& option, std::string& name) {
 
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
-int ReadLongOption(EngineOptions& o, std::string_view arg) {
-  const common::LongOption option = common::SplitLongOption(arg);
+int ReadLongOption(EngineOptions& o, common::LongOption& option) {
   if (option.Name == "threads") return common::TakeCount(kProgramName, option, o.ThreadsAsked);
   if (option.Name == "every") return common::TakeCount(kProgramName, option, o.Frames.Every);
   for (const OutputRow& row : OutputRows())
@@ -89,7 +88,9 @@ int ParseCommandLine(EngineOptions& o, std::FILE* console, int argc, const char*
   for (int a = 1; a < argc; ++a) {
     const char* arg = argv[a];
     if (arg[0] == '-' && arg[1] == '-') {
-      if (ReadLongOption(o, arg)) return 1;
+      common::LongOption option = common::SplitLongOption(arg, a + 1 < argc ? argv[a + 1] : nullptr);
+      if (ReadLongOption(o, option)) return 1;
+      a += option.TookNext;
       continue;
     }
     if (common::IsOption(arg)) {

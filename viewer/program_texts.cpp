@@ -30,6 +30,7 @@ constexpr char kHelp[] =
     "  --scale=N      enlarge the window N times (default: the most that fits)\n"
     "  --help         show this help and end (exit code 0)\n"
     "  --version      show the name and version and end (exit code 0)\n"
+    "An option's value may also be the next argument: --scale 2, --png FILE.\n"
     "\n"
     "Exit codes:\n"
     "  0  the console ended (Quit, the end of input, or the window closed)\n"

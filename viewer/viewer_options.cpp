@@ -26,8 +26,7 @@ constexpr AdapterOption kAdapterOptions[] = {
 
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
-int ReadLongOption(ViewerOptions& o, std::string_view arg) {
-  const common::LongOption option = common::SplitLongOption(arg);
+int ReadLongOption(ViewerOptions& o, common::LongOption& option) {
   const std::string_view name = option.Name;
   std::string_view file;
   if (name == "headless") {
@@ -101,7 +100,9 @@ int ReadViewerOptions(ViewerOptions& o, std::FILE* console, int argc, const char
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strncmp(arg, "--", 2) == 0) {
-      if (ReadLongOption(o, arg)) return 1;
+      common::LongOption option = common::SplitLongOption(arg, i + 1 < argc ? argv[i + 1] : nullptr);
+      if (ReadLongOption(o, option)) return 1;
+      i += option.TookNext;
     } else if (common::IsOption(arg)) {
       if (ReadShortOption(o, console, arg, haveFile)) return 1;
     } else {

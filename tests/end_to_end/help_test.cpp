@@ -58,6 +58,15 @@ TEST(Help, ShowsTheCommandLineOptionsExitCodesAndAnExample) {
   }
 }
 
+// The counts' refusal names their largest value, and so does the help.
+TEST(Help, NamesTheLargestCountItTakes) {
+  const std::string help = RunIt(kPrograms[0], {"--help"}).Out;
+  for (const char* option : {"--threads=N    use N threads for the accelerations, N from 1 to 2147483647",
+                             "--every=K      write frames 0, K, 2K, ... only, K from 1 to 2147483647"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  EXPECT_NE(help.find("An option's value may also be the next argument"), std::string::npos);
+}
+
 TEST(Help, TheExampleWorksAsShown) {
   TempDir dir;
   WriteFileBytes(dir / "orbit.src", ReadFileBytes(std::string(EXAMPLES_DIR) + "/two_body_orbit.src"));
@@ -97,10 +106,15 @@ TEST(LongOptions, AnUnknownOrBadOneEndsTheRunWhereTheArgumentsAreRead) {
   } cases[] = {
       {0, {"--thread=2", "a.src"}, "talmorex: unknown option --thread=2\n"},
       {1, {"a.fms", "--thread=2"}, "rundavex: unknown option --thread=2\n"},
-      {0, {"a.src", "--every=0"}, "talmorex: option needs a whole number of 1 or more: --every=0\n"},
-      {1, {"a.fms", "--scale=0"}, "rundavex: option needs a whole number of 1 or more: --scale=0\n"},
+      {0, {"a.src", "--every=0"}, "talmorex: option needs a whole number from 1 to 2147483647: --every=0\n"},
+      {1, {"a.fms", "--scale=0"}, "rundavex: option needs a whole number from 1 to 2147483647: --scale=0\n"},
       {1, {"a.fms", "--png="}, "rundavex: option needs a file name: --png=\n"},
       {1, {"a.fms", "--script"}, "rundavex: option needs a file name: --script\n"},
+      {1, {"a.fms", "--script", "--headless"}, "rundavex: option needs a file name: --script\n"},
+      {0, {"a.src", "--every", "0"}, "talmorex: option needs a whole number from 1 to 2147483647: --every 0\n"},
+      {1,
+       {"a.fms", "--scale", "2147483648"},
+       "rundavex: option needs a whole number from 1 to 2147483647: --scale 2147483648\n"},
       {1, {"a.fms", "--headless=yes"}, "rundavex: option takes no value: --headless=yes\n"},
       {1, {"a.fms", "--version=2"}, "rundavex: option takes no value: --version=2\n"},
   };
