@@ -1,10 +1,12 @@
 #include "common/long_option.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
 
 #include "common/character_class.h"
+#include "common/file_reason.h"
 #include "common/option_argument.h"
 
 namespace common {
@@ -37,6 +39,13 @@ AskedFor Asked(int argc, const char* const* argv) {
     if (std::strcmp(argv[a], "--version") == 0) return kVersionAsked;
   }
   return kNothingAsked;
+}
+
+// An answer the user never sees must not end as a success.
+int Delivered(std::FILE* out, const char* program) {
+  if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
+  ShowFileReason(program, "standard output", errno);
+  return 1;
 }
 
 }  // namespace
@@ -87,12 +96,14 @@ int RefuseUnknownOption(const char* program, const LongOption& o) { return Refus
 bool AsksForHelpOrVersion(int argc, const char* const* argv) { return Asked(argc, argv) != kNothingAsked; }
 
 bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help, const char* program,
-                         const char* version) {
+                         const char* version, int& code) {
   switch (Asked(argc, argv)) {
-    case kHelpAsked: std::fputs(help, out); return true;
-    case kVersionAsked: std::fprintf(out, "%s %s\n", program, version); return true;
+    case kHelpAsked: std::fputs(help, out); break;
+    case kVersionAsked: std::fprintf(out, "%s %s\n", program, version); break;
     default: return false;
   }
+  code = Delivered(out, program);
+  return true;
 }
 
 }  // namespace common

@@ -44,8 +44,10 @@ bool AsksForHelpOrVersion(int argc, const char* const* argv);
 
 // When an argument is exactly --help or --version (the first of them
 // counts), writes help, or the line "PROGRAM VERSION", on out and returns
-// true: the program then ends with exit code 0 without running.
+// true: the program then ends with code without running.  code is 0, or 1
+// when the answer could not be written whole (--help >/dev/full), the
+// reason then on standard error as coreutils give it.
 bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help, const char* program,
-                         const char* version);
+                         const char* version, int& code);
 
 }  // namespace common

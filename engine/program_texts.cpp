@@ -36,7 +36,7 @@ constexpr char kHelp[] =
     "\n"
     "Exit codes:\n"
     "  0  the movement file was written\n"
-    "  1  the command line was refused\n"
+    "  1  the command line was refused, or this help could not be written\n"
     "  2  the source cannot be opened, or an output cannot be created\n"
     "  3  errors in DefEntorno\n"
     "  4  no memory for the bodies\n"
@@ -55,8 +55,8 @@ void WriteBanner(std::FILE* out) {
   std::fprintf(out, "\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v%s\n\n", kProgramVersion);
 }
 
-bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
-  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kProgramVersion);
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, int& code) {
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kProgramVersion, code);
 }
 
 }  // namespace engine

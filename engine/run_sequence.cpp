@@ -45,7 +45,7 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
 }  // namespace
 
 int RunEngine(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
-  if (AnswerHelpOrVersion(argc, argv, stdout)) return 0;
+  if (int answered = 0; AnswerHelpOrVersion(argc, argv, stdout, answered)) return answered;
   common::PrepareOutputs();
   e.Console = common::HoldConsole(e.Held);
   WriteBanner(e.Console);

@@ -78,9 +78,11 @@ int RunViewer(Viewer& v, int argc, char** argv) {
 }  // namespace viewer
 
 int main(int argc, char** argv) {
+  // Answered first, as talmorex does: a standard output that was closed
+  // is then still closed, and the answer fails as it should.
+  if (int answered = 0; viewer::AnswerHelpOrVersion(argc, argv, stdout, answered)) return answered;
   common::PrepareOutputs();
   viewer::Viewer v;
-  if (viewer::AnswerHelpOrVersion(argc, argv, stdout)) return 0;
   v.Console = common::HoldConsole(v.Held);
   viewer::WriteBanner(v.Console);
   const int code = viewer::RunViewer(v, argc, argv);

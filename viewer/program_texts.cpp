@@ -34,7 +34,7 @@ constexpr char kHelp[] =
     "\n"
     "Exit codes:\n"
     "  0  the console ended (Quit, the end of input, or the window closed)\n"
-    "  1  the command line was refused\n"
+    "  1  the command line was refused, or this help could not be written\n"
     "  2  the movement file cannot be opened\n"
     "  3  the movement file's environment block is wrong\n"
     "  4  no memory for the frames\n"
@@ -54,8 +54,8 @@ void WriteBanner(std::FILE* out) {
   std::fprintf(out, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n Julio-1994, v%s\n\n", kVersion);
 }
 
-bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
-  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kVersion);
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, int& code) {
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kVersion, code);
 }
 
 }  // namespace viewer

@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
   // --help and --version run nothing: process 0 answers them, and the
   // others, seeing the same arguments, have no run to follow.
   if (common::AsksForHelpOrVersion(argc, argv)) {
-    if (d.Rank == 0) engine::AnswerHelpOrVersion(argc, argv, stdout);
+    int answered = 0;
+    if (d.Rank == 0) engine::AnswerHelpOrVersion(argc, argv, stdout, answered);
+    code = engine::AnnounceCode(d, answered);
   } else if (d.Rank == 0) {
     code = engine::AnnounceCode(d, engine::RunEngine(e, argc, argv, engine::SimulateOnEveryProcess, &d));
   } else {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/run_program.h"
@@ -83,6 +84,35 @@ TEST(Help, TheExampleWorksAsShown) {
   EXPECT_NE(ReadFileBytes(dir / "orbit.fms").find(" IncTemporal    = 0.4;\r\n Ciclos         = 101;"),
             std::string::npos);
   EXPECT_TRUE(testing_support::FileExists(dir / "orbit.png"));
+}
+
+// An answer that never reaches the user is no success: as coreutils do,
+// the reason on standard error and exit code 1.  talmorex-mpi is run as a
+// process of its own, writing to standard output itself.
+TEST(Help, AnAnswerThatCannotBeWrittenEndsWithItsReason) {
+  std::vector<std::pair<std::string, std::string>> programs = {{"talmorex", TALMOREX_PATH},
+                                                               {"rundavex", RUNDAVEX_PATH}};
+#ifdef TALMOREX_MPI_PATH
+  programs.push_back({"talmorex", TALMOREX_MPI_PATH});
+#endif
+  const std::vector<std::string> mpiEnvironment = {
+      "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", "HWLOC_COMPONENTS=-gl",
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0",
+      std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + OPEN_MPI_SUPPRESSIONS};
+  const struct {
+    const char* Redirection;
+    const char* Reason;
+  } outputs[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const auto& [name, path] : programs) {
+    for (const char* asked : {"--help", "--version"}) {
+      for (const auto& output : outputs) {
+        const std::string command = "\"" + path + "\" " + asked + " " + output.Redirection;
+        RunResult r = RunProgram("/bin/sh", {"-c", command}, "", "", mpiEnvironment);
+        EXPECT_EQ(r.ExitCode, 1) << command;
+        EXPECT_EQ(r.Err, name + ": standard output: " + output.Reason + "\n") << command;
+      }
+    }
+  }
 }
 
 TEST(Version, ShowsTheNameAndTheBannersVersion) {
