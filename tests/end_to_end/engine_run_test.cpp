@@ -224,6 +224,58 @@ TEST(EngineRun, AFailingRunLeavesTheDestinationAsItWas) {
   }
 }
 
+// A run whose state stops being finite names, on standard error, the first
+// body and component that did, at the cycle the console names; a number
+// of the source that single precision cannot hold is named at its line.
+// Standard output and the exit code are those of every such run.
+TEST(EngineRun, NamesTheValueThatMadeTheStateNotFinite) {
+  const struct {
+    const char* Name;
+    std::string Source;
+    int Cycle;
+    std::string Err;
+  } cases[] = {
+      {"a mass beyond single precision",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
+       "DefSistema = {\n { {0, 0}, {0, 0}, {Grav}, {1e39} },\n { {10, 0}, {0, 1}, {Grav}, {1} } }",
+       1,
+       " AVISO: a.src(3)  - 1e39 no cabe en un real de precision simple: se lee como inf\n"
+       " ERROR - Valor no finito en el ciclo 1: cuerpo 1, posicion x = -inf\n"},
+      {"a position beyond it, at the start",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = 2; }\n"
+       "DefSistema = { { {0, 0, 0}, {0, 0, 0}, {}, {} },\n { {0, 0, -5e38}, {0, 0, 0}, {}, {} } }",
+       0,
+       " AVISO: a.src(3)  - -5e38 no cabe en un real de precision simple: se lee como -inf\n"
+       " ERROR - Valor no finito en el ciclo 0: cuerpo 1, posicion z = -inf\n"},
+      {"a velocity beyond it, at the start: the velocity is named",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 2; NumCampos = 0; NumBodys = 1; }\n"
+       "DefSistema = { { {0, 0}, {0, 1e50}, {}, {} } }",
+       0,
+       " AVISO: a.src(2)  - 1e50 no cabe en un real de precision simple: se lee como inf\n"
+       " ERROR - Valor no finito en el ciclo 0: cuerpo 0, velocidad y = inf\n"},
+      {"a zero mass that is pushed",
+       "DefEntorno = { Tiempo = 5; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2; }\n"
+       "DefSistema = { { {0}, {0}, {Null, UnitR}, {0, 1} }, { {1}, {0}, {Null, UnitR}, {1, 1} } }",
+       1, " ERROR - Valor no finito en el ciclo 1: cuerpo 0, posicion x = -inf\n"},
+      {"a zero mass without a charge: not a number",
+       "DefEntorno = { Tiempo = 5; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2; }\n"
+       "DefSistema = { { {0}, {0}, {Null, UnitR}, {0, 0} }, { {1}, {0}, {Null, UnitR}, {1, 1} } }",
+       1, " ERROR - Valor no finito en el ciclo 1: cuerpo 0, posicion x = nan\n"},
+      {"a speed that leaves the range after some cycles",
+       "DefEntorno = { Tiempo = 9; IncTemporal = 1; SpaceDimension = 2; NumCampos = 0; NumBodys = 2; }\n"
+       "DefSistema = { { {0, 0}, {0, 0}, {}, {} }, { {0, 9}, {1e38, 0}, {}, {} } }",
+       4, " ERROR - Valor no finito en el ciclo 4: cuerpo 1, posicion x = inf\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    RunResult r = RunSource(dir, c.Source);
+    EXPECT_EQ(r.ExitCode, 6) << c.Name;
+    const std::string line = " ERROR - Valores no finitos en el ciclo " + std::to_string(c.Cycle) + "\n";
+    EXPECT_EQ(r.Out.substr(r.Out.size() - std::min(r.Out.size(), line.size())), line) << c.Name;
+    EXPECT_EQ(r.Err, c.Err) << c.Name;
+  }
+}
+
 // A run killed halfway leaves no partial movement file and no temporary.
 TEST(EngineRun, AKilledRunLeavesTheDestinationAsItWas) {
   TempDir dir;

@@ -822,6 +822,21 @@ const std::vector<Claim> kClaims = {
      "",
      5,
      {kListsDoNotFit, " Lectura de sistema con errores"}},
+    // Warnings, and the value that stopped the motion being finite.
+    {{"The mass of 1e39 on line 3 of `big.src` gives ` AVISO: big.src(3)  - 1e39 no cabe en un real de precision "
+      "simple: se lee como inf`; the run then stops at cycle 1 (exit code 6), and standard error names the first "
+      "value that stopped being finite: ` ERROR - Valor no finito en el ciclo 1: cuerpo 1, posicion x = -inf`",
+      "| 6 | the motion stopped being finite (\" ERROR - Valores no finitos en el ciclo N\"; standard error names the "
+      "first body and component that did) |"},
+     {{"big.src", "DefEntorno = { " + kPairEnvironment + " }\nDefSistema = {\n { {0, 0}, {0, 0}, {Grav}, {1e39} },\n " +
+                      kBody1 + " }"}},
+     kEngine + "big.src",
+     "",
+     6,
+     {" Lectura de sistema OK.", " ERROR - Valores no finitos en el ciclo 1\n"},
+     {},
+     " AVISO: big.src(3)  - 1e39 no cabe en un real de precision simple: se lee como inf\n"
+     " ERROR - Valor no finito en el ciclo 1: cuerpo 1, posicion x = -inf\n"},
     // The bytes of " Se esperaba".
     {{"| 0xFF | `DefEntorno` |", "one \" ERROR: NAME(1)  - Se esperaba '�'\" (the byte 0xFF: DefEntorno expected)"},
      {{"a.src", "\x01\x02garbage\xFE"}},
