@@ -837,6 +837,37 @@ const std::vector<Claim> kClaims = {
      {},
      " AVISO: big.src(3)  - 1e39 no cabe en un real de precision simple: se lee como inf\n"
      " ERROR - Valor no finito en el ciclo 1: cuerpo 1, posicion x = -inf\n"},
+    {{"a key of `DefEntorno` not given, which counts as 0, at the line where the block ends: ` AVISO: a.src(7)  - "
+      "DefEntorno no da NumCampos: vale 0`."},
+     {{"a.src",
+       "DefEntorno = {\n  Tiempo = 1;\n  IncTemporal = 1;\n  SpaceDimension = 1;\n  NumBodys = 1;\n"
+       "  SinInteraccion = Si;\n}\nDefSistema = { { {0}, {0}, 0, {}, {} } }"}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Proceso terminado."},
+     {},
+     " AVISO: a.src(7)  - DefEntorno no da NumCampos: vale 0\n"},
+    // With no warning to give, standard error stays empty.
+    {{"`SinInteraccion` is left out: its 0 is `No`, what a source without exclusion lists means."},
+     {{"a.src",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 0; }\n"
+       "DefSistema = { }"}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Proceso terminado."}},
+    {{"so that place becomes the mass: ` AVISO: a.src(3)  - Una lista en el campo 0 del cuerpo 0: su masa es su "
+      "indice en la reserva, 1`."},
+     {{"a.src",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 2; }\n"
+       "DefSistema = {\n { {0}, {0}, {Elast}, {{1, 5, 1}} },\n { {1}, {0}, {Null}, {1} } }"}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Proceso terminado."},
+     {},
+     " AVISO: a.src(3)  - Una lista en el campo 0 del cuerpo 0: su masa es su indice en la reserva, 1\n"},
     // The bytes of " Se esperaba".
     {{"| 0xFF | `DefEntorno` |", "one \" ERROR: NAME(1)  - Se esperaba '�'\" (the byte 0xFF: DefEntorno expected)"},
      {{"a.src", "\x01\x02garbage\xFE"}},
