@@ -95,6 +95,12 @@ int RefuseUnknownOption(const char* program, const LongOption& o) { return Refus
 
 bool AsksForHelpOrVersion(int argc, const char* const* argv) { return Asked(argc, argv) != kNothingAsked; }
 
+bool HasArgument(int argc, const char* const* argv, const char* option) {
+  for (int a = 1; a < argc; ++a)
+    if (std::strcmp(argv[a], option) == 0) return true;
+  return false;
+}
+
 bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, const char* help, const char* program,
                          const char* version, int& code) {
   switch (Asked(argc, argv)) {

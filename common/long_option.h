@@ -42,6 +42,10 @@ int RefuseUnknownOption(const char* program, const LongOption& o);
 // Whether an argument is exactly --help or --version.
 bool AsksForHelpOrVersion(int argc, const char* const* argv);
 
+// Whether an argument is exactly option ("--check"): for a process that
+// sees the same arguments as the one that reads them.
+bool HasArgument(int argc, const char* const* argv, const char* option);
+
 // When an argument is exactly --help or --version (the first of them
 // counts), writes help, or the line "PROGRAM VERSION", on out and returns
 // true: the program then ends with code without running.  code is 0, or 1

@@ -21,11 +21,20 @@ int TakeOutputName(common::LongOption& option, std::string& name) {
   return 0;
 }
 
+// An option that takes no value, and sets its flag.
+int TakeSwitch(const common::LongOption& option, bool& flag) {
+  if (common::TakeNoValue(kProgramName, option)) return 1;
+  flag = true;
+  return 0;
+}
+
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
 int ReadLongOption(EngineOptions& o, common::LongOption& option) {
   if (option.Name == "threads") return common::TakeCount(kProgramName, option, o.ThreadsAsked);
   if (option.Name == "every") return common::TakeCount(kProgramName, option, o.Frames.Every);
+  if (option.Name == "quiet") return TakeSwitch(option, o.Quiet);
+  if (option.Name == "check") return TakeSwitch(option, o.CheckOnly);
   for (const OutputRow& row : OutputRows())
     if (row.Option != nullptr && option.Name == row.Option) return TakeOutputName(option, o.*row.Name);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.

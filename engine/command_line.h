@@ -20,6 +20,8 @@ struct EngineOptions {
   std::string TrajectoryName;       // --netcdf: the exact trajectory, none when empty
   int ThreadsAsked = 0;             // --threads: 0 lets the engine choose
   FrameSelection Frames;            // --every
+  bool Quiet = false;               // --quiet: nothing shown unless the run fails
+  bool CheckOnly = false;           // --check: the reading steps alone, and no file written
 };
 
 // Run step 1.  0 when a source was named, 1 on /h before any name, on no

@@ -11,10 +11,11 @@ namespace engine {
 
 int Simulate(Engine& e, Forces& forces) {
   OutputStates states;
+  if (e.Options.Quiet) states.Report = nullptr;
   std::vector<OutputSink> outputs;
   for (const OutputRow& row : OutputRows())
     if (Wanted(row, e.Options)) outputs.push_back(row.Start(states, e.Files.*row.File));
-  const LoopSettings settings{e.Console, e.Options.TechMessages, OutputNeeds(e.Options)};
+  const LoopSettings settings{e.Console, e.Options.TechMessages, OutputNeeds(e.Options), !e.Options.Quiet};
   return RunTimeLoop(e.Model, e.Options.Frames, forces, outputs, settings);
 }
 

@@ -45,7 +45,8 @@ int ShowDisplay(Viewer& v) {
 // Steps 2 to 8; the exit code.
 int RunSteps(Viewer& v) {
   const ViewerOptions& o = v.Options;
-  const ReaderContext reader{v.MovementFile, v.MovementScanner, v.Environment, v.Store, v.Console, o.TechMessages != 0};
+  const ReaderContext reader{v.MovementFile, v.MovementScanner,   v.Environment, v.Store,
+                             v.Console,      o.TechMessages != 0, o.Quiet == 0};
   if (Guarded(v, [&] { return OpenMovementFile(v.MovementFile, o.MovementFileName, kProgramName, v.Console); }))
     return 2;
   // The script is opened before the long part of the load, so that a
@@ -66,6 +67,8 @@ int RunSteps(Viewer& v) {
 // The command line and the outputs, then steps 2 to 8; the exit code.
 int RunViewer(Viewer& v, int argc, char** argv) {
   if (Guarded(v, [&] { return ReadViewerOptions(v.Options, v.Console, argc, argv); })) return 1;
+  // --quiet: the messages are held to the end and shown only if it fails.
+  v.Held.Quiet = v.Options.Quiet != 0;
   // Before anything is read: a long session must not end by losing its files.
   if (Guarded(v, [&] { return OpenSessionOutputs(v.Outputs, v.Options.Exports, kProgramName); })) return 6;
   v.Console = common::SettleConsole(v.Held, v.Console, OutputOnStandardOutput(v.Outputs) ? stderr : stdout);
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
   v.Console = common::HoldConsole(v.Held);
   viewer::WriteBanner(v.Console);
   const int code = viewer::RunViewer(v, argc, argv);
-  v.Console = common::SettleConsole(v.Held, v.Console, stdout);
+  v.Console = common::EndConsole(v.Held, v.Console, code != 0);
   std::fflush(v.Console);
   return code;
 }

@@ -28,6 +28,8 @@ constexpr char kHelp[] =
     "  --xyz=FILE     write the stored frames to FILE as extended XYZ\n"
     "  --script=FILE  run the console lines of FILE first, then read on\n"
     "  --scale=N      enlarge the window N times (default: the most that fits)\n"
+    "  --quiet        show nothing on the terminal when the run succeeds; a run\n"
+    "                 that fails shows its messages and reasons\n"
     "  --help         show this help and end (exit code 0)\n"
     "  --version      show the name and version and end (exit code 0)\n"
     "An option's value may also be the next argument: --scale 2, --png FILE.\n"

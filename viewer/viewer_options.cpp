@@ -34,6 +34,11 @@ int ReadLongOption(ViewerOptions& o, common::LongOption& option) {
     o.Headless = 1;
     return 0;
   }
+  if (name == "quiet") {
+    if (common::TakeNoValue(kProgramName, option)) return 1;
+    o.Quiet = 1;
+    return 0;
+  }
   const int exported = FindExport(name);
   std::string* target = exported != kExportCount ? &o.Exports[exported] : name == "script" ? &o.ScriptFile : nullptr;
   if (target != nullptr) {

@@ -23,7 +23,7 @@ void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const Pai
   t.Pending += "# cycle time kinetic potential total px py pz Lx Ly Lz\n# non-reciprocal pairs: ";
   t.Pending += std::to_string(potential->NonReciprocal);
   t.Pending += '\n';
-  if (potential->NonReciprocal > 0)
+  if (potential->NonReciprocal > 0 && t.Report != nullptr)
     std::fprintf(t.Report,
                  " AVISO - %lld pares no reciprocos: su trabajo no tiene potencial, la energia total no se conserva\n",
                  static_cast<long long>(potential->NonReciprocal));
@@ -104,7 +104,7 @@ void End(OutputSink& s) {
   std::string line = " ENERGIA - Deriva maxima en los cuadros escritos:";
   ShowDrift(line, " energia total ", t.TotalDrift, t.FirstTotal);
   ShowDrift(line, ", |p| ", t.MomentumDrift, t.FirstMomentum);
-  std::fprintf(t.Report, "%s\n", line.c_str());
+  if (t.Report != nullptr) std::fprintf(t.Report, "%s\n", line.c_str());
 }
 
 bool Failed(const OutputSink& s) { return WriteFailed(TableOf(s).Blocks); }

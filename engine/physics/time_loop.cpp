@@ -185,7 +185,7 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
   std::int64_t forcesDue = needs & kGatherForces ? 0 : -1;  // the frame whose forces the next evaluation gives
   common::ProgressLine progress{"  Generando movimientos. Hecho: %d %% \r"};
   for (std::int32_t c = 0; c < env.CycleCount; ++c) {
-    if (settings.Console != nullptr) {
+    if (settings.Console != nullptr && settings.ShowsProgress) {
       common::ShowProgress(progress, c, env.CycleCount, settings.Console);
       std::fflush(settings.Console);
     }

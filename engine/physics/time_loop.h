@@ -61,6 +61,7 @@ struct LoopSettings {
   std::FILE* Console = nullptr;
   int TechMessages = 0;
   int Needs = kGatherPositions;
+  bool ShowsProgress = true;  // the progress line of the cycles, on Console
 };
 
 // The whole simulation of the model from its initial state: the cycle

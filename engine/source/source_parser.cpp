@@ -282,8 +282,10 @@ int ReadSystem(SourceScanner& s, SystemModel& m) {
   const int n = m.Environment.NumBodys;
   common::ProgressLine progress{" Leyendo sistema fisico. Hecho %d %%\r"};
   for (int i = 0; i < n; ++i) {
-    common::ShowProgress(progress, i, n, s.Console);
-    std::fflush(s.Console);
+    if (s.ShowsProgress) {
+      common::ShowProgress(progress, i, n, s.Console);
+      std::fflush(s.Console);
+    }
     ReadBody(s, m, i);
     if (i < n - 1 && Expect(s, ',')) return 1;
   }

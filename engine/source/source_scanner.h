@@ -35,6 +35,7 @@ struct SourceScanner {
   // Where the warnings go: a source that reads but very likely not as
   // meant.  nullptr: not shown.
   std::FILE* Warnings = stderr;
+  bool ShowsProgress = true;  // the progress line of DefSistema's bodies
   TokenCode CurrentToken = 0;
   float CurrentNumber = 0.0f;
   // Line numbers and error counts are 64-bit and never wrap (they stop at

@@ -26,12 +26,15 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"talmorex", TALMOREX_PATH, " Julio-1994, v", {"/h", "/t", "--threads=N", "--every=K", "--help", "--version"}},
+    {"talmorex",
+     TALMOREX_PATH,
+     " Julio-1994, v",
+     {"/h", "/t", "--threads=N", "--every=K", "--quiet", "--check", "--help", "--version"}},
     {"rundavex",
      RUNDAVEX_PATH,
      " Julio-1994, v",
      {"/v", "/e", "/c", "/t", "/h", "--headless", "--png=FILE", "--gif=FILE", "--xyz=FILE", "--script=FILE",
-      "--scale=N", "--help", "--version"}},
+      "--scale=N", "--quiet", "--help", "--version"}},
 };
 
 RunResult RunIt(const Program& p, const std::vector<std::string>& args, const std::string& folder = "") {
