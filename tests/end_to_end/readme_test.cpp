@@ -398,6 +398,77 @@ TEST(Readme, TheExampleSourceIsAnOrbit) {
   EXPECT_NEAR(swept / (2 * M_PI), 200 / 62.8, 0.05);
 }
 
+// The frames of a movement file of two bodies: each as the two bodies'
+// coordinates, x0 y0 x1 y1 (y 0 in one dimension).
+std::vector<std::vector<double>> PairFrames(const std::string& movement, int dims) {
+  std::vector<std::vector<double>> frames;
+  for (std::size_t at = movement.find("\r\n{{"); at != std::string::npos; at = movement.find("\r\n{{", at + 2)) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const int read = dims == 1 ? std::sscanf(movement.c_str() + at + 2, "{{%lf},{%lf}}", &x0, &x1)
+                               : std::sscanf(movement.c_str() + at + 2, "{{%lf,%lf},{%lf,%lf}}", &x0, &y0, &x1, &y1);
+    EXPECT_EQ(read, 2 * dims);
+    frames.push_back({x0, y0, x1, y1});
+  }
+  return frames;
+}
+
+// The worked examples of the units do what the README says of them: the
+// distance between the two bodies, the turns one makes around the other,
+// where it ends.
+TEST(Readme, TheUnitsExamplesDoWhatTheySay) {
+  const struct {
+    const char* FirstLine;
+    std::string Claim;  // what the README says of it
+    int Dims;
+    std::size_t Frames;
+    double Nearest, Farthest;  // of the distance
+    double Turns;              // around the first body, to 0.05
+  } cases[] = {
+      {"/* A satellite 400 km above the Earth, in SI units. */",
+       "Its distance from the Earth stays within 80 m of 6.771e6 m, and after 5547 s it is back within 2.5 km of "
+       "where it started (a step is 7.67 km).",
+       2, 5548, 6.771e6 - 80, 6.771e6 + 80, 1.0},
+      {"/* Two charged balls, in SI units. */",
+       "In the second it turns 15 times, their distance staying between 0.0998 m and 0.1 m.", 2, 100001, 0.09975,
+       0.1000001, 15.1},
+      {"/* A planet around a star, in scaled units: G = 1. */",
+       "It turns 10 times, its distance staying 1 within 3e-5.", 2, 63000, 1 - 3e-5, 1 + 3e-5, 10.0},
+      {"/* Two bodies that push each other apart, in scaled units: k = 1. */",
+       "after 1000 time units they are 1997 apart", 1, 100001, 1, 1997.5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FirstLine);
+    const std::string shown = BlockBeginningWith(c.FirstLine);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(InReadme(c.Claim)) << c.Claim;
+    TempDir tree;
+    WriteFileBytes(tree / "a.src", shown);
+    const RunResult r = RunProgram(TALMOREX_PATH, {"a.src"}, tree.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const auto frames = PairFrames(ReadFileBytes(tree / "a.fms"), c.Dims);
+    ASSERT_EQ(frames.size(), c.Frames);
+    double nearest = 1e300, farthest = 0, swept = 0, previous = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const auto& p = frames[f];
+      const double distance = std::hypot(p[2] - p[0], p[3] - p[1]), angle = std::atan2(p[3] - p[1], p[2] - p[0]);
+      nearest = std::min(nearest, distance);
+      farthest = std::max(farthest, distance);
+      if (f > 0) swept += std::remainder(angle - previous, 2 * M_PI);
+      previous = angle;
+    }
+    EXPECT_GE(nearest, c.Nearest);
+    EXPECT_LE(farthest, c.Farthest);
+    EXPECT_NEAR(swept / (2 * M_PI), c.Turns, 0.05);
+    const auto& last = frames.back();
+    if (c.Dims == 1) {
+      EXPECT_NEAR(last[2] - last[0], 1997, 0.5);
+    } else if (c.Frames == 5548) {
+      EXPECT_LT(std::hypot(last[2] - 6.771e6, last[3]), 2500);
+    }
+  }
+}
+
 // The session typed in the README is the one the headless command runs
 // (which ends with its input instead of a typed Quit).
 TEST(Readme, TheWorkedSessionIsTheDemosSession) {
@@ -913,6 +984,51 @@ const std::vector<Claim> kClaims = {
      {" Proceso terminado."},
      {},
      " AVISO: a.src(3)  - Una lista en el campo 0 del cuerpo 0: su masa es su indice en la reserva, 1\n"},
+    // Units: what single precision holds.
+    {{"a galaxy's mass in kilograms, 2e42: ` AVISO: a.src(9)  - 2e42 no cabe en un real de precision simple: se lee "
+      "como inf`), and the run stops where it first acts (exit code 6)"},
+     {{"a.src",
+       "DefEntorno = {\n Tiempo = 1;\n IncTemporal = 1;\n SpaceDimension = 1;\n NumCampos = 1;\n NumBodys = 2;\n}\n"
+       "DefSistema = {\n { {0}, {0}, {Grav}, {2e42} },\n { {1e20}, {0}, {Grav}, {1} } }"}},
+     kEngine + "a.src",
+     "",
+     6,
+     {" ERROR - Valores no finitos en el ciclo 1\n"},
+     {},
+     " AVISO: a.src(9)  - 2e42 no cabe en un real de precision simple: se lee como inf\n"},
+    {{"two bodies of 1 kg and 1 C, 1e-15 m apart, push each other with 8.99e39 m/s², and the run stops at cycle 1; "
+      "1e-9 m apart, with 8.99e27 m/s², they fly apart"},
+     {{"near.src", Source("Tiempo = 2; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2;",
+                          "{ {0}, {0}, {Null, Coulomb}, {1, 1} }, { {1e-15}, {0}, {Null, Coulomb}, {1, 1} }")},
+      {"far.src", Source("Tiempo = 2; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2;",
+                         "{ {0}, {0}, {Null, Coulomb}, {1, 1} }, { {1e-9}, {0}, {Null, Coulomb}, {1, 1} }")}},
+     kEngine + "near.src; echo $?; " + kEngine + "far.src && tail -c 60 far.fms",
+     "",
+     0,
+     {" ERROR - Valores no finitos en el ciclo 1\n6\n", "{{-8.99e+027},{8.99e+027}}"},
+     {},
+     " ERROR - Valor no finito en el ciclo 1: cuerpo 0, posicion x = -inf\n"},
+    {{"a number of the source that is not 0 but below 1.4e-45 is read as 0, with a warning"},
+     {{"a.src", Source("Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 1;",
+                       "{ {0}, {1e-46}, {Null}, {1} }")}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Proceso terminado."},
+     {},
+     " AVISO: a.src(2)  - 1e-46 no cabe en un real de precision simple: se lee como 0\n"},
+    {{"so a body there at 5000 m/s, in steps of 1 s, does not move at all, and at 10000 m/s it moves 16384 m a step"},
+     {{"slow.src", Source("Tiempo = 10; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 1;",
+                          "{ {1.496e11}, {5000}, {}, {} }")},
+      {"fast.src", Source("Tiempo = 10; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 1;",
+                          "{ {1.496e11}, {10000}, {}, {} }")}},
+     kEngine + "slow.src --netcdf slow.nc >/dev/null && " + kEngine +
+         "fast.src --netcdf fast.nc >/dev/null && /usr/bin/python3 -c \"import netCDF4\n"
+         "for n in ('slow.nc', 'fast.nc'):\n x = netCDF4.Dataset(n)['coordinates'][:, 0, 0]\n"
+         " print(float(x[1] - x[0]), float(x[-1] - x[0]))\"",
+     "",
+     0,
+     {"0.0 0.0\n16384.0 163840.0\n"}},
     // The bytes of " Se esperaba".
     {{"| 0xFF | `DefEntorno` |", "one \" ERROR: NAME(1)  - Se esperaba '�'\" (the byte 0xFF: DefEntorno expected)"},
      {{"a.src", "\x01\x02garbage\xFE"}},
