@@ -14,17 +14,23 @@ namespace engine {
 namespace {
 
 // An output's file name: given, and not empty.
-int TakeOutputName(const common::LongOption& option, std::string& name) {
+int TakeOutputName(common::LongOption& option, std::string& name) {
   std::string_view value;
   if (common::TakeFileName(kProgramName, option, value)) return 1;
   name = value;
   return 0;
 }
 
+// An option that takes no value, and sets its flag.
+int TakeSwitch(const common::LongOption& option, bool& flag) {
+  if (common::TakeNoValue(kProgramName, option)) return 1;
+  flag = true;
+  return 0;
+}
+
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
-int ReadLongOption(EngineOptions& o, std::string_view arg) {
-  const common::LongOption option = common::SplitLongOption(arg);
+int ReadLongOption(EngineOptions& o, common::LongOption& option) {
   if (option.Name == "threads") return common::TakeCount(kProgramName, option, o.ThreadsAsked);
   if (option.Name == "every") {
     o.EveryGiven = true;
@@ -36,6 +42,8 @@ int ReadLongOption(EngineOptions& o, std::string_view arg) {
     return common::TakeSeconds(kProgramName, option, o.CheckpointSeconds);
   }
   if (option.Name == "resume") return TakeOutputName(option, o.ResumeName);
+  if (option.Name == "quiet") return TakeSwitch(option, o.Quiet);
+  if (option.Name == "check") return TakeSwitch(option, o.CheckOnly);
   for (const OutputRow& row : OutputRows())
     if (row.Option != nullptr && option.Name == row.Option) return TakeOutputName(option, o.*row.Name);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.
@@ -101,6 +109,7 @@ int CheckResumption(const EngineOptions& o, int namesTaken) {
   if (namesTaken > 0) return RefuseCombination("--resume takes no file names: the checkpoint has them");
   if (o.EveryGiven || !o.CheckpointName.empty())
     return RefuseCombination("--resume takes neither --every nor --checkpoint: the checkpoint has them");
+  if (o.CheckOnly) return RefuseCombination("--resume takes no --check: the checkpoint's source was read");
   for (const OutputRow& row : OutputRows())
     if (row.Option != nullptr && !(o.*row.Name).empty())
       return RefuseCombination("--resume takes no outputs: the checkpoint has them");
@@ -116,7 +125,9 @@ int ParseCommandLine(EngineOptions& o, std::FILE* console, int argc, const char*
   for (int a = 1; a < argc; ++a) {
     const char* arg = argv[a];
     if (arg[0] == '-' && arg[1] == '-') {
-      if (ReadLongOption(o, arg)) return 1;
+      common::LongOption option = common::SplitLongOption(arg, a + 1 < argc ? argv[a + 1] : nullptr);
+      if (ReadLongOption(o, option)) return 1;
+      a += option.TookNext;
       continue;
     }
     if (common::IsOption(arg)) {

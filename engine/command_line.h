@@ -25,6 +25,8 @@ struct EngineOptions {
   double CheckpointSeconds = 600;   // --checkpoint-every
   bool CheckpointSecondsGiven = false;
   std::string ResumeName;  // --resume: the run goes on from this checkpoint
+  bool Quiet = false;      // --quiet: nothing shown unless the run fails
+  bool CheckOnly = false;  // --check: the reading steps alone, and no file written
 };
 
 // Run step 1.  0 when a source was named, or --resume a checkpoint (and

@@ -17,7 +17,7 @@ OutputSink StartMovement(OutputStates& states, common::AtomicOutput& file) {
 // The table's lines about the run's energy go with the other reasons, to
 // standard error.
 OutputSink StartEnergy(OutputStates& states, common::AtomicOutput& file) {
-  return EnergySink(states.Energy.emplace(file, stderr));
+  return EnergySink(states.Energy.emplace(file, states.Report));
 }
 
 OutputSink StartTrajectory(OutputStates& states, common::AtomicOutput& file) {

@@ -6,6 +6,7 @@
 // row here.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,7 @@ enum OutputKind : int { kMovementOutput, kEnergyOutput, kTrajectoryOutput };
 
 // Each output's own record while the simulation runs.
 struct OutputStates {
+  std::FILE* Report = stderr;  // the lines an output writes about the run; nullptr: none
   std::optional<MovementFile> Movement;
   std::optional<EnergyTable> Energy;
   std::optional<NetcdfTrajectory> Trajectory;

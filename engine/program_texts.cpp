@@ -10,6 +10,7 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: talmorex SOURCE [DESTINATION] [OPTIONS]\n"
+    "       talmorex --check SOURCE [OPTIONS]\n"
     "\n"
     "Reads the source file SOURCE, simulates the system of bodies it defines and\n"
     "writes the movement file DESTINATION for rundavex.  Without a DESTINATION the\n"
@@ -19,10 +20,12 @@ constexpr char kHelp[] =
     "Options:\n"
     "  /h, -h         before any file name: show the usage text and end (exit code 1)\n"
     "  /t, -t         technical messages (lines beginning \" TEC:\")\n"
-    "  --threads=N    use N threads for the accelerations (default: chosen for the\n"
-    "                 system's size); the file is the same for every N\n"
-    "  --every=K      write frames 0, K, 2K, ... only; the header gives the frames\n"
-    "                 written and K times IncTemporal (default 1: every frame)\n"
+    "  --threads=N    use N threads for the accelerations, N from 1 to 2147483647\n"
+    "                 (default: chosen for the system's size); the file is the\n"
+    "                 same for every N\n"
+    "  --every=K      write frames 0, K, 2K, ... only, K from 1 to 2147483647; the\n"
+    "                 header gives the frames written and K times IncTemporal\n"
+    "                 (default 1: every frame)\n"
     "  --energy=FILE  write the kinetic, potential and total energy, the momentum\n"
     "                 and the angular momentum of every written frame to FILE, a\n"
     "                 text table; the largest drift goes to standard error\n"
@@ -38,12 +41,17 @@ constexpr char kHelp[] =
     "  --resume=FILE  go on from the checkpoint FILE, to the same bytes as a run\n"
     "                 never stopped, on any number of threads or processes; takes\n"
     "                 no file names, --every or outputs (FILE has them)\n"
+    "  --quiet        show nothing when the run succeeds (no message, progress or\n"
+    "                 warning); a run that fails shows its messages and reasons\n"
+    "  --check        read the environment and the system as a run does, with its\n"
+    "                 messages and exit code, and write no file at all\n"
     "  --help         show this help and end (exit code 0)\n"
     "  --version      show the name and version and end (exit code 0)\n"
+    "An option's value may also be the next argument: --every 10, --energy FILE.\n"
     "\n"
     "Exit codes:\n"
-    "  0  the movement file was written\n"
-    "  1  the command line was refused\n"
+    "  0  the movement file was written (with --check: the source reads well)\n"
+    "  1  the command line was refused, or this help could not be written\n"
     "  2  the source cannot be opened, or an output cannot be created\n"
     "  3  errors in DefEntorno\n"
     "  4  no memory for the bodies\n"
@@ -65,8 +73,8 @@ void WriteBanner(std::FILE* out) {
   std::fprintf(out, "\n TALMOREX - Motor de sistemas fisicos\n Julio-1994, v%s\n\n", kProgramVersion);
 }
 
-bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
-  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kProgramVersion);
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, int& code) {
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kProgramVersion, code);
 }
 
 }  // namespace engine

@@ -25,6 +25,15 @@ int OpenSource(RunFiles& files, const EngineOptions& o) {
   return 0;
 }
 
+// The source, or its message and the reason; 1 when it cannot be opened.
+int OpenSourceOrSay(RunFiles& files, const EngineOptions& o, std::FILE* console) {
+  const int error = OpenSource(files, o);
+  if (error == 0) return 0;
+  std::fprintf(console, " ERROR - No puedo abrir el fichero fuente: %s", o.SourceName.c_str());
+  common::ShowFileReason(kProgramName, o.SourceName, error);
+  return 1;
+}
+
 // A source that is not a regular file (/dev/stdin, a pipe) has no name to
 // derive a movement file's from: "/dev/stdin.fms" is nowhere to write.
 // Found before the source is opened, since opening a pipe can wait.
@@ -129,11 +138,7 @@ int OpenFiles(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::
   if (SourceNeedsNamedDestination(o))
     return RefuseOutput(OutputRows()[kMovementOutput], o, console, o.SourceName,
                         "not a regular file: name a destination for the movement file");
-  if (const int error = OpenSource(f, o)) {
-    std::fprintf(console, " ERROR - No puedo abrir el fichero fuente: %s", o.SourceName.c_str());
-    common::ShowFileReason(kProgramName, o.SourceName, error);
-    return 1;
-  }
+  if (OpenSourceOrSay(f, o, console)) return 1;
   if (OpenOutputs(f, o, console)) {
     DiscardOutputs(f);
     return 1;
@@ -142,6 +147,18 @@ int OpenFiles(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::
   for (const OutputRow& row : OutputRows()) toStandardOutput = toStandardOutput || (f.*row.File).ToStandardOutput;
   console = common::SettleConsole(held, console, toStandardOutput ? stderr : stdout);
   return 0;
+}
+
+int OpenSourceToCheck(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::HeldConsole& held) {
+  if (OpenSourceOrSay(f, o, console)) return 1;
+  console = common::SettleConsole(held, console, stdout);
+  return 0;
+}
+
+int CloseSource(RunFiles& f) {
+  const int failed = std::fclose(f.Source.File) != 0;
+  f.Source.File = nullptr;
+  return failed;
 }
 
 int CloseAllFiles(RunFiles& f, const EngineOptions& o, std::FILE* console) {

@@ -29,6 +29,14 @@ struct RunFiles {
 // standard error when the movement file goes to standard output).
 int OpenFiles(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::HeldConsole& held);
 
+// Run step 2 of --check: the source alone, opened as OpenFiles opens it,
+// and the console settled on standard output.  No output is opened, so
+// none can be refused, and a source that is no regular file is read.
+int OpenSourceToCheck(RunFiles& f, const EngineOptions& o, std::FILE*& console, common::HeldConsole& held);
+
+// Step 8 of --check: closes the source; fails when it does not close.
+int CloseSource(RunFiles& f);
+
 // Run step 8: closes the source and the outputs and puts the outputs in
 // place; only then says that the data were saved.  Fails when not every
 // file closed without error.

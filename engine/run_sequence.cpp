@@ -17,14 +17,26 @@ namespace engine {
 
 namespace {
 
-// Step 2: the files opened, or, for a run that goes on from a
-// checkpoint, the checkpoint read in their place (and the model with it).
+// --quiet: the console held to the end and shown only if the run fails,
+// and neither progress lines nor warnings, which would be its only words
+// on a success.  Errors still reach standard error as they arise.
+void BeQuiet(Engine& e) {
+  e.Held.Quiet = true;
+  e.Scanner.Warnings = nullptr;
+  e.Scanner.ShowsProgress = false;
+  e.Kernel.Warnings = nullptr;
+}
+
+// Step 2: the files opened (the source alone for --check), or, for a run
+// that goes on from a checkpoint, the checkpoint read in their place (and
+// the model with it).
 int OpenRun(Engine& e) {
   if (!e.Options.ResumeName.empty()) {
     const int refused = ResumeFromCheckpoint(e);
     e.Console = common::SettleConsole(e.Held, e.Console, stdout);
     return refused;
   }
+  if (e.Options.CheckOnly) return OpenSourceToCheck(e.Files, e.Options, e.Console, e.Held);
   if (OpenFiles(e.Files, e.Options, e.Console, e.Held)) return 1;
   if (e.Options.CheckpointName.empty() || PrepareCheckpoints(e) == 0) return 0;
   DiscardOutputs(e.Files);
@@ -49,17 +61,21 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
   auto step = [&](auto run) { return common::Guarded(e.Console, kNoMemoryMessage, run); };
   if (step([&] { return ParseCommandLine(e.Options, e.Console, argc, argv); })) return 1;
   e.Kernel.ThreadsAsked = e.Options.ThreadsAsked;
+  if (e.Options.Quiet) BeQuiet(e);
   if (step([&] { return OpenRun(e); })) return 2;
   // From here on a failing step leaves whatever stood under the
-  // destination's name as it was.
+  // destination's name as it was.  --check runs the steps that read, as a
+  // run reads, and writes no file at all.
+  const bool check = e.Options.CheckOnly;
   int failed = 0;
   if (e.Options.ResumeName.empty()) ReadSource(e, failed);
-  if (!failed) {
+  if (!failed && !check) {
     const int simulated = step([&] { return simulate(e, context); });
     if (simulated != 0) failed = simulated == kLoopStoppedAtCheckpoint ? kStoppedAtCheckpointCode : 6;
   }
   if (!failed && step([&] { return ReleaseBodyTable(e.Model); })) failed = 7;
-  if (!failed && step([&] { return CloseAllFiles(e.Files, e.Options, e.Console); })) failed = 8;
+  if (!failed && step([&] { return check ? CloseSource(e.Files) : CloseAllFiles(e.Files, e.Options, e.Console); }))
+    failed = 8;
   if (!failed) {
     RemoveCheckpoint(e);
     return 0;
@@ -79,12 +95,12 @@ int RunSteps(Engine& e, int argc, const char* const* argv, SimulationStep simula
 }  // namespace
 
 int RunEngine(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context) {
-  if (AnswerHelpOrVersion(argc, argv, stdout)) return 0;
+  if (int answered = 0; AnswerHelpOrVersion(argc, argv, stdout, answered)) return answered;
   common::PrepareOutputs();
   e.Console = common::HoldConsole(e.Held);
   WriteBanner(e.Console);
   const int code = RunSteps(e, argc, argv, simulate, context);
-  e.Console = common::SettleConsole(e.Held, e.Console, stdout);
+  e.Console = common::EndConsole(e.Held, e.Console, code != 0);
   std::fflush(e.Console);
   return code;
 }

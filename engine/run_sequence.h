@@ -13,7 +13,7 @@ using SimulationStep = int (*)(Engine& e, void* context);
 
 // The banner, then the steps from the command line to the closing of the
 // files, with simulate as step 6; or, asked for --help or --version, only
-// that answer (exit code 0).  Returns the exit code; a failure after
+// that answer (exit code 0, or 1 when it could not be written).  Returns the exit code; a failure after
 // step 2 leaves whatever stood under the destination's name as it was.
 int RunEngine(Engine& e, int argc, const char* const* argv, SimulationStep simulate, void* context);
 

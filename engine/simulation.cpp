@@ -12,11 +12,18 @@ namespace engine {
 
 int Simulate(Engine& e, Forces& forces) {
   OutputStates states;
+  if (e.Options.Quiet) states.Report = nullptr;
   std::vector<OutputSink> outputs;
   for (const OutputRow& row : OutputRows())
     if (Wanted(row, e.Options)) outputs.push_back(row.Start(states, e.Files.*row.File));
-  const LoopSettings settings{e.Console,           e.Options.TechMessages,    OutputNeeds(e.Options),
-                              CheckpointHookOf(e), e.Checkpoints.ResumeCycle, e.Checkpoints.Saved};
+  LoopSettings settings;
+  settings.Console = e.Console;
+  settings.TechMessages = e.Options.TechMessages;
+  settings.Needs = OutputNeeds(e.Options);
+  settings.Checkpoints = CheckpointHookOf(e);
+  settings.ResumeCycle = e.Checkpoints.ResumeCycle;
+  settings.Saved = e.Checkpoints.Saved;
+  settings.ShowsProgress = !e.Options.Quiet;
   return RunTimeLoop(e.Model, e.Options.Frames, forces, outputs, settings);
 }
 

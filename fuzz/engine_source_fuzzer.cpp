@@ -122,6 +122,7 @@ long CyclesWithinBudget(const engine::Engine& e) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto plain = std::make_unique<engine::Engine>();
   plain->Console = Discard();
+  plain->Scanner.Warnings = nullptr;  // a warning is no finding, and stderr would slow every input
   plain->Options.SourceName = "fuzz.src";
   plain->Kernel.ThreadsAsked = 1;
   if (ReadSource(*plain, data, size)) return 0;

@@ -46,7 +46,8 @@ int ShowDisplay(Viewer& v) {
 // Steps 2 to 8; the exit code.
 int RunSteps(Viewer& v) {
   const ViewerOptions& o = v.Options;
-  const ReaderContext reader{v.MovementFile, v.MovementScanner, v.Environment, v.Store, v.Console, o.TechMessages != 0};
+  const ReaderContext reader{v.MovementFile, v.MovementScanner,   v.Environment, v.Store,
+                             v.Console,      o.TechMessages != 0, o.Quiet == 0};
   if (Guarded(v, [&] { return OpenMovementFile(v.MovementFile, o.MovementFileName, kProgramName, v.Console); }))
     return 2;
   // The script is opened before the long part of the load, so that a
@@ -68,6 +69,8 @@ int RunSteps(Viewer& v) {
 int RunViewer(Viewer& v, int argc, char** argv) {
   const ViewerOptions& o = v.Options;
   if (Guarded(v, [&] { return ReadViewerOptions(v.Options, v.Console, argc, argv); })) return 1;
+  // --quiet: the messages are held to the end and shown only if it fails.
+  v.Held.Quiet = v.Options.Quiet != 0;
   // Outputs that would destroy an input or each other make the command
   // line one that cannot be run as it stands.
   if (Guarded(v, [&] {
@@ -86,13 +89,15 @@ int RunViewer(Viewer& v, int argc, char** argv) {
 }  // namespace viewer
 
 int main(int argc, char** argv) {
+  // Answered first, as talmorex does: a standard output that was closed
+  // is then still closed, and the answer fails as it should.
+  if (int answered = 0; viewer::AnswerHelpOrVersion(argc, argv, stdout, answered)) return answered;
   common::PrepareOutputs();
   viewer::Viewer v;
-  if (viewer::AnswerHelpOrVersion(argc, argv, stdout)) return 0;
   v.Console = common::HoldConsole(v.Held);
   viewer::WriteBanner(v.Console);
   const int code = viewer::RunViewer(v, argc, argv);
-  v.Console = common::SettleConsole(v.Held, v.Console, stdout);
+  v.Console = common::EndConsole(v.Held, v.Console, code != 0);
   std::fflush(v.Console);
   return code;
 }

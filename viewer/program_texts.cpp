@@ -29,13 +29,17 @@ constexpr char kHelp[] =
     "  --script=FILE  run the console lines of FILE first, then read on\n"
     "  --scale=N      enlarge the window N times, 1 to 51, the widest a window can\n"
     "                 be (default: the most that fits)\n"
+    "  --quiet        show nothing on the terminal when the run succeeds; a run\n"
+    "                 that fails shows its messages and reasons\n"
     "  --help         show this help and end (exit code 0)\n"
     "  --version      show the name and version and end (exit code 0)\n"
+    "An option's value may also be the next argument: --scale 2, --png FILE.\n"
     "\n"
     "Exit codes:\n"
     "  0  the console ended (Quit, the end of input, or the window closed)\n"
     "  1  the command line was refused, or names an output that is the movement\n"
-    "     file, the script or another output's file (nothing is touched)\n"
+    "     file, the script or another output's file (nothing is touched), or this\n"
+    "     help could not be written\n"
     "  2  the movement file cannot be opened\n"
     "  3  the movement file's environment block is wrong\n"
     "  4  no memory for the frames\n"
@@ -55,8 +59,8 @@ void WriteBanner(std::FILE* out) {
   std::fprintf(out, "\n RUNDAVEX - Visualizador de movimientos de sistemas fisicos\n Julio-1994, v%s\n\n", kVersion);
 }
 
-bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out) {
-  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kVersion);
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, int& code) {
+  return common::AnswerHelpOrVersion(argc, argv, out, kHelp, kProgramName, kVersion, code);
 }
 
 }  // namespace viewer

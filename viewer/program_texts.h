@@ -12,8 +12,8 @@ constexpr char kProgramName[] = "rundavex";
 void WriteBanner(std::FILE* out);
 
 // When an argument is exactly --help or --version, writes the help or the
-// name and version on out and returns true (the run then ends with exit
-// code 0, before the banner).
-bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out);
+// name and version on out and returns true (the run then ends with code,
+// before the banner: 0, or 1 when the answer could not be written).
+bool AnswerHelpOrVersion(int argc, const char* const* argv, std::FILE* out, int& code);
 
 }  // namespace viewer

@@ -27,28 +27,24 @@ constexpr AdapterOption kAdapterOptions[] = {
 
 // --scale=N: refused beyond the largest window there can be, here and not
 // after a long load, when the window is asked for.
-int TakeScale(ViewerOptions& o, const common::LongOption& option) {
-  int scale = 0;
-  if (common::TakeCount(kProgramName, option, scale)) return 1;
-  if (scale > screen::kLargestWindowScale) {
-    std::fprintf(stderr, "%s: option needs a whole number from 1 to %d (no window can be wider than %d pixels): %.*s\n",
-                 kProgramName, screen::kLargestWindowScale, screen::kLargestWindowSide,
-                 static_cast<int>(option.Arg.size()), option.Arg.data());
-    return 1;
-  }
-  o.Scale = scale;
-  return 0;
+int TakeScale(ViewerOptions& o, common::LongOption& option) {
+  const std::string because = "no window can be wider than " + std::to_string(screen::kLargestWindowSide) + " pixels";
+  return common::TakeCountUpTo(kProgramName, option, screen::kLargestWindowScale, because.c_str(), o.Scale);
 }
 
 // The project's own options.  Returns 1 when the argument is refused: an
 // unknown name, or a value that is not what the option takes.
-int ReadLongOption(ViewerOptions& o, std::string_view arg) {
-  const common::LongOption option = common::SplitLongOption(arg);
+int ReadLongOption(ViewerOptions& o, common::LongOption& option) {
   const std::string_view name = option.Name;
   std::string_view file;
   if (name == "headless") {
     if (common::TakeNoValue(kProgramName, option)) return 1;
     o.Headless = 1;
+    return 0;
+  }
+  if (name == "quiet") {
+    if (common::TakeNoValue(kProgramName, option)) return 1;
+    o.Quiet = 1;
     return 0;
   }
   const int exported = FindExport(name);
@@ -117,7 +113,9 @@ int ReadViewerOptions(ViewerOptions& o, std::FILE* console, int argc, const char
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strncmp(arg, "--", 2) == 0) {
-      if (ReadLongOption(o, arg)) return 1;
+      common::LongOption option = common::SplitLongOption(arg, i + 1 < argc ? argv[i + 1] : nullptr);
+      if (ReadLongOption(o, option)) return 1;
+      i += option.TookNext;
     } else if (common::IsOption(arg)) {
       if (ReadShortOption(o, console, arg, haveFile)) return 1;
     } else {

@@ -16,6 +16,7 @@ struct ViewerOptions {
   int TechMessages = 0;
   // The project's long options.
   int Headless = 0;        // --headless
+  int Quiet = 0;           // --quiet: nothing shown on the terminal unless the run fails
   ExportFiles Exports;     // --gif=FILE, --png=FILE, --xyz=FILE, by ExportKind
   std::string ScriptFile;  // --script=FILE
   int Scale = 0;           // --scale=N, 0 = the largest that fits

@@ -169,8 +169,10 @@ int FollowRun(Engine& e, Distribution& d) {
     if (run.Checkpoints) FollowCheckpoints(e);
     // No outputs and no console: process 0 writes and reports for all.
     try {
-      const LoopSettings settings{nullptr,         0, run.Needs, run.Checkpoints ? &e.Checkpoints.Hook : nullptr,
-                                  run.ResumeCycle, {}};
+      LoopSettings settings;
+      settings.Needs = run.Needs;
+      settings.Checkpoints = run.Checkpoints ? &e.Checkpoints.Hook : nullptr;
+      settings.ResumeCycle = run.ResumeCycle;
       RunTimeLoop(e.Model, e.Options.Frames, forces, {}, settings);
     } catch (const std::bad_alloc&) {
       // Every process ends the run alike; process 0 reports it.

@@ -21,10 +21,16 @@ int main(int argc, char** argv) {
   // --help and --version run nothing: process 0 answers them, and the
   // others, seeing the same arguments, have no run to follow.
   if (common::AsksForHelpOrVersion(argc, argv)) {
-    if (d.Rank == 0) engine::AnswerHelpOrVersion(argc, argv, stdout);
+    int answered = 0;
+    if (d.Rank == 0) engine::AnswerHelpOrVersion(argc, argv, stdout, answered);
+    code = engine::AnnounceCode(d, answered);
   } else if (d.Rank == 0) {
     code = engine::AnnounceCode(d, engine::RunEngine(e, argc, argv, engine::SimulateOnEveryProcess, &d));
+  } else if (common::HasArgument(argc, argv, "--check")) {
+    // Process 0 reads alone and runs no cycle: only its code is to come.
+    code = engine::AnnounceCode(d, 0);
   } else {
+    if (common::HasArgument(argc, argv, "--quiet")) e.Kernel.Warnings = nullptr;
     code = engine::FollowRun(e, d);
   }
   MPI_Finalize();

@@ -23,7 +23,7 @@ void Prepare(EnergyTable& t, const SystemModel& m, const PairPotential* potentia
   const std::size_t n = m.BodyTable.size();
   t.X.assign(3 * n, 0.0);
   t.V.assign(3 * n, 0.0);
-  if (potential->NonReciprocal > 0)
+  if (potential->NonReciprocal > 0 && t.Report != nullptr)
     std::fprintf(t.Report,
                  " AVISO - %lld pares no reciprocos: su trabajo no tiene potencial, la energia total no se conserva\n",
                  static_cast<long long>(potential->NonReciprocal));
@@ -112,7 +112,7 @@ void End(OutputSink& s) {
   std::string line = " ENERGIA - Deriva maxima en los cuadros escritos:";
   ShowDrift(line, " energia total ", t.TotalDrift, t.FirstTotal);
   ShowDrift(line, ", |p| ", t.MomentumDrift, t.FirstMomentum);
-  std::fprintf(t.Report, "%s\n", line.c_str());
+  if (t.Report != nullptr) std::fprintf(t.Report, "%s\n", line.c_str());
 }
 
 bool Failed(const OutputSink& s) { return WriteFailed(TableOf(s).Blocks); }

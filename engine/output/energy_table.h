@@ -29,7 +29,7 @@ namespace engine {
 struct EnergyTable {
   std::string Pending;  // rows not yet handed to the file
   BlockWriter Blocks;
-  std::FILE* Report;  // where the lines about the run's energy go
+  std::FILE* Report;  // where the lines about the run's energy go; nullptr: nowhere
   // The frame's state, kept from when the frame is written until its
   // forces are known (with the next cycle).
   std::vector<double> X, V;

@@ -145,8 +145,8 @@ int StartKernel(SystemModel& m, KernelState& k, KernelPath path, int first, int 
   k.Threads = StartWorkers(wanted);
   // The file does not depend on the threads, only the time does: say so
   // and go on.
-  if (k.Threads < wanted)
-    std::fprintf(stderr, " AVISO - Solo se pudieron iniciar %d de los %d hilos de calculo\n", k.Threads, wanted);
+  if (k.Threads < wanted && k.Warnings != nullptr)
+    std::fprintf(k.Warnings, " AVISO - Solo se pudieron iniciar %d de los %d hilos de calculo\n", k.Threads, wanted);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "engine/physics/forces.h"
@@ -54,6 +55,7 @@ struct KernelState {
   int ThreadsAsked = 0;  // --threads: 0 lets the engine choose
   bool Acting = false;   // false: no body acts in any field, every sum stays 0
   KernelInput Input;
+  std::FILE* Warnings = stderr;  // the line on threads refused; nullptr: not shown
 };
 
 // Whether this processor (and its operating system) runs the path.

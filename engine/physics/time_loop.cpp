@@ -50,6 +50,20 @@ bool StateIsFinite(const SystemModel& m, int first, int last) {
   return true;
 }
 
+NonFiniteValue FirstNonFinite(const SystemModel& m) {
+  const int dims = m.Environment.SpaceDimension;
+  for (int i = 0; i < m.Environment.NumBodys; ++i) {
+    const BodyRecord& b = m.BodyTable[i];
+    const float* p = CurrentPosition(m, b);
+    const float* v = CurrentVelocity(m, b);
+    for (int k = 0; k < dims; ++k) {
+      if (!std::isfinite(p[k])) return NonFiniteValue{i, k, false, p[k]};
+      if (!std::isfinite(v[k])) return NonFiniteValue{i, k, true, v[k]};
+    }
+  }
+  return NonFiniteValue{};
+}
+
 void StartSimulation(SystemModel& m) {
   EngineEnvironment& env = m.Environment;
   env.CycleCount = common::TruncToInt32(CyclesOf(env));
@@ -107,8 +121,23 @@ bool AnOutputFailed(std::span<const OutputSink> sinks) {
 
 void MoveBlock(SystemModel& m, int first, int last) { KickAndDrift(m, first, last); }
 
-int ReportNonFinite(const LoopSettings& out, long long cycle) {
-  if (out.Console != nullptr) std::fprintf(out.Console, " ERROR - Valores no finitos en el ciclo %lld\n", cycle);
+// Which value it was, on standard error beside the console's line (whose
+// bytes stay as they are).  On a process of several, the positions of
+// every body are gathered but the velocities only of its own: during the
+// cycles a velocity that is not finite makes its own position not finite,
+// which comes first, so every process count names the same value.
+void NameNonFinite(const SystemModel& m, long long cycle) {
+  const NonFiniteValue bad = FirstNonFinite(m);
+  if (bad.Body < 0) return;
+  const char* value = std::isnan(bad.Value) ? "nan" : bad.Value < 0 ? "-inf" : "inf";
+  std::fprintf(stderr, " ERROR - Valor no finito en el ciclo %lld: cuerpo %d, %s %c = %s\n", cycle, bad.Body,
+               bad.Velocity ? "velocidad" : "posicion", "xyz"[bad.Component], value);
+}
+
+int ReportNonFinite(const LoopSettings& out, const SystemModel& m, long long cycle) {
+  if (out.Console == nullptr) return 1;
+  std::fprintf(out.Console, " ERROR - Valores no finitos en el ciclo %lld\n", cycle);
+  NameNonFinite(m, cycle);
   return 1;
 }
 
@@ -146,7 +175,7 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
   }
   // A number too large for a single-precision real is already infinite;
   // every process sees the same state and stops here alike.
-  if (!resumed && !StateIsFinite(m)) return ReportNonFinite(settings, 0);
+  if (!resumed && !StateIsFinite(m)) return ReportNonFinite(settings, m, 0);
   int needs = settings.Needs;
   for (const OutputSink& s : sinks) needs |= s.Row->Needs;
   PairPotential potential;
@@ -173,7 +202,7 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
   int wanted = 0;      // and of one due after the next
   common::ProgressLine progress{"  Generando movimientos. Hecho: %d %% \r"};
   for (std::int32_t c = first; c < env.CycleCount; ++c) {
-    if (settings.Console != nullptr) {
+    if (settings.Console != nullptr && settings.ShowsProgress) {
       common::ShowProgress(progress, c, env.CycleCount, settings.Console);
       std::fflush(settings.Console);
     }
@@ -194,7 +223,7 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
     if ((agreed & kVerdictMask) != kCycleGoesOn) {
       exit.Shared = true;
       if ((agreed & kVerdictMask) == kCycleMemoryRefused) throw std::bad_alloc();
-      if ((agreed & kVerdictMask) == kCycleNotFinite) return ReportNonFinite(settings, next);
+      if ((agreed & kVerdictMask) == kCycleNotFinite) return ReportNonFinite(settings, m, next);
       return 0;  // another process ended the run
     }
     wanted = checkpoint ? 0 : agreed & (kCheckpointWanted | kStopAtCheckpoint);

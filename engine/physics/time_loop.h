@@ -37,6 +37,18 @@ void MoveBodies(SystemModel& m, int first, int last);
 bool StateIsFinite(const SystemModel& m);
 bool StateIsFinite(const SystemModel& m, int first, int last);
 
+// The first used component of the current buffers that is not a finite
+// number, in the order StateIsFinite looks: body by body, component by
+// component, the position's before the velocity's.  Body is -1 when there
+// is none.
+struct NonFiniteValue {
+  int Body = -1;
+  int Component = 0;
+  bool Velocity = false;
+  float Value = 0.0f;
+};
+NonFiniteValue FirstNonFinite(const SystemModel& m);
+
 // What the loop sets up before the first cycle: the cycle count and the
 // integration flags.
 void StartSimulation(SystemModel& m);
@@ -67,6 +79,7 @@ struct LoopSettings {
   // model holds the state after them), and each output as saved then.
   std::int64_t ResumeCycle = -1;
   std::span<const SavedOutput> Saved;
+  bool ShowsProgress = true;  // the progress line of the cycles, on Console
 };
 
 // RunTimeLoop's result when the run stopped at a checkpoint on a signal.

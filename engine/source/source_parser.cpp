@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "common/integer_conversion.h"
 #include "common/progress_line.h"
@@ -113,12 +114,20 @@ void ReadKinds(SourceScanner& s, int fields, BodyRecord& b, int i) {
   Expect(s, '}');
 }
 
-void ReadParams(SourceScanner& s, SystemModel& m, BodyRecord& b) {
+void ReadParams(SourceScanner& s, SystemModel& m, BodyRecord& b, int i) {
   const int fields = m.Environment.NumCampos;
   Expect(s, '{');
   for (int f = 0; f < fields; ++f) {
     if (s.CurrentToken == '{') {
-      b.FieldParam[f] = static_cast<float>(ReadList(s, m));
+      const std::int64_t line = s.LineNumber;
+      const int start = ReadList(s, m);
+      b.FieldParam[f] = static_cast<float>(start);
+      // Field 0 is the mass, whatever its law: a list there makes the
+      // mass the list's place in the pool.
+      if (f == 0)
+        Warn(s, line,
+             "Una lista en el campo 0 del cuerpo " + std::to_string(i) + ": su masa es su indice en la reserva, " +
+                 std::to_string(start));
     } else {
       b.FieldParam[f] = s.CurrentNumber;
       Expect(s, kNumber);
@@ -145,12 +154,36 @@ void ReadBody(SourceScanner& s, SystemModel& m, int i) {
   }
   ReadKinds(s, env.NumCampos, b, i);
   Expect(s, ',');
-  ReadParams(s, m, b);
+  ReadParams(s, m, b, i);
   Expect(s, '}');
 }
 
+// The keys whose absence is worth a word: each counts as 0, and 0 is no
+// sound value for any of them.  SinInteraccion is left out: its 0 is No,
+// what a source without exclusion lists means.
+struct CountedKey {
+  TokenCode Key;
+  const char* Name;
+};
+constexpr CountedKey kCountedKeys[] = {{kTiempo, "Tiempo"},
+                                       {kIncTemporal, "IncTemporal"},
+                                       {kSpaceDimension, "SpaceDimension"},
+                                       {kNumCampos, "NumCampos"},
+                                       {kNumBodys, "NumBodys"}};
+
+// The keys given, one bit each by token code.
+using KeysGiven = unsigned;
+KeysGiven KeyBit(TokenCode key) { return 1u << (key - kTodos); }
+
+// At the end of the block (line: where it ended), one warning for each
+// key not given.
+void WarnOfMissingKeys(const SourceScanner& s, KeysGiven given, std::int64_t line) {
+  for (const CountedKey& k : kCountedKeys)
+    if ((given & KeyBit(k.Key)) == 0) Warn(s, line, std::string("DefEntorno no da ") + k.Name + ": vale 0");
+}
+
 // One "key = number ;" entry of DefEntorno.
-void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env) {
+void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env, KeysGiven& given) {
   const TokenCode key = s.CurrentToken;
   switch (key) {
     case kSinInteraccion:
@@ -165,6 +198,7 @@ void AssignEnvironmentKey(SourceScanner& s, EngineEnvironment& env) {
       s.CurrentToken = '}';
       return;
   }
+  given |= KeyBit(key);
   Expect(s, key);
   Expect(s, '=');
   // Stored before the number is tested: a missing '=' still takes the
@@ -234,7 +268,9 @@ int ReadEnvironment(SourceScanner& s, SourceInput& in, const std::string& source
   env.SinInteraccion = 0;
   s.CurrentToken = NextToken(s);
   if (Expect(s, kDefEntorno) || Expect(s, '=') || Expect(s, '{')) return 1;
-  while (s.CurrentToken != '}' && s.CurrentToken != kEndOfInput) AssignEnvironmentKey(s, env);
+  KeysGiven given = 0;
+  while (s.CurrentToken != '}' && s.CurrentToken != kEndOfInput) AssignEnvironmentKey(s, env, given);
+  if (s.CurrentToken == '}') WarnOfMissingKeys(s, given, s.LineNumber);
   if (Expect(s, '}')) return 1;
   CheckEnvironmentRanges(s, env);
   return CloseBlock(s, " Lectura de entorno con errores\n", " Lectura de entorno OK.\n");
@@ -246,8 +282,10 @@ int ReadSystem(SourceScanner& s, SystemModel& m) {
   const int n = m.Environment.NumBodys;
   common::ProgressLine progress{" Leyendo sistema fisico. Hecho %d %%\r"};
   for (int i = 0; i < n; ++i) {
-    common::ShowProgress(progress, i, n, s.Console);
-    std::fflush(s.Console);
+    if (s.ShowsProgress) {
+      common::ShowProgress(progress, i, n, s.Console);
+      std::fflush(s.Console);
+    }
     ReadBody(s, m, i);
     if (i < n - 1 && Expect(s, ',')) return 1;
   }

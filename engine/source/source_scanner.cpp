@@ -1,5 +1,6 @@
 #include "engine/source/source_scanner.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "common/character_class.h"
@@ -82,15 +83,35 @@ TokenCode ReadIdentifier(SourceScanner& s, int c) {
   return LookupKeyword(s, text);
 }
 
+// Characters of a number shown in a warning; a longer one is cut.
+constexpr std::size_t kShownNumber = 24;
+
+// A number beyond single precision is read as an infinity, and one too
+// small for it as 0: whatever it was meant for, it is not that any more.
+void WarnIfLost(const SourceScanner& s, const common::RealTextMatcher& m, const std::string& text, float value) {
+  const bool lost = std::isinf(value) || (value == 0.0f && m.KeptCount > 0);
+  if (!lost) return;
+  const std::string shown = text.size() > kShownNumber ? text.substr(0, kShownNumber) + "..." : text;
+  Warn(s, s.LineNumber,
+       shown + " no cabe en un real de precision simple: se lee como " +
+           (value == 0.0f ? "0"
+            : value < 0   ? "-inf"
+                          : "inf"));
+}
+
 // A number as formatted input reads it; without a digit CurrentNumber
 // keeps its value and the token is a number all the same.
 TokenCode ReadNumber(SourceScanner& s) {
   common::RealTextMatcher m;
   common::StartReal(m);
+  std::string text;  // its first characters, for a warning
   int c = ReadSourceByte(*s.Input);
-  while (c >= 0 && common::FeedReal(m, c)) c = ReadSourceByte(*s.Input);
+  while (c >= 0 && common::FeedReal(m, c)) {
+    if (text.size() <= kShownNumber) text += static_cast<char>(c);
+    c = ReadSourceByte(*s.Input);
+  }
   PutBackSourceByte(*s.Input, c);
-  common::FinishReal(m, s.CurrentNumber);
+  if (common::FinishReal(m, s.CurrentNumber)) WarnIfLost(s, m, text, s.CurrentNumber);
   return kNumber;
 }
 
@@ -114,6 +135,12 @@ int SkipComment(SourceScanner& s) {
 }
 
 }  // namespace
+
+void Warn(const SourceScanner& s, std::int64_t line, const std::string& text) {
+  if (s.Warnings == nullptr) return;
+  std::fprintf(s.Warnings, " AVISO: %s(%lld)  - %s\n", s.SourceName, static_cast<long long>(line), text.c_str());
+  std::fflush(s.Warnings);
+}
 
 bool CountError(SourceScanner& s) {
   common::CountOne(s.ErrorCount);

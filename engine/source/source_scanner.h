@@ -32,6 +32,10 @@ struct SourceScanner {
   SourceInput* Input = nullptr;  // the source file, opened by the run
   const char* SourceName = "";   // named in every error message
   std::FILE* Console = stdout;   // where the messages go
+  // Where the warnings go: a source that reads but very likely not as
+  // meant.  nullptr: not shown.
+  std::FILE* Warnings = stderr;
+  bool ShowsProgress = true;  // the progress line of DefSistema's bodies
   TokenCode CurrentToken = 0;
   float CurrentNumber = 0.0f;
   // Line numbers and error counts are 64-bit and never wrap (they stop at
@@ -40,6 +44,10 @@ struct SourceScanner {
   std::int64_t ErrorCount = 0;
   bool CommentUnclosed = false;  // once set, the input has ended for good
 };
+
+// " AVISO: NAME(LINE)  - TEXT" on the warnings stream: the source reads,
+// but very likely not as its author meant.  Not counted as an error.
+void Warn(const SourceScanner& s, std::int64_t line, const std::string& text);
 
 // Counts one more error and answers whether its line is to be written.
 // Once the first thousand have been, one line says so and the rest are only

@@ -323,7 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, DistributedFailure,
     ::testing::Values(SameRun{"Help", {}, {"--help"}, 0}, SameRun{"Version", {}, {"a.src", "--version"}, 0},
                       SameRun{"UnknownLongOption", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--thread=2"}, 1},
-                      SameRun{"EveryThirdFrame", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--every=3"}, 0}),
+                      SameRun{"EveryThirdFrame", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--every=3"}, 0},
+                      SameRun{"QuietSuccess", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--quiet", "/t"}, 0},
+                      SameRun{"Check", {{"a.src", GeneratedCloud(5)}}, {"--check", "a.src", "/t"}, 0},
+                      SameRun{"CheckFailure", {{"a.src", "DefEntorno = { }"}}, {"--check", "a.src"}, 3},
+                      SameRun{"QuietFailure", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "--quiet"}, 6}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(DistributedEngine, AFailureIsReportedOnceAndTheOldFileStays) {

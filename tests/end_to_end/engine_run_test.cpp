@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,207 @@ TEST(EngineRun, AFailingRunLeavesTheDestinationAsItWas) {
         EXPECT_FALSE(FileExists(dir / "a.fms")) << c.Name;
       }
       EXPECT_EQ(FolderEntries(dir.Path()).size(), 1u + existed) << c.Name << ": nothing else is left";
+    }
+  }
+}
+
+// A run whose state stops being finite names, on standard error, the first
+// body and component that did, at the cycle the console names; a number
+// of the source that single precision cannot hold is named at its line.
+// Standard output and the exit code are those of every such run.
+TEST(EngineRun, NamesTheValueThatMadeTheStateNotFinite) {
+  const struct {
+    const char* Name;
+    std::string Source;
+    int Cycle;
+    std::string Err;
+  } cases[] = {
+      {"a mass beyond single precision",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 0.5; SpaceDimension = 2; NumCampos = 1; NumBodys = 2; }\n"
+       "DefSistema = {\n { {0, 0}, {0, 0}, {Grav}, {1e39} },\n { {10, 0}, {0, 1}, {Grav}, {1} } }",
+       1,
+       " AVISO: a.src(3)  - 1e39 no cabe en un real de precision simple: se lee como inf\n"
+       " ERROR - Valor no finito en el ciclo 1: cuerpo 1, posicion x = -inf\n"},
+      {"a position beyond it, at the start",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 3; NumCampos = 0; NumBodys = 2; }\n"
+       "DefSistema = { { {0, 0, 0}, {0, 0, 0}, {}, {} },\n { {0, 0, -5e38}, {0, 0, 0}, {}, {} } }",
+       0,
+       " AVISO: a.src(3)  - -5e38 no cabe en un real de precision simple: se lee como -inf\n"
+       " ERROR - Valor no finito en el ciclo 0: cuerpo 1, posicion z = -inf\n"},
+      {"a velocity beyond it, at the start: the velocity is named",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 2; NumCampos = 0; NumBodys = 1; }\n"
+       "DefSistema = { { {0, 0}, {0, 1e50}, {}, {} } }",
+       0,
+       " AVISO: a.src(2)  - 1e50 no cabe en un real de precision simple: se lee como inf\n"
+       " ERROR - Valor no finito en el ciclo 0: cuerpo 0, velocidad y = inf\n"},
+      {"a zero mass that is pushed",
+       "DefEntorno = { Tiempo = 5; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2; }\n"
+       "DefSistema = { { {0}, {0}, {Null, UnitR}, {0, 1} }, { {1}, {0}, {Null, UnitR}, {1, 1} } }",
+       1, " ERROR - Valor no finito en el ciclo 1: cuerpo 0, posicion x = -inf\n"},
+      {"a zero mass without a charge: not a number",
+       "DefEntorno = { Tiempo = 5; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2; }\n"
+       "DefSistema = { { {0}, {0}, {Null, UnitR}, {0, 0} }, { {1}, {0}, {Null, UnitR}, {1, 1} } }",
+       1, " ERROR - Valor no finito en el ciclo 1: cuerpo 0, posicion x = nan\n"},
+      {"a speed that leaves the range after some cycles",
+       "DefEntorno = { Tiempo = 9; IncTemporal = 1; SpaceDimension = 2; NumCampos = 0; NumBodys = 2; }\n"
+       "DefSistema = { { {0, 0}, {0, 0}, {}, {} }, { {0, 9}, {1e38, 0}, {}, {} } }",
+       4, " ERROR - Valor no finito en el ciclo 4: cuerpo 1, posicion x = inf\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    RunResult r = RunSource(dir, c.Source);
+    EXPECT_EQ(r.ExitCode, 6) << c.Name;
+    const std::string line = " ERROR - Valores no finitos en el ciclo " + std::to_string(c.Cycle) + "\n";
+    EXPECT_EQ(r.Out.substr(r.Out.size() - std::min(r.Out.size(), line.size())), line) << c.Name;
+    EXPECT_EQ(r.Err, c.Err) << c.Name;
+  }
+}
+
+// Standard output without the progress lines, which end with a carriage
+// return and no line end.
+std::string WithoutProgress(const std::string& out) {
+  std::string kept;
+  std::size_t line = 0;  // where the text since the last line end starts
+  for (std::size_t at = 0; at < out.size(); ++at) {
+    if (out[at] == '\r') {
+      kept.resize(line);
+      continue;
+    }
+    kept += out[at];
+    if (out[at] == '\n') line = kept.size();
+  }
+  return kept;
+}
+
+// Standard error without the warnings.
+std::string WithoutWarnings(const std::string& err) {
+  std::string kept;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    if (err.compare(at, 7, " AVISO:") != 0 && err.compare(at, 7, " AVISO ") != 0 &&
+        err.compare(at, 9, " ENERGIA ") != 0)
+      kept += err.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
+// --quiet: a run that succeeds says nothing at all and writes the same
+// files; one that fails shows the messages and the reasons of a run
+// without it, but for the progress lines and the warnings.
+TEST(EngineRun, QuietSaysNothingUnlessTheRunFails) {
+  const std::string missingKey =
+      "DefEntorno = { Tiempo = 4; IncTemporal = 1; SpaceDimension = 1; NumBodys = 1; }\n"
+      "DefSistema = { { {0}, {1}, {}, {} } }";
+  const std::string pair =
+      "DefEntorno = { Tiempo = 4; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2; }\n"
+      "DefSistema = { { {0}, {0}, {Null, UnitR}, {1, 1} }, { {3}, {0}, {Null, UnitA}, {1, 1} } }";
+  const std::string nonFinite =
+      "DefEntorno = { Tiempo = 9; IncTemporal = 1; SpaceDimension = 2; NumCampos = 0; NumBodys = 2; }\n"
+      "DefSistema = { { {0, 0}, {0, 0}, {}, {} }, { {0, 9}, {1e38, 0}, {}, {} } }";
+  const struct {
+    const char* Name;
+    std::string Source;
+    std::vector<std::string> Args;  // a.src holds Source
+    int Exit;
+  } cases[] = {
+      {"a plain run", kGood, {"a.src"}, 0},
+      {"technical lines, every other frame, the energy and its warning",
+       pair,
+       {"a.src", "a.fms", "/t", "--every", "2", "--energy=a.energy"},
+       0},
+      {"a key not given", missingKey, {"a.src"}, 0},
+      {"an error in DefEntorno", "DefEntorno = { Tiempo = 1; IncTemporal = 0; }", {"a.src"}, 3},
+      {"an error in DefSistema", std::string(kGood, sizeof kGood - 2), {"a.src"}, 5},
+      {"a number too large, and the state not finite",
+       "DefEntorno = { Tiempo = 2; IncTemporal = 1; SpaceDimension = 1; "
+       "NumCampos = 0; NumBodys = 1; }\nDefSistema = { { {0}, {1e39}, {}, {} } }",
+       {"a.src"},
+       6},
+      {"the state not finite after some cycles", nonFinite, {"a.src", "a.fms", "--every=3"}, 6},
+      {"no such source", kGood, {"missing.src"}, 2},
+      {"no source named", kGood, {}, 1},
+      {"a full device", kGood, {"a.src", "/dev/full"}, 8},
+      {"a value for --quiet", kGood, {"a.src", "--quiet=yes"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir loud, quiet;
+    WriteFileBytes(loud / "a.src", c.Source);
+    WriteFileBytes(quiet / "a.src", c.Source);
+    std::vector<std::string> args = c.Args;
+    const RunResult expected = Talmorex(loud, args);
+    ASSERT_EQ(expected.ExitCode, c.Exit) << expected.Out << expected.Err;
+    args.push_back("--quiet");
+    const RunResult r = Talmorex(quiet, args);
+    EXPECT_EQ(r.ExitCode, c.Exit);
+    if (c.Exit == 0) {
+      EXPECT_EQ(r.Out, "");
+      EXPECT_EQ(r.Err, "");
+    } else {
+      EXPECT_EQ(r.Out, WithoutProgress(expected.Out));
+      EXPECT_EQ(r.Err, WithoutWarnings(expected.Err));
+    }
+    const std::vector<std::string> files = FolderEntries(loud.Path());
+    EXPECT_EQ(FolderEntries(quiet.Path()), files);
+    for (const std::string& f : files) EXPECT_TRUE(ReadFileBytes(quiet / f) == ReadFileBytes(loud / f)) << f;
+  }
+}
+
+// --check reads the environment and the system as a run does: the same
+// messages and the same exit code as the run up to the end of the system,
+// and then nothing: no cycle, and no file of any kind, not even where a
+// run would have been refused its outputs.
+TEST(EngineRun, CheckReadsAsARunReadsAndWritesNothing) {
+  const std::string notFinite =
+      "DefEntorno = { Tiempo = 9; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 1; }\n"
+      "DefSistema = { { {0}, {1e38}, {}, {} } }";
+  const struct {
+    const char* Name;
+    std::string Source;
+    std::vector<std::string> Args;  // after --check; a.src holds Source
+    int Exit;                       // of the check
+    int RunExit;                    // of a run of the same arguments
+  } cases[] = {
+      {"a good source", kGood, {"a.src"}, 0, 0},
+      {"technical lines and every output named",
+       kGood,
+       {"/t", "a.src", "b.fms", "--energy=e", "--netcdf", "n.nc"},
+       0,
+       0},
+      {"an error in DefEntorno", "DefEntorno = { Tiempo = 1; IncTemporal = 0; }", {"a.src"}, 3, 3},
+      {"an error in DefSistema", std::string(kGood, sizeof kGood - 2), {"a.src"}, 5, 5},
+      {"no such source", kGood, {"missing.src"}, 2, 2},
+      {"no source named", kGood, {}, 1, 1},
+      {"a bad option", kGood, {"a.src", "--check=yes"}, 1, 1},
+      {"a motion that a run finds not finite", notFinite, {"a.src"}, 0, 6},
+      {"a destination a run cannot create", kGood, {"a.src", "nowhere/a.fms"}, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir checked, run;
+    for (const TempDir* dir : {&checked, &run}) {
+      WriteFileBytes(*dir / "a.src", c.Source);
+      WriteFileBytes(*dir / "b.fms", "an old movement file");
+    }
+    std::vector<std::string> args = {"--check"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const RunResult r = Talmorex(checked, args);
+    const RunResult expected = Talmorex(run, c.Args);
+    EXPECT_EQ(r.ExitCode, c.Exit) << r.Out << r.Err;
+    EXPECT_EQ(expected.ExitCode, c.RunExit);
+    EXPECT_EQ(FolderEntries(checked.Path()), (std::vector<std::string>{"a.src", "b.fms"})) << "nothing is written";
+    EXPECT_EQ(ReadFileBytes(checked / "b.fms"), "an old movement file");
+    if (c.Exit != 0) {
+      EXPECT_EQ(r.Out, expected.Out);
+      EXPECT_EQ(r.Err, expected.Err);
+      continue;
+    }
+    const std::string read = " Lectura de sistema OK.                  \n";
+    ASSERT_GE(r.Out.size(), read.size());
+    EXPECT_EQ(r.Out.substr(r.Out.size() - read.size()), read) << "the last message is the system's";
+    if (c.RunExit == 0 || c.RunExit == 6) {
+      EXPECT_EQ(expected.Out.substr(0, r.Out.size()), r.Out) << "the run's messages up to there";
     }
   }
 }

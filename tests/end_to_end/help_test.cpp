@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/run_program.h"
@@ -28,13 +29,13 @@ const Program kPrograms[] = {
     {"talmorex",
      TALMOREX_PATH,
      " Julio-1994, v",
-     {"/h", "/t", "--threads=N", "--every=K", "--checkpoint=FILE", "--checkpoint-every=SECONDS", "--resume=FILE",
-      "--help", "--version"}},
+     {"/h", "/t", "--threads=N", "--every=K", "--quiet", "--check", "--checkpoint=FILE", "--checkpoint-every=SECONDS",
+      "--resume=FILE", "--help", "--version"}},
     {"rundavex",
      RUNDAVEX_PATH,
      " Julio-1994, v",
      {"/v", "/e", "/c", "/t", "/h", "--headless", "--png=FILE", "--gif=FILE", "--xyz=FILE", "--script=FILE",
-      "--scale=N", "--help", "--version"}},
+      "--scale=N", "--quiet", "--help", "--version"}},
 };
 
 RunResult RunIt(const Program& p, const std::vector<std::string>& args, const std::string& folder = "") {
@@ -65,6 +66,15 @@ TEST(Help, ShowsTheCommandLineOptionsExitCodesAndAnExample) {
   }
 }
 
+// The counts' refusal names their largest value, and so does the help.
+TEST(Help, NamesTheLargestCountItTakes) {
+  const std::string help = RunIt(kPrograms[0], {"--help"}).Out;
+  for (const char* option : {"--threads=N    use N threads for the accelerations, N from 1 to 2147483647",
+                             "--every=K      write frames 0, K, 2K, ... only, K from 1 to 2147483647"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  EXPECT_NE(help.find("An option's value may also be the next argument"), std::string::npos);
+}
+
 TEST(Help, TheExampleWorksAsShown) {
   TempDir dir;
   WriteFileBytes(dir / "orbit.src", ReadFileBytes(std::string(EXAMPLES_DIR) + "/two_body_orbit.src"));
@@ -81,6 +91,35 @@ TEST(Help, TheExampleWorksAsShown) {
   EXPECT_NE(ReadFileBytes(dir / "orbit.fms").find(" IncTemporal    = 0.4;\r\n Ciclos         = 101;"),
             std::string::npos);
   EXPECT_TRUE(testing_support::FileExists(dir / "orbit.png"));
+}
+
+// An answer that never reaches the user is no success: as coreutils do,
+// the reason on standard error and exit code 1.  talmorex-mpi is run as a
+// process of its own, writing to standard output itself.
+TEST(Help, AnAnswerThatCannotBeWrittenEndsWithItsReason) {
+  std::vector<std::pair<std::string, std::string>> programs = {{"talmorex", TALMOREX_PATH},
+                                                               {"rundavex", RUNDAVEX_PATH}};
+#ifdef TALMOREX_MPI_PATH
+  programs.push_back({"talmorex", TALMOREX_MPI_PATH});
+#endif
+  const std::vector<std::string> mpiEnvironment = {
+      "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1", "HWLOC_COMPONENTS=-gl",
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0",
+      std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + OPEN_MPI_SUPPRESSIONS};
+  const struct {
+    const char* Redirection;
+    const char* Reason;
+  } outputs[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const auto& [name, path] : programs) {
+    for (const char* asked : {"--help", "--version"}) {
+      for (const auto& output : outputs) {
+        const std::string command = "\"" + path + "\" " + asked + " " + output.Redirection;
+        RunResult r = RunProgram("/bin/sh", {"-c", command}, "", "", mpiEnvironment);
+        EXPECT_EQ(r.ExitCode, 1) << command;
+        EXPECT_EQ(r.Err, name + ": standard output: " + output.Reason + "\n") << command;
+      }
+    }
+  }
 }
 
 TEST(Version, ShowsTheNameAndTheBannersVersion) {
@@ -104,13 +143,21 @@ TEST(LongOptions, AnUnknownOrBadOneEndsTheRunWhereTheArgumentsAreRead) {
   } cases[] = {
       {0, {"--thread=2", "a.src"}, "talmorex: unknown option --thread=2\n"},
       {1, {"a.fms", "--thread=2"}, "rundavex: unknown option --thread=2\n"},
-      {0, {"a.src", "--every=0"}, "talmorex: option needs a whole number of 1 or more: --every=0\n"},
-      {1, {"a.fms", "--scale=0"}, "rundavex: option needs a whole number of 1 or more: --scale=0\n"},
+      {0, {"a.src", "--every=0"}, "talmorex: option needs a whole number from 1 to 2147483647: --every=0\n"},
+      {1,
+       {"a.fms", "--scale=0"},
+       "rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=0\n"},
       {1,
        {"a.fms", "--scale=52"},
        "rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=52\n"},
       {1, {"a.fms", "--png="}, "rundavex: option needs a file name: --png=\n"},
       {1, {"a.fms", "--script"}, "rundavex: option needs a file name: --script\n"},
+      {1, {"a.fms", "--script", "--headless"}, "rundavex: option needs a file name: --script\n"},
+      {0, {"a.src", "--every", "0"}, "talmorex: option needs a whole number from 1 to 2147483647: --every 0\n"},
+      {1,
+       {"a.fms", "--scale", "2147483648"},
+       "rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale "
+       "2147483648\n"},
       {1, {"a.fms", "--headless=yes"}, "rundavex: option takes no value: --headless=yes\n"},
       {1, {"a.fms", "--version=2"}, "rundavex: option takes no value: --version=2\n"},
   };

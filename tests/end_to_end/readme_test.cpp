@@ -401,6 +401,77 @@ TEST(Readme, TheExampleSourceIsAnOrbit) {
   EXPECT_NEAR(swept / (2 * M_PI), 200 / 62.8, 0.05);
 }
 
+// The frames of a movement file of two bodies: each as the two bodies'
+// coordinates, x0 y0 x1 y1 (y 0 in one dimension).
+std::vector<std::vector<double>> PairFrames(const std::string& movement, int dims) {
+  std::vector<std::vector<double>> frames;
+  for (std::size_t at = movement.find("\r\n{{"); at != std::string::npos; at = movement.find("\r\n{{", at + 2)) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const int read = dims == 1 ? std::sscanf(movement.c_str() + at + 2, "{{%lf},{%lf}}", &x0, &x1)
+                               : std::sscanf(movement.c_str() + at + 2, "{{%lf,%lf},{%lf,%lf}}", &x0, &y0, &x1, &y1);
+    EXPECT_EQ(read, 2 * dims);
+    frames.push_back({x0, y0, x1, y1});
+  }
+  return frames;
+}
+
+// The worked examples of the units do what the README says of them: the
+// distance between the two bodies, the turns one makes around the other,
+// where it ends.
+TEST(Readme, TheUnitsExamplesDoWhatTheySay) {
+  const struct {
+    const char* FirstLine;
+    std::string Claim;  // what the README says of it
+    int Dims;
+    std::size_t Frames;
+    double Nearest, Farthest;  // of the distance
+    double Turns;              // around the first body, to 0.05
+  } cases[] = {
+      {"/* A satellite 400 km above the Earth, in SI units. */",
+       "Its distance from the Earth stays within 80 m of 6.771e6 m, and after 5547 s it is back within 2.5 km of "
+       "where it started (a step is 7.67 km).",
+       2, 5548, 6.771e6 - 80, 6.771e6 + 80, 1.0},
+      {"/* Two charged balls, in SI units. */",
+       "In the second it turns 15 times, their distance staying between 0.0998 m and 0.1 m.", 2, 100001, 0.09975,
+       0.1000001, 15.1},
+      {"/* A planet around a star, in scaled units: G = 1. */",
+       "It turns 10 times, its distance staying 1 within 3e-5.", 2, 63000, 1 - 3e-5, 1 + 3e-5, 10.0},
+      {"/* Two bodies that push each other apart, in scaled units: k = 1. */",
+       "after 1000 time units they are 1997 apart", 1, 100001, 1, 1997.5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FirstLine);
+    const std::string shown = BlockBeginningWith(c.FirstLine);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(InReadme(c.Claim)) << c.Claim;
+    TempDir tree;
+    WriteFileBytes(tree / "a.src", shown);
+    const RunResult r = RunProgram(TALMOREX_PATH, {"a.src"}, tree.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const auto frames = PairFrames(ReadFileBytes(tree / "a.fms"), c.Dims);
+    ASSERT_EQ(frames.size(), c.Frames);
+    double nearest = 1e300, farthest = 0, swept = 0, previous = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const auto& p = frames[f];
+      const double distance = std::hypot(p[2] - p[0], p[3] - p[1]), angle = std::atan2(p[3] - p[1], p[2] - p[0]);
+      nearest = std::min(nearest, distance);
+      farthest = std::max(farthest, distance);
+      if (f > 0) swept += std::remainder(angle - previous, 2 * M_PI);
+      previous = angle;
+    }
+    EXPECT_GE(nearest, c.Nearest);
+    EXPECT_LE(farthest, c.Farthest);
+    EXPECT_NEAR(swept / (2 * M_PI), c.Turns, 0.05);
+    const auto& last = frames.back();
+    if (c.Dims == 1) {
+      EXPECT_NEAR(last[2] - last[0], 1997, 0.5);
+    } else if (c.Frames == 5548) {
+      EXPECT_LT(std::hypot(last[2] - 6.771e6, last[3]), 2500);
+    }
+  }
+}
+
 // The session typed in the README is the one the headless command runs
 // (which ends with its input instead of a typed Quit).
 TEST(Readme, TheWorkedSessionIsTheDemosSession) {
@@ -629,15 +700,88 @@ const std::vector<Claim> kClaims = {
      {" Selecionado fichero fuente: a.src\n"},
      {"Adoptado", "Lectura"},
      "talmorex: unknown option --thread=2\n"},
-    {{"`talmorex: option needs a whole number of 1 or more: --every=0`"},
+    {{"`talmorex: option needs a whole number from 1 to 2147483647: --every=0`"},
      {{"a.src", kTiny}},
      kEngine + "a.src --every=0",
      "",
      1,
      {},
      {"Lectura"},
-     "talmorex: option needs a whole number of 1 or more: --every=0\n"},
-    {{"| `--version` | the name and version (`talmorex 1.2`); exit code 0 |"},
+     "talmorex: option needs a whole number from 1 to 2147483647: --every=0\n"},
+    // A long option's value as the next argument.
+    {{"A long option's value may also be the next argument, as GNU programs take it: `--every 10`, `--energy "
+      "out.energy`."},
+     {},
+     kEngine + "examples/two_body_orbit.src a.fms --every 10 --energy out.energy >/dev/null && head -c 80 a.fms",
+     "",
+     0,
+     {" IncTemporal    = 0.4;\r\n Ciclos         = 101;"},
+     {},
+     " ENERGIA - Deriva maxima",
+     {"out.energy"}},
+    {{"`talmorex: option needs a whole number from 1 to 2147483647: --every 2147483648`"},
+     {{"a.src", kTiny}},
+     kEngine + "a.src --every 2147483648",
+     "",
+     1,
+     {},
+     {"Lectura"},
+     "talmorex: option needs a whole number from 1 to 2147483647: --every 2147483648\n"},
+    {{"so `--every` at the end of the line and `--energy --every=2` both lack their value"},
+     {{"a.src", kTiny}},
+     kEngine + "a.src --energy --every=2; echo $?; " + kEngine + "a.src --every",
+     "",
+     1,
+     {"1\n"},
+     {"Lectura"},
+     "talmorex: option needs a file name: --energy\ntalmorex: option needs a whole number from 1 to 2147483647: "
+     "--every\n"},
+    // --quiet and --check.
+    {{"a run that succeeds writes nothing at all on standard output or standard error (no banner, no progress line, no "
+      "warning, no line on the energy), and the same files as without it."},
+     {},
+     kEngine + "examples/two_body_orbit.src a.fms --energy=a.energy >/dev/null 2>&1 && " + kEngine +
+         "examples/two_body_orbit.src b.fms --energy=b.energy --quiet && cmp a.fms b.fms && cmp a.energy b.energy",
+     "",
+     0,
+     {},
+     {"\n"},
+     "",
+     {"b.fms", "b.energy"}},
+    {{"so its error lines are never lost: `talmorex a.src --quiet || echo failed`."},
+     {{"a.src", Source("Tiempo = 1; IncTemporal = 0; SpaceDimension = 1; NumCampos = 0; NumBodys = 0;", "")}},
+     kEngine + "a.src --quiet || echo failed",
+     "",
+     0,
+     {" Selecionado fichero fuente: a.src\n", " ERROR - IncTemporal = 0 fuera de rango (distinto de 0 y finito)\n",
+      " Lectura de entorno con errores\n", "failed\n"}},
+    {{"with the same messages and the same exit code for those steps (0 for a good source, 3 for errors in "
+      "`DefEntorno`, 5 for errors in `DefSistema`), and then stops: it computes no cycle and writes no file",
+      "so a destination a run could not create does not fail a check"},
+     {{"bad.src", Source(kPairEnvironment, kBody0)}},
+     kEngine + "--check examples/two_body_orbit.src nowhere/a.fms; echo $?; " + kEngine +
+         "--check bad.src; echo $?; echo made $(find . -newer bad.src | wc -l)",
+     "",
+     0,
+     {" Lectura de sistema OK.                  \n0\n", " ERROR: bad.src(2)  - Se esperaba ','\n5\n", "made 0\n"},
+     {"Generando", "Proceso"}},
+    {{"the source may be a pipe (`talmorex --check /dev/stdin < a.src`)"},
+     {{"a.src", kTiny}},
+     kEngine + "--check /dev/stdin < a.src",
+     "",
+     0,
+     {" Selecionado fichero fuente: /dev/stdin\n", " Lectura de sistema OK."}},
+    {{"| `--quiet` | nothing on the terminal when the run succeeds (the window, the pictures and the files are the "
+      "same)"},
+     {{"a.src", kTiny}},
+     kEngine + "a.src --quiet && echo MovSis | " + kViewer + "a.fms --headless --quiet --png shot.png",
+     "",
+     0,
+     {},
+     {"\n"},
+     "",
+     {"shot.png"}},
+    {{"| `--version` | the name and version (`talmorex 1.2`); exit code 0, or 1 as for `--help` |"},
      {},
      kEngine + "--version",
      "",
@@ -645,12 +789,30 @@ const std::vector<Claim> kClaims = {
      {"talmorex 1.2\n"},
      {"TALMOREX"}},
     {{"| `--help` | the whole command line, the options, the exit codes and an example, on standard output; exit "
-      "code 0 |"},
+      "code 0 (1 when"},
      {},
      kEngine + "--help",
      "",
      0,
      {"Usage: talmorex SOURCE", "Options:", "Exit codes:", "Example:"}},
+    {{"(1 when standard output cannot take it, with the reason on standard error: `talmorex: standard output: No "
+      "space left on device`)",
+      "or the answer to `--help` or `--version` could not be written"},
+     {},
+     kEngine + "--help >/dev/full; echo $?; " + kEngine + "--version >/dev/full",
+     "",
+     1,
+     {"1\n"},
+     {},
+     "talmorex: standard output: No space left on device\ntalmorex: standard output: No space left on device\n"},
+    {{"`rundavex: standard output: No space left on device`"},
+     {},
+     kViewer + "--help >/dev/full",
+     "",
+     1,
+     {},
+     {},
+     "rundavex: standard output: No space left on device\n"},
     // --every.
     {{"`--every=1` writes exactly the file of a run without it"},
      {},
@@ -779,6 +941,97 @@ const std::vector<Claim> kClaims = {
      "",
      5,
      {kListsDoNotFit, " Lectura de sistema con errores"}},
+    // Warnings, and the value that stopped the motion being finite.
+    {{"The mass of 1e39 on line 3 of `big.src` gives ` AVISO: big.src(3)  - 1e39 no cabe en un real de precision "
+      "simple: se lee como inf`; the run then stops at cycle 1 (exit code 6), and standard error names the first "
+      "value that stopped being finite: ` ERROR - Valor no finito en el ciclo 1: cuerpo 1, posicion x = -inf`",
+      "| 6 | the motion stopped being finite (\" ERROR - Valores no finitos en el ciclo N\"; standard error names the "
+      "first body and component that did) |"},
+     {{"big.src", "DefEntorno = { " + kPairEnvironment + " }\nDefSistema = {\n { {0, 0}, {0, 0}, {Grav}, {1e39} },\n " +
+                      kBody1 + " }"}},
+     kEngine + "big.src",
+     "",
+     6,
+     {" Lectura de sistema OK.", " ERROR - Valores no finitos en el ciclo 1\n"},
+     {},
+     " AVISO: big.src(3)  - 1e39 no cabe en un real de precision simple: se lee como inf\n"
+     " ERROR - Valor no finito en el ciclo 1: cuerpo 1, posicion x = -inf\n"},
+    {{"a key of `DefEntorno` not given, which counts as 0, at the line where the block ends: ` AVISO: a.src(7)  - "
+      "DefEntorno no da NumCampos: vale 0`."},
+     {{"a.src",
+       "DefEntorno = {\n  Tiempo = 1;\n  IncTemporal = 1;\n  SpaceDimension = 1;\n  NumBodys = 1;\n"
+       "  SinInteraccion = Si;\n}\nDefSistema = { { {0}, {0}, 0, {}, {} } }"}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Proceso terminado."},
+     {},
+     " AVISO: a.src(7)  - DefEntorno no da NumCampos: vale 0\n"},
+    // With no warning to give, standard error stays empty.
+    {{"`SinInteraccion` is left out: its 0 is `No`, what a source without exclusion lists means."},
+     {{"a.src",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 0; }\n"
+       "DefSistema = { }"}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Proceso terminado."}},
+    {{"so that place becomes the mass: ` AVISO: a.src(3)  - Una lista en el campo 0 del cuerpo 0: su masa es su "
+      "indice en la reserva, 1`."},
+     {{"a.src",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 2; }\n"
+       "DefSistema = {\n { {0}, {0}, {Elast}, {{1, 5, 1}} },\n { {1}, {0}, {Null}, {1} } }"}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Proceso terminado."},
+     {},
+     " AVISO: a.src(3)  - Una lista en el campo 0 del cuerpo 0: su masa es su indice en la reserva, 1\n"},
+    // Units: what single precision holds.
+    {{"a galaxy's mass in kilograms, 2e42: ` AVISO: a.src(9)  - 2e42 no cabe en un real de precision simple: se lee "
+      "como inf`), and the run stops where it first acts (exit code 6)"},
+     {{"a.src",
+       "DefEntorno = {\n Tiempo = 1;\n IncTemporal = 1;\n SpaceDimension = 1;\n NumCampos = 1;\n NumBodys = 2;\n}\n"
+       "DefSistema = {\n { {0}, {0}, {Grav}, {2e42} },\n { {1e20}, {0}, {Grav}, {1} } }"}},
+     kEngine + "a.src",
+     "",
+     6,
+     {" ERROR - Valores no finitos en el ciclo 1\n"},
+     {},
+     " AVISO: a.src(9)  - 2e42 no cabe en un real de precision simple: se lee como inf\n"},
+    {{"two bodies of 1 kg and 1 C, 1e-15 m apart, push each other with 8.99e39 m/s², and the run stops at cycle 1; "
+      "1e-9 m apart, with 8.99e27 m/s², they fly apart"},
+     {{"near.src", Source("Tiempo = 2; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2;",
+                          "{ {0}, {0}, {Null, Coulomb}, {1, 1} }, { {1e-15}, {0}, {Null, Coulomb}, {1, 1} }")},
+      {"far.src", Source("Tiempo = 2; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 2;",
+                         "{ {0}, {0}, {Null, Coulomb}, {1, 1} }, { {1e-9}, {0}, {Null, Coulomb}, {1, 1} }")}},
+     kEngine + "near.src; echo $?; " + kEngine + "far.src && tail -c 60 far.fms",
+     "",
+     0,
+     {" ERROR - Valores no finitos en el ciclo 1\n6\n", "{{-8.99e+027},{8.99e+027}}"},
+     {},
+     " ERROR - Valor no finito en el ciclo 1: cuerpo 0, posicion x = -inf\n"},
+    {{"a number of the source that is not 0 but below 1.4e-45 is read as 0, with a warning"},
+     {{"a.src", Source("Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1; NumBodys = 1;",
+                       "{ {0}, {1e-46}, {Null}, {1} }")}},
+     kEngine + "a.src",
+     "",
+     0,
+     {" Proceso terminado."},
+     {},
+     " AVISO: a.src(2)  - 1e-46 no cabe en un real de precision simple: se lee como 0\n"},
+    {{"so a body there at 5000 m/s, in steps of 1 s, does not move at all, and at 10000 m/s it moves 16384 m a step"},
+     {{"slow.src", Source("Tiempo = 10; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 1;",
+                          "{ {1.496e11}, {5000}, {}, {} }")},
+      {"fast.src", Source("Tiempo = 10; IncTemporal = 1; SpaceDimension = 1; NumCampos = 0; NumBodys = 1;",
+                          "{ {1.496e11}, {10000}, {}, {} }")}},
+     kEngine + "slow.src --netcdf slow.nc >/dev/null && " + kEngine +
+         "fast.src --netcdf fast.nc >/dev/null && /usr/bin/python3 -c \"import netCDF4\n"
+         "for n in ('slow.nc', 'fast.nc'):\n x = netCDF4.Dataset(n)['coordinates'][:, 0, 0]\n"
+         " print(float(x[1] - x[0]), float(x[-1] - x[0]))\"",
+     "",
+     0,
+     {"0.0 0.0\n16384.0 163840.0\n"}},
     // The bytes of " Se esperaba".
     {{"| 0xFF | `DefEntorno` |", "one \" ERROR: NAME(1)  - Se esperaba '�'\" (the byte 0xFF: DefEntorno expected)"},
      {{"a.src", "\x01\x02garbage\xFE"}},
@@ -799,7 +1052,7 @@ const std::vector<Claim> kClaims = {
      3,
      {" ERROR: a.src(1)  - Se esperaba '\xF8'\n", " QUIT. Se cometieron 1 errores\n"}},
     // The viewer's command line.
-    {{"| `--version` | the name and version (`rundavex 1.1`); exit code 0 |"},
+    {{"| `--version` | the name and version (`rundavex 1.1`); exit code 0, or 1 as for `--help` |"},
      {},
      kViewer + "--version",
      "",
@@ -815,14 +1068,14 @@ const std::vector<Claim> kClaims = {
      {},
      {"ERROR"},
      "rundavex: unknown option --thread=2\n"},
-    {{"`rundavex: option needs a whole number of 1 or more: --scale=0`"},
+    {{"`rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=0`"},
      {},
      kViewer + "missing.fms --scale=0",
      "",
      1,
      {},
      {"ERROR"},
-     "rundavex: option needs a whole number of 1 or more: --scale=0\n"},
+     "rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=0\n"},
     {{"`--scale=x`"},
      {},
      kViewer + "missing.fms --scale=x",
@@ -830,7 +1083,7 @@ const std::vector<Claim> kClaims = {
      1,
      {},
      {"ERROR"},
-     "rundavex: option needs a whole number of 1 or more: --scale=x\n"},
+     "rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=x\n"},
     {{"`rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=52`"},
      {},
      kViewer + "missing.fms --scale=52",
@@ -839,6 +1092,23 @@ const std::vector<Claim> kClaims = {
      {},
      {"ERROR"},
      "rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale=52\n"},
+    {{"A long option's value may also be the next argument (`--script examples/cluster_3d.session`, `--scale 2`)"},
+     {},
+     kEngine + "examples/cluster_3d.src c.fms >/dev/null && " + kViewer +
+         "c.fms /v --headless --script examples/cluster_3d.session --png p.png < /dev/null >/dev/null && "
+         "cmp p.png docs/viewer-cluster.png && echo same",
+     "",
+     0,
+     {"same\n"}},
+    {{"`--scale=2147483648`"},
+     {},
+     kViewer + "missing.fms --scale 2147483648",
+     "",
+     1,
+     {},
+     {"ERROR"},
+     "rundavex: option needs a whole number from 1 to 51 (no window can be wider than 32767 pixels): --scale "
+     "2147483648\n"},
     {{"`rundavex: option needs a file name: --png=`"},
      {},
      kViewer + "missing.fms --png=",

@@ -176,6 +176,28 @@ TEST(ViewerLoading, RunsAndExitCodes) {
   }
 }
 
+// --quiet: a load that succeeds shows nothing; one that fails shows what
+// it would without --quiet but for the progress lines, and the same reason
+// on standard error.
+TEST(ViewerLoading, QuietShowsNothingUnlessTheRunFails) {
+  const std::string progress = "\r Leyendo movimientos del sistema. Hecho: ";
+  for (const RunCase& c : RunCases()) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.Files) testing_support::WriteFileBytes(dir / name, bytes);
+    std::vector<std::string> args = c.Args;
+    args.push_back("--headless");
+    args.push_back("--quiet");
+    testing_support::RunResult r = RunProgram(RUNDAVEX_PATH, args, dir.Path());
+    EXPECT_EQ(r.ExitCode, c.ExitCode);
+    std::string expected = c.ExitCode == 0 ? "" : kBanner + c.Out;
+    for (std::size_t at = expected.find(progress); at != std::string::npos; at = expected.find(progress, at))
+      expected.erase(at, expected.find('%', at) + 1 - at);
+    EXPECT_EQ(r.Out, expected);
+    EXPECT_EQ(r.Err, c.Err);
+  }
+}
+
 TEST(ViewerLoading, RefusesAnUnknownLongOption) {
   TempDir dir;
   testing_support::WriteFileBytes(dir / "a.fms", kThreeRecords);

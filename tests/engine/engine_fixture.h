@@ -18,6 +18,7 @@ class EngineOnText {
     e->Options.SourceName = "t.src";
     e->Files.Source.File = source_.Release();
     e->Console = console_.Stream();
+    e->Scanner.Warnings = warnings_.Stream();
     engine::StartScanner(e->Scanner, e->Files.Source, e->Options.SourceName, e->Console);
   }
   ~EngineOnText() {
@@ -29,11 +30,15 @@ class EngineOnText {
   // Everything written to the console so far.
   std::string Console() { return console_.Text(); }
 
+  // Every warning the scanner and the parser gave so far.
+  std::string Warnings() { return warnings_.Text(); }
+
   std::unique_ptr<engine::Engine> e;
 
  private:
   testing_support::MemoryInput source_;
   testing_support::CapturedOutput console_;
+  testing_support::CapturedOutput warnings_;
 };
 
 }  // namespace engine_test

@@ -235,4 +235,47 @@ TEST(SourceParser, RefusesListsThatOverflowThePool) {
   EXPECT_NE(t.Console().find("QUIT. Se cometieron 1 errores"), std::string::npos);
 }
 
+// Sources that read, but very likely not as meant: a key of DefEntorno not
+// given (it counts as 0; SinInteraccion's 0 is No, and is no warning), at
+// the line where the block ends; a list in field 0, at the list's line,
+// whose place in the pool becomes the mass.  A warning is no error.
+TEST(SourceParser, WarnsOfWhatIsVeryLikelyNotMeant) {
+  const struct {
+    const char* Name;
+    std::string Source;
+    int Step;  // what reading gives: a warning is no error
+    std::string Warnings;
+  } cases[] = {
+      {"every key", std::string(kGoodEnvironment) + "DefSistema = { {{0},{0},{Null},{1}}, {{1},{0},{Null},{1}} }", 0,
+       ""},
+      {"two keys missing",
+       "DefEntorno = { IncTemporal = 1;\n SpaceDimension = 1; NumBodys = 1;\n}\nDefSistema = { {{0},{0},{},{}} }", 0,
+       " AVISO: t.src(3)  - DefEntorno no da Tiempo: vale 0\n"
+       " AVISO: t.src(3)  - DefEntorno no da NumCampos: vale 0\n"},
+      {"every key missing, and so errors too", "DefEntorno = { }", 3,
+       " AVISO: t.src(1)  - DefEntorno no da Tiempo: vale 0\n AVISO: t.src(1)  - DefEntorno no da IncTemporal: vale 0\n"
+       " AVISO: t.src(1)  - DefEntorno no da SpaceDimension: vale 0\n"
+       " AVISO: t.src(1)  - DefEntorno no da NumCampos: vale 0\n AVISO: t.src(1)  - DefEntorno no da NumBodys: vale "
+       "0\n"},
+      {"a word that ends the block before the last key",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 1;\n Grav DefSistema = { }", 0,
+       " AVISO: t.src(2)  - DefEntorno no da NumBodys: vale 0\n"},
+      {"a list in field 0",
+       std::string(kGoodEnvironment) +
+           "DefSistema = { {{0},{0},{Elast},{{1, 5, 1}}},\n {{1},{0},{Elast},\n {{0, 5, 1}}} }",
+       0,
+       " AVISO: t.src(2)  - Una lista en el campo 0 del cuerpo 0: su masa es su indice en la reserva, 1\n"
+       " AVISO: t.src(4)  - Una lista en el campo 0 del cuerpo 1: su masa es su indice en la reserva, 5\n"},
+      {"a list in another field",
+       "DefEntorno = { Tiempo = 1; IncTemporal = 1; SpaceDimension = 1; NumCampos = 2; NumBodys = 1; }\n"
+       "DefSistema = { {{0},{0},{Null, Elast},{1, {0, 5, 1}}} }",
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    EngineOnText t(c.Source);
+    EXPECT_EQ(ReadAll(t), c.Step) << c.Name << "\n" << t.Console();
+    EXPECT_EQ(t.Warnings(), c.Warnings) << c.Name;
+  }
+}
+
 }  // namespace

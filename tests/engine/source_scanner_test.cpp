@@ -127,4 +127,30 @@ TEST(Expect, AdvancesOnAMatchAndReportsAMismatch) {
   EXPECT_EQ(t.Console(), " ERROR: t.src(1)  - Se esperaba ';'\n ERROR: t.src(1)  - Se esperaba '\xff'\n");
 }
 
+// A number that a single-precision real cannot hold is read all the same
+// (as an infinity, or as 0), with a warning at its line that shows it as
+// written; one that rounds to a finite, non-zero real is no warning.
+TEST(NextToken, WarnsOfANumberSinglePrecisionCannotHold) {
+  const std::string cut = "1" + std::string(39, '0');  // 1e39, longer than a warning shows
+  const struct {
+    std::string Source;
+    std::string Warnings;
+  } cases[] = {
+      {"1e39", " AVISO: t.src(1)  - 1e39 no cabe en un real de precision simple: se lee como inf\n"},
+      {"1\n\n-3.5e38 2", " AVISO: t.src(3)  - -3.5e38 no cabe en un real de precision simple: se lee como -inf\n"},
+      {"1e-46", " AVISO: t.src(1)  - 1e-46 no cabe en un real de precision simple: se lee como 0\n"},
+      {cut,
+       " AVISO: t.src(1)  - " + cut.substr(0, 24) + "... no cabe en un real de precision simple: se lee como inf\n"},
+      {"1e39 1e39",
+       " AVISO: t.src(1)  - 1e39 no cabe en un real de precision simple: se lee como inf\n"
+       " AVISO: t.src(1)  - 1e39 no cabe en un real de precision simple: se lee como inf\n"},
+      {"3.4e38 -3.4e38 1e-45 1e-40 0 0.000 0e99 -0 - 6.67e-11", ""},
+  };
+  for (const auto& c : cases) {
+    EngineOnText t(c.Source);
+    Tokens(t);
+    EXPECT_EQ(t.Warnings(), c.Warnings) << c.Source;
+  }
+}
+
 }  // namespace

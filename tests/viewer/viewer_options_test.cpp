@@ -124,6 +124,7 @@ TEST(ViewerOptions, CommandLines) {
 
 struct LongOptionCase {
   const char* Arg;
+  const char* Next;  // the argument after it, or nullptr
   int Result;
   int Headless;
   const char* Png;
@@ -134,34 +135,44 @@ struct LongOptionCase {
 };
 
 const LongOptionCase kLongOptionCases[] = {
-    {"--headless", 0, 1, "", "", 0},
-    {"--png=out/screen.png", 0, 0, "out/screen.png", "", 0},
-    {"--script=demo=1.txt", 0, 0, "", "demo=1.txt", 0},
-    {"--scale=3", 0, 0, "", "", 3},
-    {"--scale=51", 0, 0, "", "", 51},
-    {"--gif=out/run.gif", 0, 0, "", "", 0, "out/run.gif"},
-    {"--xyz=run.xyz", 0, 0, "", "", 0, "", "run.xyz"},
-    {"--foo", 1, 0, "", "", 0},
-    {"--", 1, 0, "", "", 0},
-    {"--HEADLESS", 1, 0, "", "", 0},
-    {"--headless=1", 1, 0, "", "", 0},
-    {"--png", 1, 0, "", "", 0},
-    {"--png=", 1, 0, "", "", 0},
-    {"--script=", 1, 0, "", "", 0},
-    {"--gif", 1, 0, "", "", 0},
-    {"--gif=", 1, 0, "", "", 0},
-    {"--xyz=", 1, 0, "", "", 0},
-    {"--GIF=a.gif", 1, 0, "", "", 0},
-    {"--scale", 1, 0, "", "", 0},
-    {"--scale=0", 1, 0, "", "", 0},
-    {"--scale=-2", 1, 0, "", "", 0},
-    {"--scale=+2", 1, 0, "", "", 0},
-    {"--scale=2x", 1, 0, "", "", 0},
-    {"--scale=52", 1, 0, "", "", 0},  // no window can be that wide
-    {"--scale=2147483647", 1, 0, "", "", 0},
-    {"--scale=2147483648", 1, 0, "", "", 0},
-    {"--help=all", 1, 0, "", "", 0},
-    {"--version=2", 1, 0, "", "", 0},
+    {"--headless", nullptr, 0, 1, "", "", 0},
+    {"--png=out/screen.png", nullptr, 0, 0, "out/screen.png", "", 0},
+    {"--script=demo=1.txt", nullptr, 0, 0, "", "demo=1.txt", 0},
+    {"--scale=3", nullptr, 0, 0, "", "", 3},
+    {"--scale=51", nullptr, 0, 0, "", "", 51},
+    {"--gif=out/run.gif", nullptr, 0, 0, "", "", 0, "out/run.gif"},
+    {"--xyz=run.xyz", nullptr, 0, 0, "", "", 0, "", "run.xyz"},
+    {"--foo", nullptr, 1, 0, "", "", 0},
+    {"--", nullptr, 1, 0, "", "", 0},
+    {"--HEADLESS", nullptr, 1, 0, "", "", 0},
+    {"--headless=1", nullptr, 1, 0, "", "", 0},
+    {"--png", nullptr, 1, 0, "", "", 0},
+    {"--png=", nullptr, 1, 0, "", "", 0},
+    {"--script=", nullptr, 1, 0, "", "", 0},
+    {"--gif", nullptr, 1, 0, "", "", 0},
+    {"--gif=", nullptr, 1, 0, "", "", 0},
+    {"--xyz=", nullptr, 1, 0, "", "", 0},
+    {"--GIF=a.gif", nullptr, 1, 0, "", "", 0},
+    {"--scale", nullptr, 1, 0, "", "", 0},
+    {"--scale=0", nullptr, 1, 0, "", "", 0},
+    {"--scale=-2", nullptr, 1, 0, "", "", 0},
+    {"--scale=+2", nullptr, 1, 0, "", "", 0},
+    {"--scale=2x", nullptr, 1, 0, "", "", 0},
+    {"--scale=52", nullptr, 1, 0, "", "", 0},  // no window can be that wide
+    {"--scale=2147483647", nullptr, 1, 0, "", "", 0},
+    {"--scale=2147483648", nullptr, 1, 0, "", "", 0},
+    {"--help=all", nullptr, 1, 0, "", "", 0},
+    {"--version=2", nullptr, 1, 0, "", "", 0},
+    // The value as the next argument, unless that is an option.
+    {"--script", "demo.session", 0, 0, "", "demo.session", 0},
+    {"--png", "/tmp/screen.png", 0, 0, "/tmp/screen.png", "", 0},
+    {"--scale", "4", 0, 0, "", "", 4},
+    {"--gif", "run.gif", 0, 0, "", "", 0, "run.gif"},
+    {"--xyz", "run.xyz", 0, 0, "", "", 0, "", "run.xyz"},
+    {"--scale", "2147483648", 1, 0, "", "", 0},
+    {"--script", "--headless", 1, 0, "", "", 0},
+    {"--png", "/v", 1, 0, "", "", 0},
+    {"--headless", "out.png", 0, 1, "", "", 0},  // takes no value: a second file name, set aside
 };
 
 TEST(ViewerOptions, LongOptions) {
@@ -169,9 +180,9 @@ TEST(ViewerOptions, LongOptions) {
     SCOPED_TRACE(c.Arg);
     testing_support::CapturedOutput console;
     viewer::ViewerOptions o;
-    const char* argv[] = {"rundavex", c.Arg, "a.fms"};
+    const char* argv[] = {"rundavex", "a.fms", c.Arg, c.Next};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(viewer::ReadViewerOptions(o, console.Stream(), 3, argv), c.Result);
+    EXPECT_EQ(viewer::ReadViewerOptions(o, console.Stream(), c.Next ? 4 : 3, argv), c.Result);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(o.Headless, c.Headless);
     EXPECT_EQ(o.Exports[viewer::kPictureExport], c.Png);
@@ -182,7 +193,7 @@ TEST(ViewerOptions, LongOptions) {
     if (c.Result) {
       EXPECT_EQ(err.rfind("rundavex: ", 0), 0u) << err;
       EXPECT_NE(err.find(c.Arg), std::string::npos) << err;
-      EXPECT_EQ(console.Text(), "") << "nothing after a refused option";
+      EXPECT_EQ(console.Text(), Selected("a.fms")) << "nothing after a refused option";
     } else {
       EXPECT_EQ(err, "");
     }

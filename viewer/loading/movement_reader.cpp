@@ -209,7 +209,7 @@ int ReadMovements(const ReaderContext& r) {
   r.Store.StoredFrames = 0;
   common::ProgressLine progress{"\r Leyendo movimientos del sistema. Hecho: %d %%"};
   for (std::int32_t record = 0; record < env.Ciclos; ++record) {
-    common::ShowProgress(progress, record, env.Ciclos, r.Console);
+    if (r.ShowsProgress) common::ShowProgress(progress, record, env.Ciclos, r.Console);
     RecordStatus status;
     if (record % env.Steep == 0) {
       // The store grows with the records the file really holds.

@@ -20,7 +20,8 @@ struct ReaderContext {
   ViewerEnvironment& Environment;
   FrameStore& Store;
   std::FILE* Console;
-  bool TechMessages;  // the " TEC:" line of the record count
+  bool TechMessages;          // the " TEC:" line of the record count
+  bool ShowsProgress = true;  // the progress line of the records
 };
 
 // Step 3: "DefEntorno" "=" "{" entries "}".  Returns 0, or 1 when the
