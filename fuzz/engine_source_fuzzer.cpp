@@ -95,7 +95,8 @@ void WriteAndCheckFrame(engine::Engine& e) {
     expected += i ? ",{" : "{";
     for (int k = 0; k < e.Model.Environment.SpaceDimension; ++k) {
       CheckNumberText(p[k]);
-      expected += (k ? "," : "") + LibraryRealText(p[k]);
+      if (k) expected += ',';
+      expected += LibraryRealText(p[k]);
     }
     expected += "}";
   }
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!engine::StateIsFinite(plain->Model)) return 0;
   CheckNumberText(plain->Model.Environment.IncTemporal);
   engine::MovementWriter header;
-  engine::WriteEnvironmentHeader(header, plain->Model.Environment, plain->Frames);
+  engine::WriteEnvironmentHeader(header, plain->Model.Environment, plain->Options.Frames);
   WriteAndCheckFrame(*plain);
 
   // One engine per fast path this processor has, each on one thread, and
