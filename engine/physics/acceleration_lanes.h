@@ -297,6 +297,12 @@ void Laws(const SystemModel& m, const KernelInput& in, LaneBlock<L, kRegs>& b, P
 template <class L, int kRegs, int P, int Dims>
 void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kRegs, P>& g) {
   using D = typename L::Doubles;
+  // The sums stay in registers for the whole group: held in the block, each
+  // would go to memory and back between two of its additions, since the
+  // compiler cannot tell the block from the group.
+  D acc[Dims][kRegs];
+  for (int k = 0; k < Dims; ++k)
+    for (int r = 0; r < kRegs; ++r) acc[k][r] = b.Acc[k][r];
 #pragma GCC unroll 16
   for (int p = 0; p < P; ++p) {
     for (int f = 0; f < in.Fields; ++f) {
@@ -308,11 +314,13 @@ void Sums(const KernelInput& in, LaneBlock<L, kRegs>& b, const PairGroup<L, kReg
           D part = L::Div(L::Mul(g.G[p][f][r], g.D[p][k][r]), g.Dist[p][r]);
           // A skipped lane adds -0.0, which leaves its sum as it is.
           if (g.Skip[p][r]) part = L::MinusZeroWhere(part, g.Skip[p][r]);
-          b.Acc[k][r] = L::RoundToSingle(L::Add(b.Acc[k][r], part));
+          acc[k][r] = L::RoundToSingle(L::Add(acc[k][r], part));
         }
       }
     }
   }
+  for (int k = 0; k < Dims; ++k)
+    for (int r = 0; r < kRegs; ++r) b.Acc[k][r] = acc[k][r];
 }
 
 template <bool kEnergy, class L, int kRegs, int kGroup, int Dims>
