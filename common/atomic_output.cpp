@@ -462,7 +462,9 @@ int OpenPartialOutput(AtomicOutput& out, const std::string& name) {
   if (FollowLinks(name, out.FinalPath)) return Refuse(out, errno);
   const std::string partial = out.FinalPath + ".partial";
   HeldSignals held;
-  const int fd = open(partial.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
+  // A partial file already there is a stopped run's, which its checkpoint
+  // counts on: never written over.
+  const int fd = open(partial.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return Refuse(out, errno);
   if (RegisterTemporary(out, partial)) {
     close(fd);

@@ -60,7 +60,8 @@ void PrepareOutputs();
 int OpenOutput(AtomicOutput& out, const std::string& name);
 
 // Prepares name to be written as a partial output, name.partial created
-// empty beside it (links followed); a name that is no regular file to
+// empty beside it (links followed; EEXIST when there is one: a stopped
+// run's, which is never written over); a name that is no regular file to
 // replace (a device, a pipe, one of the process's streams) is refused
 // with ESPIPE, since it could not be written again from a checkpoint.
 // Until KeepPartialOutput the partial file goes with a signal that ends

@@ -121,10 +121,12 @@ int OpenOutputs(RunFiles& f, const EngineOptions& o, std::FILE* console) {
     // it can cut back and write on from a checkpoint.
     const bool partial = !o.CheckpointName.empty();
     if (partial ? common::OpenPartialOutput(out, name) : common::OpenOutput(out, name))
-      return RefuseOutput(row, o, console, name,
-                          partial && out.Error == ESPIPE
-                              ? "not a regular file: a run that takes checkpoints writes its outputs to files"
-                              : std::strerror(out.Error));
+      return RefuseOutput(
+          row, o, console, name,
+          !partial              ? std::strerror(out.Error)
+          : out.Error == ESPIPE ? "not a regular file: a run that takes checkpoints writes its outputs to files"
+          : out.Error == EEXIST ? "its .partial file is a stopped run's: go on with --resume, or remove it"
+                                : std::strerror(out.Error));
     if (IsAnEarlierOutput(f, o, row)) return RefuseOutput(row, o, console, name, "another output has that name");
     if (row.RegularFileOnly && out.InPlace)
       return RefuseOutput(row, o, console, name, "not a regular file: this output can only be written to one");

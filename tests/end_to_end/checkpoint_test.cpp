@@ -91,6 +91,9 @@ TEST(Checkpoints, AStoppedAndKilledRunResumedWritesTheBytesOfOneNeverStopped) {
     if (resuming) {
       args = {"--resume=run.ckpt", "--checkpoint-every=0.01"};
     } else {
+      // Killed before its first checkpoint: what it left counts for
+      // nothing, and a new run refuses to write over it until it goes.
+      for (const char* name : kFinalFiles) unlink((dir / (std::string(name) + ".partial")).c_str());
       args = {"a.src", "--checkpoint=run.ckpt", "--checkpoint-every=0.01"};
       args.insert(args.end(), kOutputs.begin(), kOutputs.end());
     }
@@ -279,9 +282,9 @@ TEST(Checkpoints, AResumptionRefusesOutputsARunStillWrites) {
   EXPECT_EQ(Talmorex(stopped.Dir, {"--resume=run.ckpt"}).ExitCode, 0);
 }
 
-// A new run never writes over a checkpoint: it may be a stopped run's.
-// Nor may the checkpoint have an output's name, nor the outputs of a run
-// that takes checkpoints be anything but files.
+// A new run never writes over a checkpoint or a partial output: they may
+// be a stopped run's.  Nor may the checkpoint have an output's name, nor
+// the outputs of a run that takes checkpoints be anything but files.
 TEST(Checkpoints, ANewRunRefusesACheckpointNameItCannotUse) {
   struct Case {
     std::vector<std::string> Args;
@@ -293,17 +296,21 @@ TEST(Checkpoints, ANewRunRefusesACheckpointNameItCannotUse) {
       {{"a.src", "--checkpoint=a.fms.partial"}, "a.fms.partial: an output of the run has that name"},
       {{"a.src", "--checkpoint=nodir/x.ckpt"}, "nodir/x.ckpt: No such file or directory"},
       {{"a.src", "/dev/null", "--checkpoint=x.ckpt"}, "a run that takes checkpoints writes its outputs to files"},
+      {{"a.src", "a.fms", "--energy=old.energy", "--checkpoint=x.ckpt"},
+       "old.energy: its .partial file is a stopped run's: go on with --resume, or remove it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args.back());
     TempDir dir;
     WriteFileBytes(dir / "a.src", GeneratedCloud(4));
     WriteFileBytes(dir / "old.ckpt", "kept");
+    WriteFileBytes(dir / "old.energy.partial", "a stopped run's");
     const RunResult r = Talmorex(dir, c.Args);
     EXPECT_EQ(r.ExitCode, 2) << r.Out;
     EXPECT_NE(r.Err.find(c.Reason), std::string::npos) << r.Err;
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.src", "old.ckpt"}));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.src", "old.ckpt", "old.energy.partial"}));
     EXPECT_EQ(ReadFileBytes(dir / "old.ckpt"), "kept");
+    EXPECT_EQ(ReadFileBytes(dir / "old.energy.partial"), "a stopped run's");
   }
 }
 
