@@ -100,7 +100,9 @@ int RunEngine(Engine& e, int argc, const char* const* argv, SimulationStep simul
   e.Console = common::HoldConsole(e.Held);
   WriteBanner(e.Console);
   const int code = RunSteps(e, argc, argv, simulate, context);
-  e.Console = common::EndConsole(e.Held, e.Console, code != 0);
+  // A run stopped at a checkpoint has not failed: --quiet keeps it quiet
+  // but for the line on how to go on.
+  e.Console = common::EndConsole(e.Held, e.Console, code != 0 && code != kStoppedAtCheckpointCode);
   std::fflush(e.Console);
   return code;
 }

@@ -355,6 +355,27 @@ TEST(Checkpoints, OptionsThatDoNotGoTogetherAreRefused) {
   }
 }
 
+// --quiet: a stop is no failure, so only the line on how to go on is
+// shown, and the resumed run says nothing at all.
+TEST(Checkpoints, AQuietRunStopsAndGoesOnQuietly) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.src", LongCloud());
+  std::string script = "'";
+  script += TALMOREX_PATH;
+  script +=
+      "' a.src run.fms --checkpoint=run.ckpt --quiet >out 2>err & p=$!;"
+      " while [ ! -s run.fms.partial ]; do sleep 0.01; done; kill -TERM $p; wait $p; echo $?";
+  const RunResult r = testing_support::RunProgram("/bin/sh", {"-c", script}, dir.Path());
+  EXPECT_EQ(r.Out, "9\n");
+  EXPECT_EQ(ReadFileBytes(dir / "out"), "");
+  const std::string err = ReadFileBytes(dir / "err");
+  EXPECT_EQ(err.rfind(" AVISO - Ejecucion detenida en el ciclo ", 0), 0u) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  const RunResult resumed = Talmorex(dir, {"--resume=run.ckpt", "--quiet"});
+  EXPECT_EQ(resumed.ExitCode, 0);
+  EXPECT_EQ(resumed.Out + resumed.Err, "");
+}
+
 // Under nohup a hang-up stays ignored: it must not stop the run.
 TEST(Checkpoints, AnIgnoredHangUpStaysIgnored) {
   TempDir dir;
