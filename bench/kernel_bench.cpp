@@ -80,7 +80,10 @@ void Cycle(benchmark::State& state) {
   engine::Engine e = GravityCloud(n);
   engine::StartKernel(e.Model, e.Kernel);
   for (auto _ : state) {
-    engine::ComputeAccelerationsFast(e.Model, e.Kernel, 0, n, engine::BlockMove{engine::KickAndDrift});
+    engine::ComputeAccelerationsFast(e.Model, e.Kernel, 0, n,
+                                     engine::BlockMove{[](void*, engine::SystemModel& m, int first, int last) {
+                                       engine::KickAndDrift(m, first, last);
+                                     }});
     engine::FlipBuffers(e.Model);
     e.Model.FirstStep = 0;
     benchmark::DoNotOptimize(e.Model.BodyTable.data());

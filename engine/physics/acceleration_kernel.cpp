@@ -200,7 +200,7 @@ void ShareItem(void* context, int item) {
     case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, share.Potential, first, last); break;
     default: ComputeAccelerations(m, first, last, share.Potential); break;
   }
-  if (share.Move.Run != nullptr) share.Move.Run(m, first, last);
+  if (share.Move.Run != nullptr) share.Move.Run(share.Move.Context, m, first, last);
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int las
       for (int c = 0; c < k.Input.Dimensions; ++c) m.BodyTable[i].Acceleration[c] = 0.0f;
       if (potential != nullptr) potential->Share[i] = 0.0;
     }
-    if (move.Run != nullptr) move.Run(m, first, last);
+    if (move.Run != nullptr) move.Run(move.Context, m, first, last);
   }
   PhaseShare share{m, k, first, last, move, potential, 0, 0};
   ShareBlocks(share, blocks, k.Threads);

@@ -15,9 +15,11 @@
 
 namespace engine {
 
-// What the loop does with a block of bodies whose accelerations are known.
+// What the loop does with a block of bodies whose accelerations are known
+// (on whichever thread summed them).
 struct BlockMove {
-  void (*Run)(SystemModel& m, int first, int last) = nullptr;
+  void (*Run)(void* context, SystemModel& m, int first, int last) = nullptr;
+  void* Context = nullptr;
 };
 
 // How a cycle went, as every process agrees: the greatest verdict wins,

@@ -1,5 +1,6 @@
 #include "engine/physics/time_loop.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -10,10 +11,11 @@
 
 namespace engine {
 
-void KickAndDrift(SystemModel& m, int first, int last) {
+bool KickAndDrift(SystemModel& m, int first, int last) {
   const int dims = m.Environment.SpaceDimension;
   const double dt = m.Environment.IncTemporal;
   const double kick = m.FirstStep == 1 ? dt / 2 : dt;
+  bool finite = true;
   for (int i = first; i < last; ++i) {
     BodyRecord& b = m.BodyTable[i];
     const float* p = CurrentPosition(m, b);
@@ -23,8 +25,10 @@ void KickAndDrift(SystemModel& m, int first, int last) {
     for (int k = 0; k < dims; ++k) {
       vn[k] = static_cast<float>(v[k] + kick * b.Acceleration[k]);
       pn[k] = static_cast<float>(p[k] + dt * vn[k]);
+      finite = finite && std::isfinite(vn[k]) && std::isfinite(pn[k]);
     }
   }
+  return finite;
 }
 
 void FlipBuffers(SystemModel& m) { m.CurrentBuffer = static_cast<std::int16_t>(1 - m.CurrentBuffer); }
@@ -36,11 +40,9 @@ void MoveBodies(SystemModel& m, int first, int last) {
   FlipBuffers(m);
 }
 
-bool StateIsFinite(const SystemModel& m) { return StateIsFinite(m, 0, m.Environment.NumBodys); }
-
-bool StateIsFinite(const SystemModel& m, int first, int last) {
+bool StateIsFinite(const SystemModel& m) {
   const int dims = m.Environment.SpaceDimension;
-  for (int i = first; i < last; ++i) {
+  for (int i = 0; i < m.Environment.NumBodys; ++i) {
     const BodyRecord& b = m.BodyTable[i];
     const float* p = CurrentPosition(m, b);
     const float* v = CurrentVelocity(m, b);
@@ -119,7 +121,16 @@ bool AnOutputFailed(std::span<const OutputSink> sinks) {
   return false;
 }
 
-void MoveBlock(SystemModel& m, int first, int last) { KickAndDrift(m, first, last); }
+// The blocks move on the threads that summed them; any of them that moves
+// a body out of the finite numbers says so here.
+struct BlockMoves {
+  std::atomic<bool> NotFinite{false};
+};
+
+void MoveBlock(void* context, SystemModel& m, int first, int last) {
+  if (!KickAndDrift(m, first, last))
+    static_cast<BlockMoves*>(context)->NotFinite.store(true, std::memory_order_relaxed);
+}
 
 // Which value it was, on standard error beside the console's line (whose
 // bytes stay as they are).  On a process of several, the positions of
@@ -207,7 +218,8 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
       std::fflush(settings.Console);
     }
     PairPotential* const shares = forcesDue >= 0 ? &potential : nullptr;
-    forces.Evaluate(forces, m, BlockMove{MoveBlock}, Pending(work), shares);
+    BlockMoves moves;
+    forces.Evaluate(forces, m, BlockMove{MoveBlock, &moves}, Pending(work), shares);
     FlipBuffers(m);
     const std::int64_t next = static_cast<std::int64_t>(c) + 1;
     const bool written = IsWrittenFrame(frames, next);
@@ -216,7 +228,9 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
     // checkpoint that saves them.
     const int gather = (written ? needs & kGatherVelocities : 0) | (checkpoint ? kGatherVelocities : 0) |
                        (shares != nullptr ? kGatherForces : 0);
-    int local = StateIsFinite(m, forces.First, forces.Last) ? kCycleGoesOn : kCycleNotFinite;
+    // Every body this process moves was moved by one of the blocks, and the
+    // evaluation ends once all of them have.
+    int local = moves.NotFinite.load(std::memory_order_relaxed) ? kCycleNotFinite : kCycleGoesOn;
     if (settings.Checkpoints != nullptr && !checkpoint) local |= settings.Checkpoints->Wanted(*settings.Checkpoints);
     const int agreed = forces.Agree(forces, m, local, gather, shares);
     FinishFrame(work);

@@ -19,8 +19,10 @@ namespace engine {
 // Phase 2 for the bodies first .. last-1: the velocity kick (half a step
 // while FirstStep is 1) and the drift of the positions into the other
 // buffers.  Each body reads only its own records, so any bodies may move
-// as soon as their own accelerations are known.
-void KickAndDrift(SystemModel& m, int first, int last);
+// as soon as their own accelerations are known.  Returns whether every
+// component it wrote is a finite number: the check of the new state
+// costs nothing where the values are at hand.
+bool KickAndDrift(SystemModel& m, int first, int last);
 
 // Phase 3: the buffers just written become the current ones.
 void FlipBuffers(SystemModel& m);
@@ -32,10 +34,9 @@ void MoveBodies(SystemModel& m);
 void MoveBodies(SystemModel& m, int first, int last);
 
 // Whether every used position and velocity component of the current
-// buffers is a finite number; the ranged form looks only at the bodies
-// first .. last-1.
+// buffers is a finite number (the initial state; the cycles' states are
+// checked as KickAndDrift writes them).
 bool StateIsFinite(const SystemModel& m);
-bool StateIsFinite(const SystemModel& m, int first, int last);
 
 // The first used component of the current buffers that is not a finite
 // number, in the order StateIsFinite looks: body by body, component by

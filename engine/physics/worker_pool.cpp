@@ -112,18 +112,26 @@ std::uint64_t ClaimsOf(std::uint32_t round, int items) {
 // Takes items of the given round until none is left.  A claim that finds
 // another round's word in the claims (this one is over) takes nothing, so
 // a thread that comes late can never touch a round it was not part of.
+// Early claims take several items at once and the last ones one, so that
+// the threads meet on the claims' word less often and still end together;
+// a thread counts its items done once, when it finds none left.
 void TakeItems(WorkerPool& pool, std::uint32_t round) {
+  const int threads = static_cast<int>(round & kWorkerMask);
   std::uint64_t claims = pool.Claims.load(std::memory_order_acquire);
+  int items = 0, done = 0;
   for (;;) {
-    const int items = static_cast<int>(claims >> 16 & 0xFFFF);
+    items = static_cast<int>(claims >> 16 & 0xFFFF);
     const int next = static_cast<int>(claims & 0xFFFF);
-    if (static_cast<std::uint32_t>(claims >> 32) != round || next >= items) return;
-    if (!pool.Claims.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (static_cast<std::uint32_t>(claims >> 32) != round || next >= items) break;
+    const int take = std::max(1, (items - next) / (2 * threads));
+    if (!pool.Claims.compare_exchange_weak(claims, claims + take, std::memory_order_acq_rel, std::memory_order_acquire))
       continue;
-    pool.Work(pool.Context, next);
-    if (static_cast<int>(pool.Done.Word.fetch_add(1, std::memory_order_seq_cst)) + 1 == items) WakeSleepers(pool.Done);
+    for (int i = next; i < next + take; ++i) pool.Work(pool.Context, i);
+    done += take;
     claims = pool.Claims.load(std::memory_order_acquire);
   }
+  if (done > 0 && static_cast<int>(pool.Done.Word.fetch_add(done, std::memory_order_seq_cst)) + done == items)
+    WakeSleepers(pool.Done);
 }
 
 void WorkerLoop(WorkerPool& pool, int worker, std::uint32_t seen) {

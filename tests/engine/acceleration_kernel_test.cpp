@@ -228,7 +228,9 @@ TEST(FastCycle, MovingEachBlockAtOnceMatchesIntegrationStep) {
   fast.Kernel.ThreadsAsked = 5;
   for (int cycle = 0; cycle < 3; ++cycle) {
     IntegrationStep(plain.Model);
-    ComputeAccelerationsFast(fast.Model, fast.Kernel, 0, fast.Model.Environment.NumBodys, BlockMove{KickAndDrift});
+    ComputeAccelerationsFast(
+        fast.Model, fast.Kernel, 0, fast.Model.Environment.NumBodys,
+        BlockMove{[](void*, SystemModel& m, int first, int last) { KickAndDrift(m, first, last); }});
     FlipBuffers(fast.Model);
     plain.Model.FirstStep = fast.Model.FirstStep = 0;
   }
