@@ -1,6 +1,7 @@
 #include "engine/output/movement_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,19 @@ void WriteEnvironmentHeader(MovementWriter& w, const EngineEnvironment& env, con
 
 namespace {
 
+// The frame's pieces, in order, into the pending text.
+void AppendFrame(FrameText& frame) {
+  std::string& out = frame.Writer->Pending;
+  // Every frame but the first is the end of a line that began with the
+  // frame before it.
+  if (frame.Written++ > 0) out += mf::kFrameSeparator;
+  out += mf::kOpenGroup;
+  for (std::size_t piece = 0; piece < frame.Length.size(); ++piece)
+    out.append(frame.Room.data() + piece * frame.PieceRoom, frame.Length[piece]);
+  out += mf::kCloseGroup;
+  frame.Joined = true;
+}
+
 void FormatPiece(void* context, int piece) {
   FrameText& frame = *static_cast<FrameText*>(context);
   const SystemModel& m = *frame.Model;
@@ -82,19 +96,15 @@ void FormatPiece(void* context, int piece) {
   }
   p -= last == n && last > first;  // no comma after the last body
   frame.Length[piece] = static_cast<std::size_t>(p - start);
+  // The last piece done sees every other piece's text, and joins them.
+  if (std::atomic_ref<int>(frame.PiecesLeft).fetch_sub(1, std::memory_order_acq_rel) == 1) AppendFrame(frame);
 }
 
 }  // namespace
 
 void JoinFrame(FrameText& frame) {
-  std::string& out = frame.Writer->Pending;
-  // Every frame but the first is the end of a line that began with the
-  // frame before it.
-  if (frame.Written++ > 0) out += mf::kFrameSeparator;
-  out += mf::kOpenGroup;
-  for (std::size_t piece = 0; piece < frame.Length.size(); ++piece)
-    out.append(frame.Room.data() + piece * frame.PieceRoom, frame.Length[piece]);
-  out += mf::kCloseGroup;
+  if (!frame.Joined) AppendFrame(frame);
+  frame.Joined = false;
   if (frame.Blocks != nullptr) HandOverIfFull(*frame.Blocks);
 }
 
@@ -111,11 +121,16 @@ FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* b
   return FrameText{&m, &w, blocks, 0, room, std::vector<char>(room * pieces), std::vector<std::size_t>(pieces)};
 }
 
-Filler FramePieces(FrameText& frame) { return Filler{FormatPiece, static_cast<int>(frame.Length.size()), &frame}; }
+Filler FramePieces(FrameText& frame) {
+  frame.PiecesLeft = static_cast<int>(frame.Length.size());
+  frame.Joined = false;
+  return Filler{FormatPiece, frame.PiecesLeft, &frame};
+}
 
 void WriteFrame(MovementWriter& w, const SystemModel& m) {
   FrameText frame = StartFrameText(m, w, nullptr);
-  for (int piece = 0; piece < static_cast<int>(frame.Length.size()); ++piece) FormatPiece(&frame, piece);
+  const Filler pieces = FramePieces(frame);
+  for (int piece = 0; piece < pieces.Pieces; ++piece) pieces.Run(pieces.Context, piece);
   JoinFrame(frame);
 }
 

@@ -31,8 +31,9 @@ void CloseMovementBlock(MovementWriter& w);
 
 // The frames of a run, each formatted in pieces of a fixed number of
 // bodies, each piece into room of its own, so that the threads free during
-// a cycle can share it out; the pieces are then joined in order.  The room
-// is taken once for the run.
+// a cycle can share it out; the thread that formats a frame's last piece
+// joins the pieces in order, so that the join too is off the loop's
+// thread.  The room is taken once for the run.
 struct FrameText {
   const SystemModel* Model = nullptr;  // whose current positions the frames show
   MovementWriter* Writer = nullptr;
@@ -41,6 +42,8 @@ struct FrameText {
   std::size_t PieceRoom = 0;      // bytes for the longest text of a piece
   std::vector<char> Room;         // PieceRoom for every piece
   std::vector<std::size_t> Length;
+  int PiecesLeft = 0;   // of the frame being formatted (counted down atomically)
+  bool Joined = false;  // its pieces are in the pending text
 };
 
 FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* blocks);
@@ -48,7 +51,9 @@ FrameText StartFrameText(const SystemModel& m, MovementWriter& w, BlockWriter* b
 // The pieces of the current frame, for the threads.
 Filler FramePieces(FrameText& frame);
 
-// Joins the pieces once they are all formatted.
+// Once every piece is formatted: the frame in the pending text (where the
+// last piece's thread has not put it already), and a full block handed
+// over.
 void JoinFrame(FrameText& frame);
 
 // One frame of the current positions of all bodies, on its own line, in

@@ -175,10 +175,10 @@ struct FilledRound {
 
 void FilledItem(void* context, int i) {
   const FilledRound& round = *static_cast<const FilledRound*>(context);
-  if (i < round.Items)
-    round.Item(round.Context, i);
+  if (i < round.Fill.Pieces)
+    round.Fill.Run(round.Fill.Context, i);
   else
-    round.Fill.Run(round.Fill.Context, i - round.Items);
+    round.Item(round.Context, i - round.Fill.Pieces);
 }
 
 }  // namespace

@@ -21,19 +21,19 @@ constexpr int kMaxItems = 65535;
 // caller alone) when the system refuses to start more threads.
 int StartWorkers(int wanted);
 
-// Work that may fill the idle time of a round's threads: its pieces are
-// taken once the round's own items are all handed out, so a thread that
-// finds no item left takes a piece instead of waiting for the others.
-// The run's outputs format a frame this way while the next one is
-// computed.
+// Work that runs beside a round's own items on its threads: its pieces
+// are handed out first, so that they are done while the round's items
+// (the sums of the bodies, the last of them halved) still keep every
+// thread busy, and the round ends on its own short items.  The run's
+// outputs format a frame this way while the next one is computed.
 struct Filler {
   ItemFunction Run = nullptr;
   int Pieces = 0;
   void* Context = nullptr;
 };
 
-// Calls item(context, i) once for every i from 0 to items-1, and then
-// filler's pieces (together at most kMaxItems), on the calling thread and
+// Calls filler's pieces and item(context, i) once for every i from 0 to
+// items-1 (together at most kMaxItems), on the calling thread and
 // on up to threads-1 threads of the pool, and returns once every call has
 // returned.  Returns how many threads could take part.  One thread at a
 // time may hand out rounds.
