@@ -36,6 +36,7 @@ int ReadLongOption(EngineOptions& o, std::string_view arg) {
     return common::TakeSeconds(kProgramName, option, o.CheckpointSeconds);
   }
   if (option.Name == "resume") return TakeOutputName(option, o.ResumeName);
+  if (option.Name == "exchange-timeout") return common::TakeSeconds(kProgramName, option, o.ExchangeSeconds);
   for (const OutputRow& row : OutputRows())
     if (row.Option != nullptr && option.Name == row.Option) return TakeOutputName(option, o.*row.Name);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.

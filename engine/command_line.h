@@ -25,6 +25,9 @@ struct EngineOptions {
   double CheckpointSeconds = 600;   // --checkpoint-every
   bool CheckpointSecondsGiven = false;
   std::string ResumeName;  // --resume: the run goes on from this checkpoint
+  // --exchange-timeout: how long a process of talmorex-mpi waits for the
+  // others at an exchange before it ends the job (talmorex waits for none).
+  double ExchangeSeconds = 30;
 };
 
 // Run step 1.  0 when a source was named, or --resume a checkpoint (and
