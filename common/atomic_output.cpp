@@ -40,9 +40,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-extern "C" void RemoveTemporariesAndEnd(int signal) {
+void RemoveLiveTemporaries() {
   for (TemporarySlot& slot : gTemporaries)
     if (slot.State.load() == kSlotLive) unlink(slot.Path);
+}
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+  RemoveLiveTemporaries();
   // The handler was installed to run once: the default action is back, and
   // the signal raised again ends the process as it would have.
   raise(signal);
@@ -603,5 +607,7 @@ int DescriptorNamed(const std::string& name) {
   }
   return -1;
 }
+
+void RemoveTemporaryFiles() { RemoveLiveTemporaries(); }
 
 }  // namespace common

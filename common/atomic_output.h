@@ -55,6 +55,12 @@ struct AtomicOutput {
 // closed is held by /dev/null, so no file opened later takes its number.
 void PrepareOutputs();
 
+// Removes every temporary file now, as an ending signal would, for a
+// process about to end without its handlers or destructors running (it
+// reads only static memory and calls only unlink); a partial file a
+// checkpoint counts on stays.
+void RemoveTemporaryFiles();
+
 // Prepares name to be written.  0 on success; 1 when it cannot be, with
 // the reason in out.Error (and errno).  Nothing under the name changes.
 int OpenOutput(AtomicOutput& out, const std::string& name);

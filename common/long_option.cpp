@@ -97,17 +97,22 @@ int TakeFileName(const char* program, LongOption& o, std::string_view& name) {
   return 0;
 }
 
-int TakeSeconds(const char* program, LongOption& o, double& seconds) {
-  TakeNextAsValue(o);
+bool ReadSeconds(std::string_view text, double& seconds) {
   // Digits, at most one '.', and nothing else: no sign, exponent or blank.
-  const char* first = o.Value.data();
-  const char* last = first + o.Value.size();
+  const char* first = text.data();
+  const char* last = first + text.size();
   double value = 0;
   const bool digits = first != last && (IsDigit(*first) || *first == '.');
   const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
-  if (!digits || ec != std::errc() || end != last || !(value > 0) || value > kLongestSeconds)
-    return Refuse(program, "option needs a number of seconds above 0 and at most 31622400:", o);
+  if (!digits || ec != std::errc() || end != last || !(value > 0) || value > kLongestSeconds) return false;
   seconds = value;
+  return true;
+}
+
+int TakeSeconds(const char* program, LongOption& o, double& seconds) {
+  TakeNextAsValue(o);
+  if (!ReadSeconds(o.Value, seconds))
+    return Refuse(program, "option needs a number of seconds above 0 and at most 31622400:", o);
   return 0;
 }
 

@@ -41,6 +41,8 @@ int TakeFileName(const char* program, LongOption& o, std::string_view& name);
 // A time in seconds, a decimal number above 0 (a fraction allowed) and at
 // most a year's.
 int TakeSeconds(const char* program, LongOption& o, double& seconds);
+// The same reading, quiet: true and seconds set when text is such a time.
+bool ReadSeconds(std::string_view text, double& seconds);
 
 // "PROGRAM: unknown option ARG"; returns 1.
 int RefuseUnknownOption(const char* program, const LongOption& o);

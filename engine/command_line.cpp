@@ -44,6 +44,7 @@ int ReadLongOption(EngineOptions& o, common::LongOption& option) {
   if (option.Name == "resume") return TakeOutputName(option, o.ResumeName);
   if (option.Name == "quiet") return TakeSwitch(option, o.Quiet);
   if (option.Name == "check") return TakeSwitch(option, o.CheckOnly);
+  if (option.Name == "exchange-timeout") return common::TakeSeconds(kProgramName, option, o.ExchangeSeconds);
   for (const OutputRow& row : OutputRows())
     if (row.Option != nullptr && option.Name == row.Option) return TakeOutputName(option, o.*row.Name);
   // Answered before the banner (AnswerHelpOrVersion); here only a value is refused.

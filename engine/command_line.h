@@ -27,6 +27,9 @@ struct EngineOptions {
   std::string ResumeName;  // --resume: the run goes on from this checkpoint
   bool Quiet = false;      // --quiet: nothing shown unless the run fails
   bool CheckOnly = false;  // --check: the reading steps alone, and no file written
+  // --exchange-timeout: how long a process of talmorex-mpi waits for the
+  // others at an exchange before it ends the job (talmorex waits for none).
+  double ExchangeSeconds = 30;
 };
 
 // Run step 1.  0 when a source was named, or --resume a checkpoint (and

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/distributed/distributed_run.h"
+#include "engine/distributed/exchange_deadline.h"
 #include "engine/outputs.h"
 #include "engine/physics/time_loop.h"
 #include "engine/simulation.h"
@@ -97,8 +98,14 @@ int ExchangeCycle(SystemModel& m, Distribution& d, int local, int gather, PairPo
   }
   d.Exchange.resize(total);  // within the room PlanBlocks took
   PackBlock(m, potential, gather, d.First, d.Last, d.Exchange.data() + d.ExchangeStarts[d.Rank], local);
-  MPI_Allgatherv(MPI_IN_PLACE, 0, MPI_DATATYPE_NULL, d.Exchange.data(), d.ExchangeCounts.data(),
-                 d.ExchangeStarts.data(), MPI_BYTE, d.Job);
+  MPI_Request request = MPI_REQUEST_NULL;
+  MPI_Iallgatherv(MPI_IN_PLACE, 0, MPI_DATATYPE_NULL, d.Exchange.data(), d.ExchangeCounts.data(),
+                  d.ExchangeStarts.data(), MPI_BYTE, d.Job, &request);
+  // After the last cycle, the forces at the last frame's positions.
+  const long long cycle = d.CyclesAgreed + 1;
+  AwaitExchange(d, request,
+                cycle > m.Environment.CycleCount ? ExchangePoint{"the exchange of the last frame's forces"}
+                                                 : ExchangePoint{nullptr, cycle});
   int agreed = kCycleGoesOn;
   for (int p = 0; p < d.Processes; ++p) {
     const unsigned char* segment = d.Exchange.data() + d.ExchangeStarts[p];
@@ -151,7 +158,8 @@ Forces DistributedForces(SharedForces& s) { return Forces{s.Job->First, s.Job->L
 
 int SimulateOnEveryProcess(Engine& e, void* context) {
   Distribution& d = *static_cast<Distribution*>(context);
-  AnnounceCode(d, 0);
+  d.ExchangeSeconds = e.Options.ExchangeSeconds;
+  AnnounceCode(d, 0, kRunStarts);
   FollowedRun run{OutputNeeds(e.Options), e.Checkpoints.ResumeCycle, TakesCheckpoints(e) ? 1 : 0};
   if (ShareModel(e.Model, e.Kernel, e.Options.Frames, run, d)) throw std::bad_alloc();
   SharedForces shared{&e.Kernel, &d};
@@ -160,7 +168,7 @@ int SimulateOnEveryProcess(Engine& e, void* context) {
 }
 
 int FollowRun(Engine& e, Distribution& d) {
-  const int start = AnnounceCode(d, 0);
+  const int start = AnnounceCode(d, 0, kRunStarts);
   if (start != 0) return start;
   FollowedRun run;
   if (ShareModel(e.Model, e.Kernel, e.Options.Frames, run, d) == 0) {
@@ -178,7 +186,7 @@ int FollowRun(Engine& e, Distribution& d) {
       // Every process ends the run alike; process 0 reports it.
     }
   }
-  return AnnounceCode(d, 0);
+  return AnnounceCode(d, 0, kRunEnds);
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "engine/distributed/distributed_run.h"
+#include "engine/distributed/exchange_deadline.h"
 
 namespace engine {
 
@@ -19,6 +20,7 @@ struct SharedSettings {
   int Threads;
   FrameSelection Frames;
   FollowedRun Run;
+  double ExchangeSeconds;
 };
 static_assert(std::is_trivially_copyable_v<SharedSettings>, "the settings travel as bytes");
 static_assert(std::is_trivially_copyable_v<BodyRecord>, "the body table travels as bytes");
@@ -30,14 +32,28 @@ void JoinJob(Distribution& d) {
   MPI_Comm_size(d.Job, &d.Processes);
 }
 
-int AnnounceCode(const Distribution& d, int code) {
-  MPI_Bcast(&code, 1, MPI_INT, 0, d.Job);
+namespace {
+
+constexpr ExchangePoint kSharing{"the sharing of the model"};
+
+void Broadcast(const Distribution& d, void* data, int count, MPI_Datatype type, ExchangePoint at) {
+  MPI_Request request = MPI_REQUEST_NULL;
+  MPI_Ibcast(data, count, type, 0, d.Job, &request);
+  AwaitExchange(d, request, at);
+}
+
+}  // namespace
+
+int AnnounceCode(const Distribution& d, int code, const char* when) {
+  Broadcast(d, &code, 1, MPI_INT, ExchangePoint{when});
   return code;
 }
 
 int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, FollowedRun& run, Distribution& d) {
-  SharedSettings settings{m.Environment, m.Pool.ListFill, m.CurrentBuffer, m.FirstStep, k.ThreadsAsked, frames, run};
-  MPI_Bcast(&settings, sizeof settings, MPI_BYTE, 0, d.Job);
+  SharedSettings settings{m.Environment, m.Pool.ListFill,  m.CurrentBuffer, m.FirstStep, k.ThreadsAsked, frames,
+                          run,           d.ExchangeSeconds};
+  Broadcast(d, &settings, sizeof settings, MPI_BYTE, kSharing);
+  d.ExchangeSeconds = settings.ExchangeSeconds;
   int refused = 0;
   try {
     if (d.Rank != 0) {
@@ -54,13 +70,15 @@ int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, FollowedR
   } catch (const std::bad_alloc&) {
     refused = 1;
   }
-  MPI_Allreduce(MPI_IN_PLACE, &refused, 1, MPI_INT, MPI_MAX, d.Job);
+  MPI_Request agreement = MPI_REQUEST_NULL;
+  MPI_Iallreduce(MPI_IN_PLACE, &refused, 1, MPI_INT, MPI_MAX, d.Job, &agreement);
+  AwaitExchange(d, agreement, kSharing);
   if (refused) return 1;
   // The cycles a checkpoint had done count as agreed.
   if (run.ResumeCycle > 0) d.CyclesAgreed = run.ResumeCycle;
   const int tableBytes = static_cast<int>(m.BodyTable.size() * sizeof(BodyRecord));
-  MPI_Bcast(m.BodyTable.data(), tableBytes, MPI_BYTE, 0, d.Job);
-  MPI_Bcast(m.Pool.Slot, kListPoolSlots, MPI_FLOAT, 0, d.Job);
+  Broadcast(d, m.BodyTable.data(), tableBytes, MPI_BYTE, kSharing);
+  Broadcast(d, m.Pool.Slot, kListPoolSlots, MPI_FLOAT, kSharing);
   return 0;
 }
 

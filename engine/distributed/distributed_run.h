@@ -29,7 +29,9 @@ struct Distribution {
   std::vector<int> Counts;     // bodies of every block, by process
   std::vector<int> Starts;     // first body of every block, by process
   long long CyclesAgreed = 0;  // cycles whose verdict every process has
-  bool Stopped = false;        // true once a verdict ended the cycles
+  // --exchange-timeout: how long an exchange may wait for the others.
+  double ExchangeSeconds = EngineOptions{}.ExchangeSeconds;
+  bool Stopped = false;  // true once a verdict ended the cycles
   // The exchange's bytes: every process's verdict and block, in order.
   std::vector<unsigned char> Exchange;
   std::vector<int> ExchangeCounts, ExchangeStarts;
@@ -39,8 +41,11 @@ struct Distribution {
 void JoinJob(Distribution& d);
 
 // Process 0 sends code to every other process, which returns it: 0 when
-// the run goes on past the reading steps, else the run's exit code.
-int AnnounceCode(const Distribution& d, int code);
+// the run goes on past the reading steps, else the run's exit code.  when
+// names the exchange ("the start of the run", "the end of the run").
+int AnnounceCode(const Distribution& d, int code, const char* when);
+constexpr char kRunStarts[] = "the start of the run";
+constexpr char kRunEnds[] = "the end of the run";
 
 // What the others follow of process 0's run besides the model.
 struct FollowedRun {
@@ -52,7 +57,8 @@ struct FollowedRun {
 // Every process: process 0 hands its model (environment, list pool, body
 // table and the integration flags), its thread setting, its frame
 // selection and the run to follow to the others, and the bodies are split
-// into blocks.  0 once every process holds it all; 1 when some process
+// into blocks, and the other processes take process 0's deadline for the
+// exchanges.  0 once every process holds it all; 1 when some process
 // could not get the memory for it.
 int ShareModel(SystemModel& m, KernelState& k, FrameSelection& frames, FollowedRun& run, Distribution& d);
 
@@ -64,7 +70,8 @@ void PlanBlocks(const SystemModel& m, Distribution& d);
 // every process's local verdict, counted as one cycle's, and every
 // block's new positions gathered into every process's table, with the
 // velocities, the accelerations and the shares of the potential when
-// gather asks for them (Gathered flags).
+// gather asks for them (Gathered flags).  Held to d.ExchangeSeconds, as
+// every exchange is (exchange_deadline.h).
 int ExchangeCycle(SystemModel& m, Distribution& d, int local, int gather = kGatherPositions,
                   PairPotential* potential = nullptr);
 

@@ -327,7 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SameRun{"QuietSuccess", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--quiet", "/t"}, 0},
                       SameRun{"Check", {{"a.src", GeneratedCloud(5)}}, {"--check", "a.src", "/t"}, 0},
                       SameRun{"CheckFailure", {{"a.src", "DefEntorno = { }"}}, {"--check", "a.src"}, 3},
-                      SameRun{"QuietFailure", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "--quiet"}, 6}),
+                      SameRun{"QuietFailure", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "--quiet"}, 6},
+                      SameRun{"ExchangeTimeout", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--exchange-timeout=0.5"}, 0},
+                      SameRun{"ExchangeTimeoutAsNextArgument",
+                              {{"a.src", GeneratedCloud(5)}},
+                              {"a.src", "--exchange-timeout", "0.5"},
+                              0},
+                      SameRun{"BadExchangeTimeout", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--exchange-timeout=0"}, 1}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(DistributedEngine, AFailureIsReportedOnceAndTheOldFileStays) {
@@ -465,6 +471,140 @@ TEST(DistributedEngine, ARunStoppedAtACheckpointGoesOnWithAnyNumberOfProcesses) 
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.src", "out", "run.energy", "run.fms", "run.nc"}));
     for (const char* name : {"run.fms", "run.energy", "run.nc"})
       EXPECT_TRUE(ReadFileBytes(dir / name) == ReadFileBytes(alone / name)) << name << " differs";
+  }
+}
+
+// The rank of a line "talmorex: process R of P (HOST) had no answer within
+// S s at the exchange of cycle N; the job ends with exit code 10", or -1
+// when text is no such line.
+int WaitedTooLong(const std::string& text, int processes, int seconds) {
+  const std::string head = "talmorex: process ";
+  const std::string of = " of " + std::to_string(processes) + " (";
+  const std::string within = ") had no answer within " + std::to_string(seconds) + " s at the exchange of cycle ";
+  const std::string tail = "; the job ends with exit code 10";
+  if (text.rfind(head, 0) != 0 || !text.ends_with(tail)) return -1;
+  std::size_t at = head.size();
+  const std::size_t digits = text.find_first_not_of("0123456789", at);
+  if (digits == at || text.compare(digits, of.size(), of) != 0) return -1;
+  const int rank = std::stoi(text.substr(at, digits - at));
+  at = text.find(within, digits + of.size());
+  if (at == std::string::npos) return -1;
+  const std::string cycle = text.substr(at + within.size(), text.size() - tail.size() - at - within.size());
+  if (cycle.empty() || cycle[0] == '0' || cycle.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return rank;
+}
+
+// A process that stops answering (SIGSTOP: a process swapped out, hung
+// on a file system, or on a host whose network went away) leaves the
+// others waiting at the next exchange.  Within --exchange-timeout and a
+// few seconds every process has ended and mpirun with exit code 10; a
+// waiting process has said where it waited; the old movement file is as
+// it was and nothing else is left, also when the outputs go through a
+// hidden temporary file (a file system without O_TMPFILE).  With mpirun
+// stopped too, no abort gets through: the waiting processes end on their
+// own, with exit code 10, while mpirun cannot even reap them, and process
+// 0 has removed its temporary files itself.  The stopped processes are
+// ended by mpirun, or else by the test.
+TEST(DistributedEngine, AProcessThatStopsAnsweringEndsTheJobWithinTheDeadline) {
+  constexpr int kSeconds = 2;
+  constexpr int kAbortSeconds = 2;  // the watchdog's, after the deadline
+  constexpr int kLeeway = 5;        // for the abort, on a busy machine, under the sanitizers
+  struct Case {
+    const char* Name;
+    int Stopped;                    // the rank stopped
+    bool MpirunToo;                 // mpirun is stopped with it
+    std::vector<std::string> Also;  // the job's environment besides
+  };
+  std::vector<Case> cases = {{"process 0 stopped", 0, false, {}},
+                             {"the last process stopped", 2, false, {}},
+                             {"the last process and mpirun stopped", 2, true, {}}};
+#ifdef NO_TMPFILE_SHIM
+  const std::vector<std::string> hidden = {"LD_PRELOAD=" NO_TMPFILE_SHIM,
+                                           WithOption("ASAN_OPTIONS", "verify_asan_link_order=0")};
+  cases.push_back({"the last process stopped, the outputs in hidden temporary files", 2, false, hidden});
+  cases.push_back({"the last process and mpirun stopped, the outputs in hidden temporary files", 2, true, hidden});
+#endif
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TempDir dir, marks;
+    WriteFileBytes(dir / "a.src", GeneratedCloud(300, "200", "0.01"));
+    WriteFileBytes(dir / "a.fms", kOld);
+    // Each process writes down its number before it becomes talmorex-mpi;
+    // once the progress shows, one is stopped (and mpirun), and the time
+    // is taken from there to mpirun's end, or, with mpirun stopped, until
+    // every other process has ended (a zombie that mpirun cannot reap:
+    // its wait status is written down, then mpirun goes on).  Then
+    // whatever is left of the job is named, continued and killed.
+    const std::string script =
+        "m=$1; r=$2; both=$3; shift 3; \"$@\" >$m/out 2>$m/err & p=$!; "
+        "while kill -0 $p 2>/dev/null && ! grep -q 'Hecho: 5 %' $m/out; do sleep 0.01; done; "
+        "kill -STOP $(cat $m/pid.$r); [ $both = 0 ] || kill -STOP $p; a=$(date +%s%N); "
+        "ended() { for f in $m/pid.*; do [ $f = $m/pid.$r ] || awk '$3 != \"Z\" { exit 1 }' /proc/$(cat $f)/stat "
+        "2>/dev/null || return 1; done; }; "
+        "if [ $both = 1 ]; then n=0; until ended || [ $n -ge 300 ]; do sleep 0.05; n=$((n + 1)); done; "
+        "b=$(date +%s%N); for f in $m/pid.*; do [ $f = $m/pid.$r ] || awk '{ print \"status\", $52 }' "
+        "/proc/$(cat $f)/stat >>$m/statuses; done; kill -CONT $p; fi; "
+        "wait $p; c=$?; [ $both = 1 ] || b=$(date +%s%N); "
+        "left=; for f in $m/pid.*; do q=$(cat $f); "
+        "if kill -0 $q 2>/dev/null && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$q/stat; then left=\"$left $q\"; "
+        "kill -CONT $q; kill -KILL $q; fi; done; "
+        "echo \"$c $(( (b - a) / 1000000 ))$left\"; cat $m/statuses 2>/dev/null; true";
+    std::vector<std::string> command = {"-k",
+                                        "10",
+                                        kJobTimeout,
+                                        "/bin/sh",
+                                        "-c",
+                                        script,
+                                        "sh",
+                                        marks.Path(),
+                                        std::to_string(k.Stopped),
+                                        k.MpirunToo ? "1" : "0"};
+    const std::vector<std::string> mpirun = Mpirun(3);
+    command.insert(command.end(), mpirun.begin(), mpirun.end());
+    const std::vector<std::string> wrapper = {"/bin/sh",
+                                              "-c",
+                                              "echo $$ >" + marks.Path() + "/pid.$OMPI_COMM_WORLD_RANK; exec \"$@\"",
+                                              "sh",
+                                              TALMOREX_MPI_PATH,
+                                              "a.src",
+                                              "--threads=2",
+                                              "--exchange-timeout=" + std::to_string(kSeconds)};
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
+    std::vector<std::string> environment = JobEnvironment();
+    environment.insert(environment.end(), k.Also.begin(), k.Also.end());
+    const RunResult run = RunProgram("/usr/bin/timeout", command, dir.Path(), "", environment);
+    const std::string err = ReadFileBytes(marks / "err");
+    std::istringstream said(run.Out);
+    int code = -1;
+    long ms = -1;
+    std::string left;
+    said >> code >> ms;
+    std::getline(said, left);
+    EXPECT_EQ(10, code) << run.Out << run.Err << err;
+    EXPECT_GE(ms, kSeconds * 1000 - 100) << "the others did not wait for the deadline";
+    EXPECT_LE(ms, (kSeconds + (k.MpirunToo ? kAbortSeconds : 0) + kLeeway) * 1000) << err;
+    EXPECT_EQ("", left) << "processes of the job still there after mpirun ended";
+    if (k.MpirunToo) {
+      // Exit code 10 as waitpid reports it, for each of the other two.
+      std::string word, statuses;
+      int status = 0, count = 0;
+      while (said >> word >> status) {
+        EXPECT_EQ(10 << 8, status) << run.Out;
+        ++count;
+      }
+      EXPECT_EQ(2, count) << run.Out;
+    }
+    // A process that waited names itself and where.  (The stopped one,
+    // continued to be ended, may find its own deadline passed too.)
+    int waited = 0;
+    std::istringstream lines(err);
+    for (std::string text; std::getline(lines, text);) {
+      const int rank = WaitedTooLong(text, 3, kSeconds);
+      if (rank >= 0 && rank != k.Stopped) ++waited;
+    }
+    EXPECT_GE(waited, 1) << err;
+    EXPECT_EQ(kOld, ReadFileBytes(dir / "a.fms"));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.fms", "a.src"}));
   }
 }
 

@@ -30,7 +30,7 @@ const Program kPrograms[] = {
      TALMOREX_PATH,
      " Julio-1994, v",
      {"/h", "/t", "--threads=N", "--every=K", "--quiet", "--check", "--checkpoint=FILE", "--checkpoint-every=SECONDS",
-      "--resume=FILE", "--help", "--version"}},
+      "--resume=FILE", "--exchange-timeout=SECONDS", "--help", "--version"}},
     {"rundavex",
      RUNDAVEX_PATH,
      " Julio-1994, v",
@@ -53,6 +53,7 @@ TEST(Help, ShowsTheCommandLineOptionsExitCodesAndAnExample) {
       EXPECT_NE(r.Out.find(std::string("\n  ") + code + "  "), std::string::npos) << p.Name << " code " << code;
     if (std::string(p.Name) == "talmorex") {
       EXPECT_NE(r.Out.find("\n  9  stopped at a checkpoint"), std::string::npos) << r.Out;
+      EXPECT_NE(r.Out.find("\n  10 talmorex-mpi: a process had no answer"), std::string::npos) << r.Out;
     }
     EXPECT_NE(r.Out.find("\nExample:\n  "), std::string::npos) << p.Name;
     EXPECT_EQ(r.Out.find("Julio-1994"), std::string::npos) << "no banner before the help";

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -127,6 +128,7 @@ struct ShellBlock {
   std::vector<std::string> Environment = {};  // "NAME=VALUE" for these commands
   int NeedsMpi = 0;                           // 1: runs talmorex-mpi
   std::vector<std::pair<std::string, std::string>> SameAs = {};  // a file made, and the tree's file it equals
+  int NeedsHosts = 0;  // 1: makes simulated hosts (scripts/simulated-hosts): root, iproute2, nftables
 };
 
 constexpr int kBuilt = -1;
@@ -207,8 +209,8 @@ const ShellBlock kShellBlocks[] = {
     // X displays that window tests open and close meanwhile; and the leak
     // checker is told what Open MPI keeps for the process.
     {{"make",
-      "mpirun -n 3 --bind-to none build/release/engine/talmorex-mpi examples/cluster_3d.src cluster_3d.fms "
-      "--threads=2"},
+      "HWLOC_COMPONENTS=-gl mpirun -n 3 --bind-to none build/release/engine/talmorex-mpi examples/cluster_3d.src "
+      "cluster_3d.fms --threads=2"},
      nullptr,
      {kBuilt, 0},
      {"cluster_3d.fms"},
@@ -222,8 +224,29 @@ const ShellBlock kShellBlocks[] = {
     {{"nohup talmorex big.src big.fms --netcdf=big.nc --checkpoint=big.ckpt --checkpoint-every=300 &", "kill -TERM %1",
       "talmorex --resume=big.ckpt"},
      "a long run stopped by hand: tests/end_to_end/checkpoint_test.cpp stops, kills and resumes one many times over"},
-    {{"mpirun --hostfile hosts -n 8 --map-by ppr:1:node --bind-to none talmorex-mpi big.src big.fms --threads=15"},
+    {{"HWLOC_COMPONENTS=-gl mpirun --hostfile hosts -n 8 --map-by ppr:1:node --bind-to none --mca "
+      "oob_tcp_keepalive_time 4 --mca oob_tcp_keepalive_intvl 2 --mca oob_tcp_keepalive_probes 3 talmorex-mpi big.src "
+      "big.fms --threads=15"},
      "it needs a cluster: a file of machines, each with the program installed"},
+    // Three hosts simulated on this machine, as root.
+    {{"scripts/simulated-hosts up sim 3", "scripts/simulated-hosts hostfile sim 3 > hosts",
+      "SIMULATED_HOSTS=sim HWLOC_COMPONENTS=-gl scripts/simulated-hosts run sim 0 mpirun --allow-run-as-root "
+      "--hostfile "
+      "hosts -n 3 --map-by node --bind-to none --mca plm_rsh_agent \"$PWD/scripts/simulated-hosts agent\" --mca btl "
+      "self,tcp --mca btl_tcp_if_include 10.231.9.0/24 --mca oob_tcp_if_include 10.231.9.0/24 "
+      "build/release/engine/talmorex-mpi examples/cluster_3d.src cluster_3d.fms",
+      "scripts/simulated-hosts down sim"},
+     nullptr,
+     {0, 0, 0, 0},
+     {"cluster_3d.fms", "hosts"},
+     "",
+     {" Proceso terminado. Los datos han sido grabados en cluster_3d.fms"},
+     {},
+     {"ASAN_OPTIONS=fast_unwind_on_malloc=0",
+      std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + OPEN_MPI_SUPPRESSIONS},
+     1,
+     {},
+     1},
     {{"make bench", "SKIP_PEER=1 bench/run build/bench", "bench/peers/lammps/run build/bench --sizes 1024,4096,16384"},
      "benchmarks: minutes of a quiet machine, run by hand for the figures of the performance table"},
     {{"make test", "make fuzz", "make bench"},
@@ -256,6 +279,13 @@ TEST(Readme, ItsShellBlocksWorkFromTheTopOfAFreshTree) {
     if (b.NotRunBecause != nullptr || (b.NeedsMpi && kTalmorexMpi == nullptr)) continue;
     TempDir tree;
     CopyTree(tree);
+    if (b.NeedsHosts) {
+      const RunResult lack = Shell(tree, "scripts/simulated-hosts missing");
+      if (lack.Out != "\n") {
+        std::cout << "not run, simulated hosts need " << lack.Out << "  " << b.Commands[0] << "\n";
+        continue;
+      }
+    }
     for (const std::string& command : b.Before) {
       RunResult before = Shell(tree, command);
       ASSERT_EQ(before.ExitCode, 0) << command << "\n" << before.Out << before.Err;
