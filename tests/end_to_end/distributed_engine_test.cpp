@@ -321,19 +321,18 @@ INSTANTIATE_TEST_SUITE_P(
 // unknown long option, and --every.
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, DistributedFailure,
-    ::testing::Values(SameRun{"Help", {}, {"--help"}, 0}, SameRun{"Version", {}, {"a.src", "--version"}, 0},
-                      SameRun{"UnknownLongOption", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--thread=2"}, 1},
-                      SameRun{"EveryThirdFrame", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--every=3"}, 0},
-                      SameRun{"QuietSuccess", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--quiet", "/t"}, 0},
-                      SameRun{"Check", {{"a.src", GeneratedCloud(5)}}, {"--check", "a.src", "/t"}, 0},
-                      SameRun{"CheckFailure", {{"a.src", "DefEntorno = { }"}}, {"--check", "a.src"}, 3},
-                      SameRun{"QuietFailure", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "--quiet"}, 6},
-                      SameRun{"ExchangeTimeout", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--exchange-timeout=0.5"}, 0},
-                      SameRun{"ExchangeTimeoutAsNextArgument",
-                              {{"a.src", GeneratedCloud(5)}},
-                              {"a.src", "--exchange-timeout", "0.5"},
-                              0},
-                      SameRun{"BadExchangeTimeout", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--exchange-timeout=0"}, 1}),
+    ::testing::Values(
+        SameRun{"Help", {}, {"--help"}, 0}, SameRun{"Version", {}, {"a.src", "--version"}, 0},
+        SameRun{"UnknownLongOption", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--thread=2"}, 1},
+        SameRun{"EveryThirdFrame", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--every=3"}, 0},
+        SameRun{"QuietSuccess", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--quiet", "/t"}, 0},
+        SameRun{"Check", {{"a.src", GeneratedCloud(5)}}, {"--check", "a.src", "/t"}, 0},
+        SameRun{"CheckFailure", {{"a.src", "DefEntorno = { }"}}, {"--check", "a.src"}, 3},
+        SameRun{"QuietFailure", {{"a.src", Runaway()}, {"a.fms", kOld}}, {"a.src", "--quiet"}, 6},
+        SameRun{"ExchangeTimeout", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--exchange-timeout=0.5"}, 0},
+        SameRun{
+            "ExchangeTimeoutAsNextArgument", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--exchange-timeout", "0.5"}, 0},
+        SameRun{"BadExchangeTimeout", {{"a.src", GeneratedCloud(5)}}, {"a.src", "--exchange-timeout=0"}, 1}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(DistributedEngine, AFailureIsReportedOnceAndTheOldFileStays) {
