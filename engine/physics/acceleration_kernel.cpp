@@ -195,10 +195,18 @@ void ShareItem(void* context, int item) {
                                        : share.First + share.Whole * k.Block + (item - share.Whole) * half;
   const int last = std::min(share.Last, first + (item < share.Whole ? k.Block : half));
   if (first >= last) return;  // the second half of a last block that has only one
-  switch (k.Path) {
-    case KernelPath::kAvx512: Avx512Accelerations(m, k.Input, share.Potential, first, last); break;
-    case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, share.Potential, first, last); break;
-    default: ComputeAccelerations(m, first, last, share.Potential); break;
+  if (!k.Acting) {
+    // With no law in any field every sum is the cleared 0: no pair to visit.
+    for (int i = first; i < last; ++i) {
+      for (int c = 0; c < k.Input.Dimensions; ++c) m.BodyTable[i].Acceleration[c] = 0.0f;
+      if (share.Potential != nullptr) share.Potential->Share[i] = 0.0;
+    }
+  } else {
+    switch (k.Path) {
+      case KernelPath::kAvx512: Avx512Accelerations(m, k.Input, share.Potential, first, last); break;
+      case KernelPath::kAvx2: Avx2Accelerations(m, k.Input, share.Potential, first, last); break;
+      default: ComputeAccelerations(m, first, last, share.Potential); break;
+    }
   }
   if (share.Move.Run != nullptr) share.Move.Run(share.Move.Context, m, first, last);
 }
@@ -210,18 +218,8 @@ void ComputeAccelerationsFast(SystemModel& m, KernelState& k, int first, int las
   if (!k.Started) StartKernel(m, k, KernelPath::kChoose, first, last);
   first = std::max(first, 0);
   last = std::max(first, std::min(last, k.Input.Count));
-  int blocks = 0;
-  if (k.Acting) {
-    RefreshPositions(m, k.Input);
-    blocks = (last - first + k.Block - 1) / k.Block;
-  } else {
-    // With no law in any field every sum is the cleared 0: no pair to visit.
-    for (int i = first; i < last; ++i) {
-      for (int c = 0; c < k.Input.Dimensions; ++c) m.BodyTable[i].Acceleration[c] = 0.0f;
-      if (potential != nullptr) potential->Share[i] = 0.0;
-    }
-    if (move.Run != nullptr) move.Run(move.Context, m, first, last);
-  }
+  if (k.Acting) RefreshPositions(m, k.Input);
+  const int blocks = (last - first + k.Block - 1) / k.Block;
   PhaseShare share{m, k, first, last, move, potential, 0, 0};
   ShareBlocks(share, blocks, k.Threads);
   RunItems(share.Items, k.Threads, ShareItem, &share, filler);

@@ -221,20 +221,33 @@ TEST(StartKernel, RefusesAPathTheProcessorLacks) {
 }
 
 // The time loop's cycle: each block moves on the thread that summed it, as
-// soon as its sums are done, then the buffers flip.
+// soon as its sums are done, then the buffers flip.  Free bodies (no law in
+// any field) are cleared and moved block by block too, whatever sums an
+// earlier cycle left.
 TEST(FastCycle, MovingEachBlockAtOnceMatchesIntegrationStep) {
-  Engine plain = MakeSystem(kShapes[8]);
-  Engine fast = MakeSystem(kShapes[8]);
-  fast.Kernel.ThreadsAsked = 5;
-  for (int cycle = 0; cycle < 3; ++cycle) {
-    IntegrationStep(plain.Model);
-    ComputeAccelerationsFast(
-        fast.Model, fast.Kernel, 0, fast.Model.Environment.NumBodys,
-        BlockMove{[](void*, SystemModel& m, int first, int last) { KickAndDrift(m, first, last); }});
-    FlipBuffers(fast.Model);
-    plain.Model.FirstStep = fast.Model.FirstStep = 0;
+  Engine free = MakeSystem(kShapes[8]);
+  for (BodyRecord& b : free.Model.BodyTable) {
+    std::fill(std::begin(b.FieldKind), std::end(b.FieldKind), kLawNull);
+    std::fill(std::begin(b.Acceleration), std::end(b.Acceleration), 7.0f);
   }
-  ExpectSameBodies(plain, fast, "three cycles");
+  const struct {
+    const char* Name;
+    Engine System;
+  } cases[] = {{"every law and list", MakeSystem(kShapes[8])}, {"free bodies", free}};
+  for (const auto& c : cases) {
+    Engine plain = c.System;
+    Engine fast = c.System;
+    fast.Kernel.ThreadsAsked = 5;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      IntegrationStep(plain.Model);
+      ComputeAccelerationsFast(
+          fast.Model, fast.Kernel, 0, fast.Model.Environment.NumBodys,
+          BlockMove{[](void*, SystemModel& m, int first, int last) { KickAndDrift(m, first, last); }});
+      FlipBuffers(fast.Model);
+      plain.Model.FirstStep = fast.Model.FirstStep = 0;
+    }
+    ExpectSameBodies(plain, fast, c.Name);
+  }
 }
 
 // Several engines, each moving one contiguous block of bodies and taking
