@@ -533,7 +533,9 @@ TEST(DistributedEngine, AProcessThatStopsAnsweringEndsTheJobWithinTheDeadline) {
     // is taken from there to mpirun's end, or, with mpirun stopped, until
     // every other process has ended (a zombie that mpirun cannot reap:
     // its wait status is written down, then mpirun goes on).  Then
-    // whatever is left of the job is named, continued and killed.
+    // whatever is left of the job two seconds on (a killed process under
+    // the sanitizers may still be unmapping its memory when mpirun ends)
+    // is named, continued and killed.
     const std::string script =
         "m=$1; r=$2; both=$3; shift 3; \"$@\" >$m/out 2>$m/err & p=$!; "
         "while kill -0 $p 2>/dev/null && ! grep -q 'Hecho: 5 %' $m/out; do sleep 0.01; done; "
@@ -544,9 +546,9 @@ TEST(DistributedEngine, AProcessThatStopsAnsweringEndsTheJobWithinTheDeadline) {
         "b=$(date +%s%N); for f in $m/pid.*; do [ $f = $m/pid.$r ] || awk '{ print \"status\", $52 }' "
         "/proc/$(cat $f)/stat >>$m/statuses; done; kill -CONT $p; fi; "
         "wait $p; c=$?; [ $both = 1 ] || b=$(date +%s%N); "
-        "left=; for f in $m/pid.*; do q=$(cat $f); "
-        "if kill -0 $q 2>/dev/null && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$q/stat; then left=\"$left $q\"; "
-        "kill -CONT $q; kill -KILL $q; fi; done; "
+        "alive() { kill -0 $1 2>/dev/null && ! grep -q '^[^ ]* ([^)]*) Z' /proc/$1/stat; }; "
+        "left=; for f in $m/pid.*; do q=$(cat $f); n=0; while alive $q && [ $n -lt 40 ]; do sleep 0.05; n=$((n + 1)); "
+        "done; if alive $q; then left=\"$left $q\"; kill -CONT $q; kill -KILL $q; fi; done; "
         "echo \"$c $(( (b - a) / 1000000 ))$left\"; cat $m/statuses 2>/dev/null; true";
     std::vector<std::string> command = {"-k",
                                         "10",
