@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "engine/output/saved_fields.h"
 
@@ -56,31 +55,16 @@ void WriteRecord(NetcdfTrajectory& t, const NetcdfRecord& record, std::size_t fr
   Check(t, nc_put_vara_float(t.File, t.Velocities, at, count, record.Speeds.data()));
 }
 
-// The writer thread: every record handed over, in order.
-void WriteRecords(NetcdfTrajectory& t) {
-  std::unique_lock<std::mutex> hold(t.Lock);
-  for (;;) {
-    t.Changed.wait(hold, [&] { return t.Written < t.Handed || t.Stopping; });
-    if (t.Written == t.Handed) return;
-    const std::size_t frame = t.Written;
-    hold.unlock();
-    WriteRecord(t, t.Records[frame % 2], frame);
-    hold.lock();
-    ++t.Written;
-    t.Changed.notify_all();
-  }
+// Every record handed over and not yet written, in order: record k is in
+// Records[k % 2].
+void WriteHanded(NetcdfTrajectory& t) {
+  for (; t.Written < t.Handed; ++t.Written) WriteRecord(t, t.Records[t.Written % 2], t.Written);
 }
 
-// The two records, and the writer thread (none when the system refuses
-// it: then each record is written as soon as it is whole).
-void StartWriter(NetcdfTrajectory& t, std::size_t bodies) {
+void StartRecords(NetcdfTrajectory& t, std::size_t bodies) {
   for (NetcdfRecord& record : t.Records) {
     record.Positions.assign(3 * bodies, 0.0f);
     record.Speeds.assign(3 * bodies, 0.0f);
-  }
-  try {
-    t.Writer = std::thread(WriteRecords, std::ref(t));
-  } catch (const std::system_error&) {
   }
 }
 
@@ -128,13 +112,21 @@ void Begin(OutputSink& s, const SystemModel& m, const FrameSelection&, const Pai
     t.HeaderBytes = t.DataEnd = static_cast<std::uint64_t>(st.st_size);
     t.DataCrc = 0;
   }
-  StartWriter(t, n);
+  StartRecords(t, n);
 }
 
-void CopyPiece(void* context, int piece) {
+// Piece 0 hands the frame before to the library; the others copy this one.
+// The pool hands a filler's pieces out first, so the library's work is one
+// thread's share of the round, where a writer thread of its own would
+// take a processor from the threads that compute.
+void FramePiece(void* context, int piece) {
   NetcdfTrajectory& t = *static_cast<NetcdfTrajectory*>(context);
+  if (piece-- == 0) {
+    WriteHanded(t);
+    return;
+  }
   const SystemModel& m = *t.Model;
-  NetcdfRecord& record = t.Records[t.Filling];
+  NetcdfRecord& record = t.Records[t.Handed % 2];
   const int dims = m.Environment.SpaceDimension;
   const std::size_t last = std::min<std::size_t>(m.BodyTable.size(), (piece + 1) * std::size_t{kPieceBodies});
   for (std::size_t i = piece * std::size_t{kPieceBodies}; i < last; ++i) {
@@ -147,52 +139,28 @@ void CopyPiece(void* context, int piece) {
   }
 }
 
-// The frame goes into the record the writer no longer needs, copied by the
-// pool's threads beside the next cycle's forces (which move nothing the
-// frame shows).
+// The frame goes into the record the library no longer needs, copied by
+// the pool's threads beside the next cycle's forces (which move nothing the
+// frame shows), while one of them writes the frame before.
 Filler Frame(OutputSink& s, const SystemModel& m, std::int64_t frame) {
   NetcdfTrajectory& t = TrajectoryOf(s);
   if (t.File < 0) return Filler{};
-  {
-    std::unique_lock<std::mutex> hold(t.Lock);
-    t.Changed.wait(hold, [&] { return t.Written + 1 >= t.Handed; });
-  }
   t.Model = &m;
-  t.Records[t.Filling].Time = static_cast<float>(static_cast<double>(frame) * m.Environment.IncTemporal);
+  t.Records[t.Handed % 2].Time = static_cast<float>(static_cast<double>(frame) * m.Environment.IncTemporal);
   const int pieces = static_cast<int>((m.BodyTable.size() + kPieceBodies - 1) / kPieceBodies);
-  return Filler{CopyPiece, pieces, &t};
+  return Filler{FramePiece, 1 + pieces, &t};
 }
 
-// The record is whole: the writer may have it.
+// The record is whole: the next frame's round, or the end, writes it.
 void FrameDone(OutputSink& s) {
   NetcdfTrajectory& t = TrajectoryOf(s);
-  if (t.File < 0) return;
-  if (!t.Writer.joinable()) {
-    WriteRecord(t, t.Records[t.Filling], t.Handed);
-    ++t.Handed;
-    ++t.Written;
-  } else {
-    std::lock_guard<std::mutex> hold(t.Lock);
-    ++t.Handed;
-    t.Changed.notify_all();
-  }
-  t.Filling ^= 1;
-}
-
-void StopWriter(NetcdfTrajectory& t) {
-  if (!t.Writer.joinable()) return;
-  {
-    std::lock_guard<std::mutex> hold(t.Lock);
-    t.Stopping = true;
-    t.Changed.notify_all();
-  }
-  t.Writer.join();
+  if (t.File >= 0) ++t.Handed;
 }
 
 void End(OutputSink& s) {
   NetcdfTrajectory& t = TrajectoryOf(s);
-  StopWriter(t);
   if (t.File < 0) return;
+  WriteHanded(t);
   Check(t, nc_close(t.File));
   t.File = -1;
 }
@@ -218,10 +186,7 @@ bool ReadBackCrc(int fd, std::uint64_t begin, std::uint64_t end, std::uint32_t& 
 int Save(OutputSink& s, SavedOutput& saved) {
   NetcdfTrajectory& t = TrajectoryOf(s);
   if (t.File < 0) return t.Error != 0 ? 1 : 0;
-  {
-    std::unique_lock<std::mutex> hold(t.Lock);
-    t.Changed.wait(hold, [&] { return t.Written == t.Handed; });
-  }
+  WriteHanded(t);
   if (t.Error != 0 || !Check(t, nc_sync(t.File)) || common::SyncOutput(*t.Output)) return 1;
   struct stat st;
   std::uint32_t header = 0;
@@ -258,8 +223,7 @@ int Restore(OutputSink& s, const SystemModel& m, const FrameSelection&, const Pa
       !Check(t, nc_inq_varid(t.File, "velocities", &t.Velocities)))
     return 1;
   t.Handed = t.Written = static_cast<std::size_t>(written);
-  t.Filling = static_cast<int>(t.Handed % 2);  // the writer takes record k from Records[k % 2]
-  StartWriter(t, m.BodyTable.size());
+  StartRecords(t, m.BodyTable.size());
   return 0;
 }
 
@@ -277,7 +241,6 @@ void SavedBytes(const SavedOutput& saved, std::uint64_t& offset, std::string& by
 }  // namespace
 
 NetcdfTrajectory::~NetcdfTrajectory() {
-  StopWriter(*this);
   if (File >= 0) nc_abort(File);
 }
 

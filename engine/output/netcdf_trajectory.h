@@ -9,11 +9,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/atomic_output.h"
@@ -35,17 +32,12 @@ struct NetcdfTrajectory {
   int Time = -1, Coordinates = -1, Velocities = -1;  // the record variables
   std::atomic<int> Error{0};                         // the library's first error, 0 while none
   // A frame is copied into one record by the pool's threads beside the next
-  // cycle, and written by a thread of its own while the one after is
-  // copied into the other: the cycles never wait for the library.
+  // cycle, while one of them hands the record before to the library: the
+  // cycles never wait for it.  Record k is in Records[k % 2].
   const SystemModel* Model = nullptr;  // whose current state the frame being copied shows
   NetcdfRecord Records[2];
-  int Filling = 0;     // the record the frame handed over is copied into
-  std::thread Writer;  // none when the system refuses it: then each record is written at once
-  std::mutex Lock;
-  std::condition_variable Changed;
-  std::size_t Handed = 0;   // records handed to the writer
+  std::size_t Handed = 0;   // records whole, to be written
   std::size_t Written = 0;  // records the library has written
-  bool Stopping = false;
   // For the checkpoints: the bytes before the first record (the header,
   // whose count of records changes), and the CRC-32 of the records' bytes
   // up to DataEnd, read back from the disk as the checkpoints come.
