@@ -40,18 +40,6 @@ void MoveBodies(SystemModel& m, int first, int last) {
   FlipBuffers(m);
 }
 
-bool StateIsFinite(const SystemModel& m) {
-  const int dims = m.Environment.SpaceDimension;
-  for (int i = 0; i < m.Environment.NumBodys; ++i) {
-    const BodyRecord& b = m.BodyTable[i];
-    const float* p = CurrentPosition(m, b);
-    const float* v = CurrentVelocity(m, b);
-    for (int k = 0; k < dims; ++k)
-      if (!std::isfinite(p[k]) || !std::isfinite(v[k])) return false;
-  }
-  return true;
-}
-
 NonFiniteValue FirstNonFinite(const SystemModel& m) {
   const int dims = m.Environment.SpaceDimension;
   for (int i = 0; i < m.Environment.NumBodys; ++i) {
@@ -65,6 +53,8 @@ NonFiniteValue FirstNonFinite(const SystemModel& m) {
   }
   return NonFiniteValue{};
 }
+
+bool StateIsFinite(const SystemModel& m) { return FirstNonFinite(m).Body < 0; }
 
 void StartSimulation(SystemModel& m) {
   EngineEnvironment& env = m.Environment;

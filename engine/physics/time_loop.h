@@ -39,8 +39,8 @@ void MoveBodies(SystemModel& m, int first, int last);
 bool StateIsFinite(const SystemModel& m);
 
 // The first used component of the current buffers that is not a finite
-// number, in the order StateIsFinite looks: body by body, component by
-// component, the position's before the velocity's.  Body is -1 when there
+// number, looking body by body, component by component, the position's
+// before the velocity's.  Body is -1 when there
 // is none.
 struct NonFiniteValue {
   int Body = -1;
