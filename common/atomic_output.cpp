@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -196,6 +197,21 @@ int Refuse(AtomicOutput& out, int error) {
   out.Error = error;
   errno = error;
   return 1;
+}
+
+// Where a new file for name goes (out.FinalPath, its links followed) and
+// its permission bits: those of the regular file it replaces (replaced,
+// or nullptr when there is none), or those the process gives a file it
+// creates.  1, with the reason in errno, when it may not go there.
+int PlaceNewFile(AtomicOutput& out, const std::string& name, const struct stat* replaced, mode_t& permissionBits) {
+  if (replaced != nullptr) {
+    // A file the user may not write is not replaced behind its back.
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return 1;
+    permissionBits = replaced->st_mode & 0777;
+  } else {
+    permissionBits = CreationBits();
+  }
+  return FollowLinks(name, out.FinalPath);
 }
 
 // The output is written at fd, just opened (-1 when that failed, with
@@ -400,24 +416,17 @@ int OpenOutput(AtomicOutput& out, const std::string& name) {
   if (name.empty()) return Refuse(out, ENOENT);
   const int named = DescriptorNamed(name);
   if (named >= 0) return OpenOnDescriptor(out, named);
-  // The new file's permissions: those of the file it replaces, or those
-  // the process gives a file it creates.
-  mode_t permissionBits = 0;
   struct stat st;
-  if (stat(name.c_str(), &st) == 0) {
+  const bool exists = stat(name.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Refuse(out, errno);
+  if (exists) {
     if (S_ISDIR(st.st_mode)) return Refuse(out, EISDIR);
     const int open = DescriptorOpenOn(st);
     if (open >= 0 && (S_ISREG(st.st_mode) || OpenForWriting(open))) return OpenOnDescriptor(out, open);
     if (!S_ISREG(st.st_mode)) return OpenDevice(out, name);
-    // A file the user may not write is not replaced behind its back.
-    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(out, errno);
-    permissionBits = st.st_mode & 0777;
-  } else if (errno == ENOENT) {
-    permissionBits = CreationBits();
-  } else {
-    return Refuse(out, errno);
   }
-  if (FollowLinks(name, out.FinalPath)) return Refuse(out, errno);
+  mode_t permissionBits = 0;
+  if (PlaceNewFile(out, name, exists ? &st : nullptr, permissionBits)) return Refuse(out, errno);
   return OpenTemporary(out, permissionBits);
 }
 
@@ -451,19 +460,13 @@ int OpenPartialOutput(AtomicOutput& out, const std::string& name) {
   out = AtomicOutput{};
   if (name.empty()) return Refuse(out, ENOENT);
   if (DescriptorNamed(name) >= 0) return Refuse(out, ESPIPE);
-  mode_t permissionBits = 0;
   struct stat st;
-  if (stat(name.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Refuse(out, EISDIR);
-    if (!S_ISREG(st.st_mode)) return Refuse(out, ESPIPE);
-    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(out, errno);
-    permissionBits = st.st_mode & 0777;
-  } else if (errno == ENOENT) {
-    permissionBits = CreationBits();
-  } else {
-    return Refuse(out, errno);
-  }
-  if (FollowLinks(name, out.FinalPath)) return Refuse(out, errno);
+  const bool exists = stat(name.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return Refuse(out, errno);
+  if (exists && S_ISDIR(st.st_mode)) return Refuse(out, EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) return Refuse(out, ESPIPE);
+  mode_t permissionBits = 0;
+  if (PlaceNewFile(out, name, exists ? &st : nullptr, permissionBits)) return Refuse(out, errno);
   const std::string partial = out.FinalPath + ".partial";
   HeldSignals held;
   // A partial file already there is a stopped run's, which its checkpoint
@@ -521,6 +524,18 @@ int SyncOutput(AtomicOutput& out) {
   if (out.Failed) return 1;
   if (out.Descriptor < 0 || fsync(out.Descriptor) != 0) return Fail(out, out.Descriptor < 0 ? EBADF : errno);
   return 0;
+}
+
+bool ReadBackCrc(int fd, std::uint64_t begin, std::uint64_t end, std::uint32_t& crc) {
+  char buffer[1 << 16];
+  while (begin < end) {
+    const ssize_t n = pread(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, end - begin)),
+                            static_cast<off_t>(begin));
+    if (n <= 0) return false;
+    crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<std::size_t>(n)));
+    begin += static_cast<std::uint64_t>(n);
+  }
+  return true;
 }
 
 std::FILE* OutputStream(AtomicOutput& out) {

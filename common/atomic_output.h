@@ -86,6 +86,10 @@ int ResumePartialOutput(AtomicOutput& out, const std::string& finalPath, const s
 // the output failed.
 int SyncOutput(AtomicOutput& out);
 
+// Grows crc (CRC-32) by the bytes of the file at fd from begin to end, read
+// back from the disk.  False when they cannot all be read.
+bool ReadBackCrc(int fd, std::uint64_t begin, std::uint64_t end, std::uint32_t& crc);
+
 // From now on the first SIGINT, SIGTERM or SIGHUP only sets *flag to its
 // number (a run that takes checkpoints stops at the next one); a second
 // one ends the process as before.  SIGUSR1, which mpirun passes on to

@@ -179,23 +179,15 @@ const char* ReadImage(std::string_view b, CheckpointImage& c) {
 
 // ---- The partial outputs ---------------------------------------------------
 
-// The CRC-32 of the first length bytes of the file at fd, as they were
-// with bytes at offset (the saved bytes an output changes later).
+// The CRC-32 of the first length bytes of the file at fd (no shorter), as
+// they were with bytes at offset (the saved bytes an output changes later).
 bool PartialCrc(int fd, std::uint64_t length, std::uint64_t offset, const std::string& bytes, std::uint32_t& crc) {
-  std::vector<char> buffer(1 << 20);
+  const std::uint64_t from = std::min(offset, length);
+  const std::uint64_t to = std::min(length, offset + bytes.size());
   crc = 0;
-  for (std::uint64_t at = 0; at < length;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - at));
-    const ssize_t n = pread(fd, buffer.data(), want, static_cast<off_t>(at));
-    if (n <= 0) return false;
-    const std::uint64_t end = at + static_cast<std::uint64_t>(n);
-    for (std::size_t k = 0; k < bytes.size(); ++k)
-      if (offset + k >= at && offset + k < end) buffer[offset + k - at] = bytes[k];
-    crc = static_cast<std::uint32_t>(
-        crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<std::size_t>(n)));
-    at = end;
-  }
-  return true;
+  if (!common::ReadBackCrc(fd, 0, from, crc)) return false;
+  crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), to - from));
+  return common::ReadBackCrc(fd, to, length, crc);
 }
 
 // The bytes an output's row puts back at a resumption, if any.

@@ -167,19 +167,6 @@ void End(OutputSink& s) {
 
 bool Failed(const OutputSink& s) { return TrajectoryOf(s).Error != 0; }
 
-// The CRC-32 of the file's bytes from begin to end, read back.
-bool ReadBackCrc(int fd, std::uint64_t begin, std::uint64_t end, std::uint32_t& crc) {
-  char buffer[1 << 16];
-  while (begin < end) {
-    const ssize_t n = pread(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, end - begin)),
-                            static_cast<off_t>(begin));
-    if (n <= 0) return false;
-    crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<std::size_t>(n)));
-    begin += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
 // Every record handed over written, the library's buffers and the file on
 // the disk; the records' checksum grows by what was written since the
 // last checkpoint, and the header's is taken anew.
@@ -191,8 +178,8 @@ int Save(OutputSink& s, SavedOutput& saved) {
   struct stat st;
   std::uint32_t header = 0;
   const int fd = t.Output->Descriptor;
-  if (fstat(fd, &st) != 0 || !ReadBackCrc(fd, 0, t.HeaderBytes, header) ||
-      !ReadBackCrc(fd, t.DataEnd, static_cast<std::uint64_t>(st.st_size), t.DataCrc))
+  if (fstat(fd, &st) != 0 || !common::ReadBackCrc(fd, 0, t.HeaderBytes, header) ||
+      !common::ReadBackCrc(fd, t.DataEnd, static_cast<std::uint64_t>(st.st_size), t.DataCrc))
     return Check(t, errno > 0 ? errno : EIO) ? 0 : 1;
   t.DataEnd = static_cast<std::uint64_t>(st.st_size);
   saved.Length = t.DataEnd;
