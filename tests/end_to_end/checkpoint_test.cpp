@@ -156,18 +156,24 @@ TEST(Checkpoints, AStoppedRunNamesItsCheckpointAndPutsNoOutputInPlace) {
   EXPECT_TRUE(ReadOutputs(dir).Movement == Uninterrupted().Movement);
 }
 
+// What a shell prints of talmorex on a.src into run.fms with
+// --checkpoint=run.ckpt and options (its redirections among them), sent
+// the signal once its partial file shows: the exit code.  The shell runs
+// before first.
+std::string SignalWhenWriting(const TempDir& dir, const std::string& options, const std::string& signal,
+                              const std::string& before = "") {
+  const std::string script = before + "'" + TALMOREX_PATH + "' a.src run.fms --checkpoint=run.ckpt " + options +
+                             " & p=$!; while [ ! -s run.fms.partial ]; do sleep 0.01; done; kill -" + signal +
+                             " $p; wait $p; echo $?";
+  return testing_support::RunProgram("/bin/sh", {"-c", script}, dir.Path()).Out;
+}
+
 // The message of a stop goes to standard error, which SignalWhenShown
 // does not keep: a stop by hand shows it.
 TEST(Checkpoints, TheStopSaysWhereTheRunGoesOn) {
   TempDir dir;
   WriteFileBytes(dir / "a.src", LongCloud());
-  std::string script = "'";
-  script += TALMOREX_PATH;
-  script +=
-      "' a.src run.fms --checkpoint=run.ckpt >/dev/null 2>err & p=$!;"
-      " while [ ! -s run.fms.partial ]; do sleep 0.01; done; kill -TERM $p; wait $p; echo $?";
-  const RunResult r = testing_support::RunProgram("/bin/sh", {"-c", script}, dir.Path());
-  EXPECT_EQ(r.Out, "9\n");
+  EXPECT_EQ(SignalWhenWriting(dir, ">/dev/null 2>err", "TERM"), "9\n");
   const std::string err = ReadFileBytes(dir / "err");
   EXPECT_NE(err.find(" AVISO - Ejecucion detenida en el ciclo "), std::string::npos) << err;
   EXPECT_NE(err.find(": continue con --resume=run.ckpt\n"), std::string::npos) << err;
@@ -360,13 +366,7 @@ TEST(Checkpoints, OptionsThatDoNotGoTogetherAreRefused) {
 TEST(Checkpoints, AQuietRunStopsAndGoesOnQuietly) {
   TempDir dir;
   WriteFileBytes(dir / "a.src", LongCloud());
-  std::string script = "'";
-  script += TALMOREX_PATH;
-  script +=
-      "' a.src run.fms --checkpoint=run.ckpt --quiet >out 2>err & p=$!;"
-      " while [ ! -s run.fms.partial ]; do sleep 0.01; done; kill -TERM $p; wait $p; echo $?";
-  const RunResult r = testing_support::RunProgram("/bin/sh", {"-c", script}, dir.Path());
-  EXPECT_EQ(r.Out, "9\n");
+  EXPECT_EQ(SignalWhenWriting(dir, "--quiet >out 2>err", "TERM"), "9\n");
   EXPECT_EQ(ReadFileBytes(dir / "out"), "");
   const std::string err = ReadFileBytes(dir / "err");
   EXPECT_EQ(err.rfind(" AVISO - Ejecucion detenida en el ciclo ", 0), 0u) << err;
@@ -380,13 +380,7 @@ TEST(Checkpoints, AQuietRunStopsAndGoesOnQuietly) {
 TEST(Checkpoints, AnIgnoredHangUpStaysIgnored) {
   TempDir dir;
   WriteFileBytes(dir / "a.src", LongCloud());
-  std::string script = "trap '' HUP; '";
-  script += TALMOREX_PATH;
-  script +=
-      "' a.src run.fms --checkpoint=run.ckpt >/dev/null 2>&1 & p=$!;"
-      " while [ ! -s run.fms.partial ]; do sleep 0.01; done; kill -HUP $p; wait $p; echo $?";
-  const RunResult r = testing_support::RunProgram("/bin/sh", {"-c", script}, dir.Path());
-  EXPECT_EQ(r.Out, "0\n");
+  EXPECT_EQ(SignalWhenWriting(dir, ">/dev/null 2>&1", "HUP", "trap '' HUP; "), "0\n");
   EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.src", "run.fms"}));
   const RunResult plain = Talmorex(dir, {"a.src", "plain.fms"});
   ASSERT_EQ(plain.ExitCode, 0);
