@@ -12,6 +12,9 @@ void ShowProgress(ProgressLine& line, std::int64_t done, std::int64_t total, std
     line.Percent = percent;
     const int length = std::snprintf(line.Text, sizeof line.Text, line.Format, percent);
     line.Length = length < 0 ? 0 : static_cast<std::size_t>(length);
+    std::fwrite(line.Text, 1, line.Length, out);
+    std::fflush(out);
+    return;
   }
   std::fwrite(line.Text, 1, line.Length, out);
 }

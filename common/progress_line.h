@@ -22,7 +22,9 @@ struct ProgressLine {
   std::size_t Length = 0;
 };
 
-// Writes the line for done of total items to out.
+// Writes the line for done of total items to out, and hands out's text
+// to the system when the percentage changes: a watcher sees every change
+// at once, and a run of short items is not a system call each.
 void ShowProgress(ProgressLine& line, std::int64_t done, std::int64_t total, std::FILE* out);
 
 }  // namespace common

@@ -203,10 +203,8 @@ int RunTimeLoop(SystemModel& m, const FrameSelection& frames, Forces& forces, st
   int wanted = 0;      // and of one due after the next
   common::ProgressLine progress{"  Generando movimientos. Hecho: %d %% \r"};
   for (std::int32_t c = first; c < env.CycleCount; ++c) {
-    if (settings.Console != nullptr && settings.ShowsProgress) {
+    if (settings.Console != nullptr && settings.ShowsProgress)
       common::ShowProgress(progress, c, env.CycleCount, settings.Console);
-      std::fflush(settings.Console);
-    }
     PairPotential* const shares = forcesDue >= 0 ? &potential : nullptr;
     BlockMoves moves;
     forces.Evaluate(forces, m, BlockMove{MoveBlock, &moves}, Pending(work), shares);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "tests/memory_streams.h"
 
@@ -41,6 +46,32 @@ TEST(ProgressLine, WritesTheLineForEveryItemAndFormatsItAnewOnlyWhenItChanges) {
   for (int i = 0; i < 3; ++i) common::ShowProgress(slow, i, 300, again.Stream());
   EXPECT_EQ(again.Text(), "[0][0][0]");
   EXPECT_EQ(slow.Percent, 0);
+}
+
+// What reaches the system, through a fully buffered stream over a pipe:
+// the text as each percentage begins, not each repetition.
+TEST(ProgressLine, ReachesTheSystemWhenThePercentageChanges) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  std::FILE* out = fdopen(ends[1], "w");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(setvbuf(out, nullptr, _IOFBF, 1 << 16), 0);
+  auto arrived = [&] {
+    char buffer[256];
+    const ssize_t n = read(ends[0], buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+  };
+  common::ProgressLine line{"[%d]"};
+  const struct {
+    int Done;
+    const char* Arrives;
+  } steps[] = {{0, "[0]"}, {1, ""}, {2, ""}, {3, "[0][0][1]"}, {4, ""}, {6, "[1][2]"}};
+  for (const auto& step : steps) {
+    common::ShowProgress(line, step.Done, 300, out);
+    EXPECT_EQ(arrived(), step.Arrives) << "after item " << step.Done;
+  }
+  std::fclose(out);
+  close(ends[0]);
 }
 
 }  // namespace
